@@ -1,0 +1,62 @@
+// The program-wide state of one run: the settings store, the game identity,
+// the two game-ini accessors, the main window and the dialog service. The
+// tests make one per scenario; the program makes one in main().
+#pragma once
+
+#include "forms/Dialogs.h"
+#include "forms/Forms.h"
+#include "settings/CfgIO.h"
+#include "settings/Ini.h"
+#include "settings/Schema.h"
+
+#include <memory>
+#include <string>
+
+namespace sorv {
+
+struct DemoLibrary; // the bound library Vandrel (demo/)
+
+class App {
+public:
+    explicit App(forms::Dialogs& dialogs);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    forms::Dialogs& dialogs;
+    CCfgIO settings;
+    GameIdentity id;
+    CIni profileIni;
+    CIni configIni;
+    std::unique_ptr<forms::Form> main;   // FSorvane
+    std::unique_ptr<CCfgIO> cacheIndex;  // the game's Cache.ini while the Cache tab works on it
+    std::unique_ptr<DemoLibrary> demoLib;
+
+    // The program's folder as the platform reports it (no closing separator).
+    std::string programFolder;
+    // The settings file existed at start-up but could not be read: it is
+    // not written back at shut-down.
+    bool settingsUnreadable = false;
+    bool ended = false;
+
+    // Settings of section Sorv.Paths, read at the moment of use.
+    std::string gameFolder();  // UPath
+    std::string toolFolder();  // SorvPath
+
+    // A message box; an empty title gives the application's title.
+    int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
+    // An input box placed below the main window's top-left corner.
+    std::string input(const std::string& prompt, const std::string& title, const std::string& defaultText = "");
+};
+
+// The entry procedure: settings, first run, identity, main window, the
+// Profiles tab, show. Returns once the main window is shown.
+void startup(App& app);
+
+// Deletes the temporary exec file and writes the settings back.
+void shutdownApp(App& app);
+
+// The temporary exec file of demo playback: program folder + "\Sorvane.temp.exec".
+std::string tempExecPath(const App& app);
+
+} // namespace sorv

@@ -1,0 +1,114 @@
+#include "forms/Dialogs.h"
+
+namespace forms {
+
+std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt,
+                          const std::string& title, const std::string& defaultText)
+{
+    return d.inputBox(prompt, title, defaultText, main.screenLeft + 30, main.screenTop + 330);
+}
+
+std::vector<ScriptedDialogs::Shown> ScriptedDialogs::messages() const
+{
+    std::vector<Shown> out;
+    for (const Shown& s : shown_)
+        if (s.what == What::MsgBox)
+            out.push_back(s);
+    return out;
+}
+
+namespace {
+
+// The answer a box gets when the test queued none: the safe choice.
+int unansweredResult(unsigned style)
+{
+    switch (style & mb::ButtonMask) {
+    case mb::OkOnly:
+        return mb::Ok;
+    case mb::YesNo:
+        return mb::No;
+    default:
+        return mb::Cancel;
+    }
+}
+
+} // namespace
+
+int ScriptedDialogs::msgBox(const std::string& text, unsigned style, const std::string& title)
+{
+    Shown s{What::MsgBox, text, title, style, {}, 0, 0, {}, false};
+    int result = unansweredResult(style);
+    if (!queue_.empty() && std::holds_alternative<int>(queue_.front())) {
+        result = std::get<int>(queue_.front());
+        queue_.pop_front();
+        s.answered = true;
+    }
+    shown_.push_back(s);
+    return result;
+}
+
+std::string ScriptedDialogs::inputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText, int xTwips, int yTwips)
+{
+    Shown s{What::InputBox, prompt, title, 0, defaultText, xTwips, yTwips, {}, false};
+    std::string result;
+    if (!queue_.empty() && std::holds_alternative<std::string>(queue_.front())) {
+        result = std::get<std::string>(queue_.front());
+        queue_.pop_front();
+        s.answered = true;
+    }
+    shown_.push_back(s);
+    return result;
+}
+
+std::string ScriptedDialogs::openFile(const FileDialogSpec& spec)
+{
+    Shown s{What::OpenFile, {}, spec.title, 0, spec.fileName, 0, 0, spec, false};
+    std::string result;
+    if (!queue_.empty() && std::holds_alternative<std::string>(queue_.front())) {
+        result = std::get<std::string>(queue_.front());
+        queue_.pop_front();
+        s.answered = true;
+    }
+    shown_.push_back(s);
+    return result;
+}
+
+std::string ScriptedDialogs::saveFile(const FileDialogSpec& spec)
+{
+    Shown s{What::SaveFile, {}, spec.title, 0, spec.fileName, 0, 0, spec, false};
+    std::string result;
+    if (!queue_.empty() && std::holds_alternative<std::string>(queue_.front())) {
+        result = std::get<std::string>(queue_.front());
+        queue_.pop_front();
+        s.answered = true;
+    }
+    shown_.push_back(s);
+    return result;
+}
+
+void ScriptedDialogs::showModal(Form& form, Form*)
+{
+    Shown s{What::Modal, form.name(), form.caption(), 0, {}, 0, 0, {}, false};
+    ModalScript script;
+    if (!queue_.empty() && std::holds_alternative<ModalScript>(queue_.front())) {
+        script = std::get<ModalScript>(queue_.front());
+        queue_.pop_front();
+        s.answered = true;
+    }
+    shown_.push_back(s);
+    form.markShown(true);
+    if (script)
+        script(form);
+    // A form the script left open is closed by its close box.
+    if (form.shown())
+        form.closeBox();
+}
+
+void ScriptedDialogs::show(Form& form)
+{
+    shown_.push_back(Shown{What::Show, form.name(), form.caption(), 0, {}, 0, 0, {}, true});
+    form.markShown(true);
+}
+
+} // namespace forms

@@ -1,0 +1,116 @@
+// The dialog service: message boxes, input boxes, file dialogs and the
+// showing of forms. The Qt renderer implements it with real dialogs; the
+// scripted implementation below answers from a queue and records what was
+// shown, for the tests.
+#pragma once
+
+#include "forms/Forms.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace forms {
+
+// Message box styles and results, with the values of the Windows API.
+namespace mb {
+constexpr unsigned OkOnly = 0;
+constexpr unsigned OkCancel = 1;
+constexpr unsigned YesNo = 4;
+constexpr unsigned Critical = 16;
+constexpr unsigned Question = 32;
+constexpr unsigned Exclamation = 48;
+constexpr unsigned Information = 64;
+constexpr unsigned ButtonMask = 0x0F;
+constexpr unsigned IconMask = 0xF0;
+
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Yes = 6;
+constexpr int No = 7;
+} // namespace mb
+
+// The application's own title, borne by message boxes without one.
+inline constexpr const char* kAppTitle = "Sorvane2004";
+
+struct FileDialogSpec {
+    std::string title;
+    std::string filter;      // "All Files|*.*|Ini Files|*.ini"
+    int filterIndex = 1;     // 1-based
+    std::string initialFolder; // "" for the dialog's current folder
+    std::string fileName;    // proposed name
+    bool mustExist = false;
+    bool overwritePrompt = false;
+    bool hideReadOnly = true;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // `style` = buttons | icon (mb::*); returns mb::Ok, Cancel, Yes or No.
+    virtual int msgBox(const std::string& text, unsigned style, const std::string& title) = 0;
+    // Returns the typed text; Cancel gives "". The box's top-left corner is
+    // placed at (xTwips, yTwips) on the screen.
+    virtual std::string inputBox(const std::string& prompt, const std::string& title,
+                                 const std::string& defaultText, int xTwips, int yTwips) = 0;
+    // The chosen full path, "" when cancelled.
+    virtual std::string openFile(const FileDialogSpec& spec) = 0;
+    virtual std::string saveFile(const FileDialogSpec& spec) = 0;
+    // Shows `form` modally over `owner` (or alone); returns once it is
+    // hidden or unloaded.
+    virtual void showModal(Form& form, Form* owner) = 0;
+    // Shows `form` without waiting.
+    virtual void show(Form& form) = 0;
+};
+
+// An input box 30 twips right of and 330 twips below `main`'s top-left corner.
+std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt,
+                          const std::string& title, const std::string& defaultText);
+
+// Answers dialogs from a queue and records every one shown.
+class ScriptedDialogs : public Dialogs {
+public:
+    enum class What { MsgBox, InputBox, OpenFile, SaveFile, Modal, Show };
+    struct Shown {
+        What what;
+        std::string text;     // message or prompt; form name for Modal/Show
+        std::string title;
+        unsigned style = 0;
+        std::string defaultText;
+        int x = 0, y = 0;
+        FileDialogSpec file;
+        bool answered = false; // false: nothing was queued for it
+    };
+    using ModalScript = std::function<void(Form&)>;
+    using Answer = std::variant<int, std::string, ModalScript>;
+
+    // Queue answers in the order the dialogs will appear: an int for a
+    // message box, a string for an input box or file dialog, a script for a
+    // modal form (it acts on the form while it is shown).
+    void answer(int result) { queue_.emplace_back(result); }
+    void answer(std::string text) { queue_.emplace_back(std::move(text)); }
+    void answer(const char* text) { queue_.emplace_back(std::string(text)); }
+    void answer(ModalScript script) { queue_.emplace_back(std::move(script)); }
+    std::size_t pending() const { return queue_.size(); }
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    std::vector<Shown> messages() const; // message boxes only
+    void forget() { shown_.clear(); }
+
+    int msgBox(const std::string& text, unsigned style, const std::string& title) override;
+    std::string inputBox(const std::string& prompt, const std::string& title,
+                         const std::string& defaultText, int xTwips, int yTwips) override;
+    std::string openFile(const FileDialogSpec& spec) override;
+    std::string saveFile(const FileDialogSpec& spec) override;
+    void showModal(Form& form, Form* owner) override;
+    void show(Form& form) override;
+
+private:
+    std::deque<Answer> queue_;
+    std::vector<Shown> shown_;
+};
+
+} // namespace forms

@@ -1,0 +1,316 @@
+// The UI-neutral control layer. A form is declared as data (controls with
+// kind, name, index, text, twips geometry, font, colours and flags); the
+// handlers read and change the controls and receive their events. This
+// headless model keeps each control's state and raises events with the
+// semantics of the Windows controls the behaviour was designed on; a
+// renderer (gui/qt) mirrors it on screen and feeds user actions back in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace forms {
+
+enum class Kind {
+    Label,
+    Button,        // plain command button
+    PictureButton, // graphical command button with a picture
+    List,
+    TextBox,
+    CheckBox,
+    OptionButton,  // drawn as a push button (tab buttons)
+    Frame,         // container; frames can be stacked and brought to front
+    Shape,         // filled rectangle
+    Line,
+    HScrollBar,
+};
+
+enum class Align { Left, Right, Center };
+
+// A colour: either a system colour of the desktop's scheme or an RGB value
+// stored as 0x00BBGGRR.
+struct Colour {
+    enum class System { None, ButtonFace, ActiveTitle, TitleText, GrayText, Window, WindowText, White };
+    System system = System::None;
+    std::uint32_t bgr = 0;
+
+    static Colour sys(System s) { return Colour{s, 0}; }
+    static Colour rgb(int r, int g, int b) {
+        return Colour{System::None, std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16};
+    }
+    static Colour fromBgr(std::uint32_t v) { return Colour{System::None, v}; }
+    bool operator==(const Colour&) const = default;
+};
+
+struct Font {
+    std::string name = "MS Sans Serif";
+    double points = 8.25;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const Font&) const = default;
+};
+
+enum class MultiSelect { None, Extended };
+
+// Which property a renderer must refresh after a change.
+enum class Prop {
+    Text, Geometry, Visible, Enabled, Colours, Font, Items, Selection, Value, ZOrder, Focus, Default, Other
+};
+
+class Form;
+
+class Control {
+public:
+    Control(Form& form, Kind kind, std::string name, int index);
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    // ------------------------------------------------------ declaration
+    Kind kind() const { return kind_; }
+    const std::string& name() const { return name_; }
+    int index() const { return index_; } // -1: not part of an array
+    Form& form() const { return form_; }
+    Control* container() const { return container_; }
+    std::string id() const; // "name" or "name(index)"
+
+    // Declaration helpers return *this so a form can be written as a table.
+    Control& in(Control& frame);
+    Control& at(int left, int top, int width, int height);
+    Control& line(int x1, int y1, int x2, int y2);
+    Control& caption(std::string text);
+    Control& font(Font f);
+    Control& fore(Colour c);
+    Control& back(Colour c);
+    Control& fill(Colour c);
+    Control& transparent(bool on = true);
+    Control& align(Align a);
+    Control& tip(std::string text);
+    Control& picture(std::string iconName); // freedesktop icon name
+    Control& hidden();
+    Control& disabled();
+    Control& locked(bool on = true);
+    Control& borderless(bool on = true);
+    Control& link(bool on = true); // hand cursor
+    Control& multi(MultiSelect m);
+    Control& range(int min, int max, int smallChange, int largeChange);
+
+    // ------------------------------------------------------ properties
+    int left() const { return left_; }
+    int top() const { return top_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int x1() const { return left_; }
+    int y1() const { return top_; }
+    int x2() const { return x2_; }
+    int y2() const { return y2_; }
+
+    // Caption of labels, buttons, frames, check and option buttons; text of
+    // text boxes; for lists, the text of the current row ("" for none).
+    std::string text() const;
+    // Sets the caption or text. A text box raises Change when the text differs.
+    void setText(const std::string& text);
+
+    const Font& fontSpec() const { return font_; }
+    void setFont(const Font& f);
+    std::optional<Colour> foreColour() const { return fore_; }
+    std::optional<Colour> backColour() const { return back_; }
+    std::optional<Colour> fillColour() const { return fill_; }
+    void setForeColour(Colour c);
+    void setBackColour(Colour c);
+    void setFillColour(Colour c);
+    bool isTransparent() const { return transparent_; }
+    Align alignment() const { return align_; }
+    const std::string& toolTip() const { return tip_; }
+    const std::string& pictureName() const { return picture_; }
+    bool isLink() const { return link_; }
+    bool isLocked() const { return locked_; }
+    bool isBorderless() const { return borderless_; }
+
+    bool visible() const { return visible_; }
+    void setVisible(bool on);
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    // Visible and enabled, and so are all its containers.
+    bool usable() const;
+
+    // ------------------------------------------------------ lists
+    MultiSelect multiSelect() const { return multi_; }
+    int listCount() const { return int(items_.size()); }
+    const std::vector<std::string>& items() const { return items_; }
+    std::string item(int row) const;
+    void addItem(const std::string& text);
+    // Empties the list; the current row becomes -1. Raises nothing.
+    void clear();
+    // The current row (-1 for none).
+    int listIndex() const { return listIndex_; }
+    // Makes `row` current (-1: none). A single-selection list selects that
+    // row alone; an extended list keeps its selection. Raises Click for any
+    // row >= 0, also when the program sets it.
+    void setListIndex(int row);
+    bool selected(int row) const;
+    void setSelected(int row, bool on); // extended lists; raises nothing
+
+    // ------------------------------------------------------ values
+    // Check box: 0 clear, 1 checked. Option button: 0 or 1. Scroll bar:
+    // its position. Setting a check box or option button to another value
+    // raises Click; a scroll bar raises Change only when the value changes.
+    // An option button set to 1 clears the others of its container.
+    int value() const { return value_; }
+    void setValue(int v);
+    int min() const { return min_; }
+    int max() const { return max_; }
+    int smallChange() const { return small_; }
+    int largeChange() const { return large_; }
+
+    // ------------------------------------------------------ z-order
+    int zOrder() const { return z_; }
+    void bringToFront();
+
+    // ------------------------------------------------------ focus
+    // Gives the control the keyboard focus; false (and nothing changes)
+    // when the form is not shown or the control cannot take it. The control
+    // that loses the focus raises LostFocus.
+    bool setFocus();
+    bool hasFocus() const;
+
+    // ------------------------------------------------------ user actions
+    // What a user does, as a renderer or a test performs it.
+    void click();                     // a button, label, check, option, list row already set
+    void clickRow(int row, bool ctrl = false, bool shift = false); // lists
+    void type(const std::string& text); // a text box's new text from the keyboard
+    void scrollTo(int value);          // a scroll bar moved by the user
+    void scrollSmall(int direction);   // arrow click, +1 or -1
+    void scrollLarge(int direction);   // track click, +1 or -1
+    void mouseUp(int button = 1, int shift = 0);
+
+    // ------------------------------------------------------ events
+    std::function<void()> onClick;
+    std::function<void()> onChange;
+    std::function<void()> onLostFocus;
+    std::function<void(int button, int shift)> onMouseUp;
+
+    // Opaque pointer a renderer keeps with the control.
+    void* rendererData = nullptr;
+
+private:
+    friend class Form;
+    void changed(Prop p);
+    void raise(const std::function<void()>& ev);
+
+    Form& form_;
+    Kind kind_;
+    std::string name_;
+    int index_;
+    Control* container_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0, x2_ = 0, y2_ = 0;
+    std::string text_;
+    Font font_;
+    std::optional<Colour> fore_, back_, fill_;
+    bool transparent_ = false;
+    Align align_ = Align::Left;
+    std::string tip_;
+    std::string picture_;
+    bool link_ = false;
+    bool locked_ = false;
+    bool borderless_ = false;
+    bool visible_ = true;
+    bool enabled_ = true;
+    MultiSelect multi_ = MultiSelect::None;
+    std::vector<std::string> items_;
+    std::vector<bool> selected_;
+    int listIndex_ = -1;
+    int value_ = 0;
+    int min_ = 0, max_ = 32767, small_ = 1, large_ = 1;
+    int z_ = 0;
+};
+
+enum class BorderStyle { FixedSingle, FixedToolWindow, Sizable };
+enum class StartPosition { CenterScreen, CenterOwner, Manual };
+
+class Form {
+public:
+    explicit Form(std::string name);
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // ------------------------------------------------------ declaration
+    const std::string& name() const { return name_; }
+    std::string caption() const { return caption_; }
+    void setCaption(const std::string& c);
+    int width() const { return width_; }   // outer size in twips
+    int height() const { return height_; }
+    void setSize(int width, int height) { width_ = width; height_ = height; }
+    BorderStyle border = BorderStyle::FixedSingle;
+    bool minButton = true;
+    bool maxButton = false;
+    bool showInTaskbar = true;
+    StartPosition startPosition = StartPosition::CenterScreen;
+    std::string iconName;
+    // Screen position of the top-left corner in twips; a renderer keeps it
+    // up to date (input boxes are placed relative to it).
+    int screenLeft = 0, screenTop = 0;
+
+    Control& add(Kind kind, const std::string& name, int index = -1);
+    // The control of that name and index; throws std::out_of_range when absent.
+    Control& ctl(const std::string& name, int index = -1) const;
+    Control* find(const std::string& name, int index = -1) const;
+    std::vector<Control*> array(const std::string& name) const;
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    std::vector<Control*> childrenOf(const Control* container) const; // nullptr: the form itself
+
+    // ------------------------------------------------------ state
+    Control* defaultButton() const { return default_; }
+    void setDefaultButton(Control* c);
+    Control* cancelButton() const { return cancel_; }
+    void setCancelButton(Control* c);
+    Control* focused() const { return focus_; }
+    bool shown() const { return shown_; }
+    bool loaded() const { return loaded_; }
+
+    // Show and hide as the dialog service does it; not for handlers.
+    void markShown(bool on);
+    // Unloads the form: raises QueryUnload/Unload once, then hides it.
+    // A nested request while unloading is ignored.
+    void unload();
+    bool unloading() const { return unloading_; }
+
+    // ------------------------------------------------------ user actions
+    void pressEnter();   // the default button's Click
+    void pressEscape();  // the cancel button's Click
+    void closeBox();     // the title bar's close box: unload
+
+    // ------------------------------------------------------ events
+    std::function<void()> onUnload;
+
+    // A renderer's observer of every property change.
+    std::function<void(Control&, Prop)> observer;
+    // A renderer's observer of form-level changes (caption, default, shown).
+    std::function<void(Prop)> formObserver;
+
+private:
+    friend class Control;
+    int nextZ() { return ++zCounter_; }
+    void focusChanged(Control* to);
+
+    std::string name_;
+    std::string caption_;
+    int width_ = 0, height_ = 0;
+    std::vector<std::unique_ptr<Control>> controls_;
+    Control* default_ = nullptr;
+    Control* cancel_ = nullptr;
+    Control* focus_ = nullptr;
+    bool shown_ = false;
+    bool loaded_ = true;
+    bool unloading_ = false;
+    int zCounter_ = 0;
+};
+
+// The frame of `container` lying in front of its siblings among `frames`.
+Control* frontMost(const std::vector<Control*>& frames);
+
+} // namespace forms

@@ -1,0 +1,187 @@
+// The only interface to the operating system. Everything above this layer
+// passes paths in the Windows form of the settings file (backslashes, an
+// optional drive letter); the backend converts them at this boundary.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Outcome of an operation that can fail. `error` is the system's
+// description of the failure ("Permission denied", ...) when `ok` is false.
+struct Result {
+    bool ok = true;
+    std::string error;
+    explicit operator bool() const { return ok; }
+    static Result success() { return {}; }
+    static Result failure(std::string why) { return {false, std::move(why)}; }
+};
+
+// ---------------------------------------------------------------- paths
+
+// The native path for a path in the settings' form. Backslashes become the
+// native separator, `X:\...` maps to the Wine prefix's dosdevices/x: folder
+// ($WINEPREFIX, else ~/.wine), and every component that does not exist under
+// its exact name is matched without regard to letter case. Components that
+// match nothing are kept as given, so the result can name a file to create.
+std::string toNative(const std::string& path);
+
+// The Windows form of a path for a program started through Wine: a drive
+// path stays as given; an absolute native path becomes `Z:\...`.
+std::string toWindowsForm(const std::string& path);
+
+// ---------------------------------------------------------------- files
+
+// Names (without folder) of the ordinary files that match `pattern`, a
+// folder followed by a name with the wildcards `*` and `?` (matched without
+// regard to case). Folders and hidden files (a name beginning with "." on
+// POSIX) are left out. Order: as the system lists them. A missing folder
+// gives an empty list.
+std::vector<std::string> listFiles(const std::string& pattern);
+
+// Names of the ordinary files in `folder` whose name equals `name` without
+// regard to case: a literal lookup, wildcards in `name` have no meaning.
+std::vector<std::string> findFileNoCase(const std::string& folder, const std::string& name);
+
+// True when the path names a file that can be opened for reading (not a
+// folder, not missing, not unreadable).
+bool fileExists(const std::string& path);
+
+// True when the path names a folder.
+bool folderExists(const std::string& path);
+
+// Last-modification time of the file, or nothing when it cannot be read.
+std::optional<std::time_t> fileModificationTime(const std::string& path);
+
+// Local broken-down time of `t` (the desktop's time zone).
+std::tm localTime(std::time_t t);
+
+Result copyFile(const std::string& from, const std::string& to);   // replaces `to`
+Result renameFile(const std::string& from, const std::string& to); // refuses an existing `to`
+Result deleteFile(const std::string& path);
+Result makeFolder(const std::string& path);                        // fails when it exists
+
+// Whole-file read. Nothing when the file cannot be read; `error` then holds
+// the system's reason.
+std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+
+// Writes `bytes` to a temporary file beside `path` and renames it over
+// `path`; on failure the old file is untouched and the temporary removed.
+Result writeFileAtomic(const std::string& path, const std::string& bytes);
+
+// ------------------------------------------------------- program identity
+
+// The program's own folder, without a closing separator except for a root:
+// $SORVANE_HOME when set, else the executable's folder when writable, else
+// $XDG_CONFIG_HOME/sorvane2004 (~/.config/sorvane2004), created on first use.
+std::string programFolder();
+
+// The folder of the executable itself (where the library Vandrel lies).
+std::string executableFolder();
+
+// The user configuration folder: $XDG_CONFIG_HOME/sorvane2004, else
+// ~/.config/sorvane2004. Created on first use.
+std::string userConfigFolder();
+
+struct Version { int major = 0, minor = 0, revision = 0; };
+Version programVersion();
+
+// The process's current folder (the start folder of the file dialogs).
+std::string currentFolder();
+
+// ---------------------------------------------------------------- shell
+
+// Opens a file, address or program as the Windows shell would; the result
+// follows the shell's convention (above 32 is success, 2 file not found,
+// 5 access denied, 31 no association). URLs and "mailto:" go to the
+// desktop's opener; "notepad" opens `params` (one argument) in the
+// desktop's default editor; a program is started directly, never through a
+// shell, its parameter text split by the Windows command-line rules (a
+// `.exe` through `wine` when that is on the PATH). `error`, when given,
+// receives the system's reason of a failure.
+int shellOpen(const std::string& file, const std::string& params, std::string* error = nullptr);
+
+// True when `program` (settings' form) would be started through Wine.
+bool startsThroughWine(const std::string& program);
+
+// Splits a parameter text by the Windows command-line rules.
+std::vector<std::string> splitCommandLine(const std::string& params);
+
+// ------------------------------------------------------ dynamic libraries
+
+class Library {
+public:
+    Library() = default;
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    Library(Library&& other) noexcept;
+    Library& operator=(Library&& other) noexcept;
+
+    // Loads the library file `path` (native path or settings' form).
+    bool load(const std::string& path);
+    bool loaded() const { return handle_ != nullptr; }
+    void* symbol(const char* name) const;
+    const std::string& error() const { return error_; }
+
+private:
+    void* handle_ = nullptr;
+    std::string error_;
+};
+
+// The platform's file name of a shared library: "libVandrel.so" for
+// "Vandrel" on POSIX, "Vandrel.dll" on Windows.
+std::string sharedLibraryFileName(const std::string& baseName);
+
+// ----------------------------------------------- private-profile ini files
+
+// Windows' GetPrivateProfileString contract: section and key matched
+// without regard to case; `def` for anything absent; the value trimmed of
+// blanks at both ends and of one pair of enclosing quotes; at most
+// `bufferSize - 1` characters.
+std::string getPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& def, const std::string& path,
+                                    int bufferSize = 256);
+
+// Windows' WritePrivateProfileString contract: sets one key, creating the
+// file, the section (at the end) and the key (at the end of its section)
+// when missing; every other byte of the file, its line ends included, stays
+// as it was. Written atomically.
+Result writePrivateProfileString(const std::string& section, const std::string& key,
+                                 const std::string& value, const std::string& path);
+
+// ---------------------------------------------------------------- registry
+
+// A stand-in with the Win32 registry's shape: a `.reg`-format file in the
+// user configuration folder; reads fall back to the Wine prefix's
+// system.reg (never written).
+using RegKey = std::intptr_t;               // 0 is no key
+constexpr RegKey HKEY_LOCAL_MACHINE_ROOT = -2147483646; // 0x80000002 as on Windows
+constexpr long REG_OK = 0;
+constexpr long REG_FILE_NOT_FOUND = 2;
+constexpr long REG_ACCESS_DENIED = 5;
+constexpr long REG_INVALID_HANDLE = 6;
+constexpr long REG_MORE_DATA = 234;
+constexpr std::uint32_t REG_TYPE_SZ = 1;
+constexpr std::uint32_t REG_TYPE_EXPAND_SZ = 2;
+constexpr std::uint32_t REG_TYPE_DWORD = 4;
+
+long regCreateKeyEx(RegKey root, const std::string& path, std::uint32_t access, RegKey* out);
+long regOpenKeyEx(RegKey root, const std::string& path, std::uint32_t access, RegKey* out);
+// `data` null asks for type and size only. `size` in: buffer size, out: data size.
+long regQueryValueEx(RegKey key, const std::string& name, std::uint32_t* type,
+                     unsigned char* data, std::uint32_t* size);
+long regSetValueEx(RegKey key, const std::string& name, std::uint32_t type,
+                   const unsigned char* data, std::uint32_t size);
+long regCloseKey(RegKey key);
+
+// The file the registry stand-in writes, and the reason of its last failed
+// write (empty after a successful one).
+std::string registryFile();
+std::string registryLastError();
+
+} // namespace plat

@@ -1,0 +1,151 @@
+#include "tests/support/Sandbox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace sorv::testing {
+
+TempDir::TempDir()
+{
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path p = fs::temp_directory_path() / ("sorvane-test-" + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            path_ = p.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Folders a test made read-only must become writable to be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+namespace {
+
+void saveEnv(const char* name, std::string& old, bool& had)
+{
+    const char* v = std::getenv(name);
+    had = v != nullptr;
+    if (v)
+        old = v;
+}
+
+void restoreEnv(const char* name, const std::string& old, bool had)
+{
+    if (had)
+        setenv(name, old.c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+} // namespace
+
+Sandbox::Sandbox()
+{
+    saveEnv("SORVANE_HOME", oldHome_, hadHome_);
+    saveEnv("XDG_CONFIG_HOME", oldConfig_, hadConfig_);
+    saveEnv("WINEPREFIX", oldWine_, hadWine_);
+    fs::create_directories(tool());
+    fs::create_directories(game());
+    fs::create_directories(config());
+    setenv("SORVANE_HOME", tool().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+    setenv("WINEPREFIX", (root() + "/wine").c_str(), 1);
+}
+
+Sandbox::~Sandbox()
+{
+    restoreEnv("SORVANE_HOME", oldHome_, hadHome_);
+    restoreEnv("XDG_CONFIG_HOME", oldConfig_, hadConfig_);
+    restoreEnv("WINEPREFIX", oldWine_, hadWine_);
+}
+
+void Sandbox::write(const std::string& rel, const std::string& bytes) const
+{
+    fs::path p = fs::path(root()) / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string Sandbox::read(const std::string& rel) const
+{
+    std::ifstream in(fs::path(root()) / rel, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + rel);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Sandbox::exists(const std::string& rel) const
+{
+    return fs::exists(fs::path(root()) / rel);
+}
+
+void Sandbox::writeSettings(const std::string& game, const std::string& extra) const
+{
+    const std::string name = game == "UT" ? "UnrealTournament" : game;
+    const std::string demos = game == "UT2004" ? "Demos\\" : "System\\";
+    std::string s = "[Sorv.Default]\r\nUGame=" + game +
+                    "\r\n\r\n[Sorv.Paths]\r\n"
+                    "UPath=" + gameSetting() + "\r\n"
+                    "UExec=System\\" + name + ".exe\r\n"
+                    "UParms=\r\n"
+                    "UEdExec=System\\UnrealEd.exe\r\n"
+                    "UEdParms=\r\n"
+                    "SorvPath=" + tool() + "\\\r\n"
+                    "UDemos=" + demos + "\r\n"
+                    "\r\n[Sorv.Cache.Extensions]\r\n"
+                    "u=System\\\r\nint=System\\\r\nut2=Maps\\\r\nutx=Textures\\\r\nogg=Music\\\r\n"
+                    "uax=Sounds\\\r\nusx=StaticMeshes\\\r\nukx=Animations\\\r\nka=KarmaData\\\r\n";
+    write("tool/Sorv2004.ini", s + extra);
+}
+
+void Sandbox::makeGame(const std::string& game) const
+{
+    const std::string name = game == "UT" ? "UnrealTournament" : game;
+    write("game/System/User.ini", "[DefaultPlayer]\r\nName=Player\r\nClass=xGame.xPawn\r\n");
+    write("game/System/" + name + ".ini",
+          "[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n\r\n[Core.System]\r\nPurgeCacheDays=30\r\n");
+}
+
+bool realDataAvailable()
+{
+    return fs::is_directory(SORVANE_REALDATA);
+}
+
+std::string realDataPath(const std::string& rel)
+{
+    return (fs::path(SORVANE_REALDATA) / rel).string();
+}
+
+std::unique_ptr<Run> start(const Sandbox&, const std::function<void(forms::ScriptedDialogs&)>& prepare)
+{
+    auto run = std::make_unique<Run>();
+    if (prepare)
+        prepare(run->dialogs);
+    run->app = std::make_unique<App>(run->dialogs);
+    startup(*run->app);
+    return run;
+}
+
+} // namespace sorv::testing

@@ -1,0 +1,78 @@
+// A temporary tool folder and game folder for a scenario, with the
+// environment pointed at them, and the start of a run on them.
+#pragma once
+
+#include "app/App.h"
+#include "forms/Dialogs.h"
+
+#include <memory>
+#include <string>
+
+namespace sorv::testing {
+
+// A fresh temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// root/tool is the program's folder ($SORVANE_HOME), root/game the game
+// folder, root/config the user configuration folder ($XDG_CONFIG_HOME),
+// root/wine the Wine prefix ($WINEPREFIX). All native paths.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+
+    std::string root() const { return dir_.path(); }
+    std::string tool() const { return dir_.path() + "/tool"; }
+    std::string game() const { return dir_.path() + "/game"; }
+    std::string config() const { return dir_.path() + "/config"; }
+
+    // The game folder in the settings' form, ending in a backslash.
+    std::string gameSetting() const { return game() + "\\"; }
+
+    // Writes a file below root (parents created); `rel` uses "/".
+    void write(const std::string& rel, const std::string& bytes) const;
+    std::string read(const std::string& rel) const;
+    bool exists(const std::string& rel) const;
+
+    // Sorv2004.ini for `game` ("UT2004", "UT2003", "UT") with UPath at the
+    // game folder, SorvPath at the tool folder and the default keys;
+    // `extra` (ini lines, CR LF ended) is appended to the file.
+    void writeSettings(const std::string& game = "UT2004", const std::string& extra = "") const;
+
+    // A game folder with System/User.ini (player "Player") and the main ini.
+    void makeGame(const std::string& game = "UT2004") const;
+
+private:
+    TempDir dir_;
+    std::string oldHome_, oldConfig_, oldWine_;
+    bool hadHome_ = false, hadConfig_ = false, hadWine_ = false;
+};
+
+// Copies a real game file from the shared fixtures; false when they are absent.
+bool realDataAvailable();
+std::string realDataPath(const std::string& rel);
+
+// A started run: the scripted dialogs and the App after its start-up.
+struct Run {
+    forms::ScriptedDialogs dialogs;
+    std::unique_ptr<App> app;
+    forms::Form& main() { return *app->main; }
+    forms::Control& ctl(const std::string& name, int index = -1) { return app->main->ctl(name, index); }
+};
+
+// Runs the start-up on the sandbox. Answers for dialogs shown during it
+// (the first-run dialog) can be queued through `prepare`.
+std::unique_ptr<Run> start(const Sandbox& box,
+                           const std::function<void(forms::ScriptedDialogs&)>& prepare = {});
+
+} // namespace sorv::testing
