@@ -288,3 +288,17 @@ TEST(Setup, FormMatchesItsDeclaration)
     EXPECT_LT(form->ctl("shpUnColor", 2).zOrder(), form->ctl("btnUnreal", 0).zOrder());
     EXPECT_FALSE(form->showInTaskbar);
 }
+
+TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
+{
+    Sandbox box;
+    box.write("wine/system.reg",
+              "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+              "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1700000000\n"
+              "#time=1d9a0b1c2d3e4f5\n\"Folder\"=\"E:\\\\Games\\\\UT2004\"\n\"Version\"=\"3369\"\n");
+    auto run = start(box, [](ScriptedDialogs& d) { chooseGame(d, 0); });
+    EXPECT_EQ(run->app->gameFolder(), "E:\\Games\\UT2004\\");
+    run->main().closeBox();
+    EXPECT_NE(box.read("tool/Sorv2004.ini").find("UPath=E:\\Games\\UT2004\\\r\n"), std::string::npos);
+    EXPECT_EQ(box.read("wine/system.reg").find("Sorvane"), std::string::npos);
+}
