@@ -1,0 +1,195 @@
+// Frame reader, bit realignment and the message handler.
+#include "vd_internal.h"
+
+#include "Vandrel.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace vandrel::detail {
+
+const char kTitle[] = "UTVandrel";
+
+namespace {
+
+unsigned g_bRememberedTerminator = 0;
+
+int VD_API defaultMessageHandler(const char *szText, const char *szTitle, unsigned int uType)
+{
+#if defined(_WIN32)
+    return MessageBoxA(nullptr, szText, szTitle, uType);
+#else
+    (void)uType;
+    // One line: "title: text", each run of line feeds turned into one blank.
+    static char szLine[1200];
+    int32_t i = 0;
+    const int32_t dwRoom = static_cast<int32_t>(sizeof(szLine)) - 1;
+    for (const char *p = szTitle; *p && i < dwRoom; ++p)
+        szLine[i++] = *p;
+    for (const char *p = ": "; *p && i < dwRoom; ++p)
+        szLine[i++] = *p;
+    for (const char *p = szText; *p && i < dwRoom; ++p) {
+        if (*p == '\n' || *p == '\r') {
+            if (i > 0 && szLine[i - 1] != ' ')
+                szLine[i++] = ' ';
+        } else {
+            szLine[i++] = *p;
+        }
+    }
+    szLine[i++] = '\n';
+    ssize_t n = ::write(2, szLine, static_cast<size_t>(i));
+    (void)n;
+    return 1;
+#endif
+}
+
+VdMessageHandler g_pfnMessageHandler = defaultMessageHandler;
+
+}  // namespace
+
+unsigned rememberedTerminator() { return g_bRememberedTerminator; }
+
+int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
+{
+    if (pbRegion == nullptr || dwLength <= 0 || nShift > 23)
+        return -2;
+    bool bChosen = false;
+    unsigned char bTerminator = 0;
+    if (nShift <= 0) {
+        bTerminator = pbRegion[dwLength - 1];
+        switch (bTerminator) {
+        case 0x80: nShift = 9; break;
+        case 0x40: nShift = 10; break;
+        case 0x20: nShift = 11; break;
+        case 0x10: nShift = 12; break;
+        case 0x08: nShift = 13; break;
+        case 0x04: nShift = 14; break;
+        default: return -2;
+        }
+        bChosen = true;
+    }
+    // With a shift of at most 23 the carry stays below 2^shift, so every intermediate
+    // value fits in 31 bits.
+    uint32_t c = 0;
+    for (int32_t i = 0; i < dwLength; ++i) {
+        c = ((static_cast<uint32_t>(pbRegion[i]) << nShift) + c) >> 8;
+        pbRegion[i] = static_cast<unsigned char>(c);
+    }
+    if (bChosen)
+        g_bRememberedTerminator = bTerminator;
+    return 0;
+}
+
+namespace {
+
+// One read of up to dwCount bytes through the source.
+int32_t sourceRead(FrameSource *pSource, unsigned char *pbOut, int32_t dwCount)
+{
+    if (pSource->pbBuffer == nullptr)
+        return readBytes(pSource->hFile, pbOut, dwCount);
+    int32_t dwDone = 0;
+    while (dwDone < dwCount) {
+        if (pSource->dwPos == pSource->dwFill) {
+            pSource->dwPos = 0;
+            pSource->dwFill = readBytes(pSource->hFile, pSource->pbBuffer, pSource->dwCapacity);
+            if (pSource->dwFill == 0)
+                break;
+        }
+        int32_t dwTake = pSource->dwFill - pSource->dwPos;
+        if (dwTake > dwCount - dwDone)
+            dwTake = dwCount - dwDone;
+        std::memcpy(pbOut + dwDone, pSource->pbBuffer + pSource->dwPos, static_cast<size_t>(dwTake));
+        pSource->dwPos += dwTake;
+        dwDone += dwTake;
+    }
+    return dwDone;
+}
+
+}  // namespace
+
+FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame)
+{
+    // The three leading values are read as three 4-byte reads would deliver them.
+    unsigned char abHead[12];
+    int32_t dwGot = sourceRead(pSource, abHead, 12);
+    if (dwGot < 12) {
+        pFrame->dwLastRead = dwGot % 4;
+        return FrameStatus::EndOfFile;
+    }
+    uint32_t dwLength = static_cast<uint32_t>(abHead[8]) | (static_cast<uint32_t>(abHead[9]) << 8) |
+                        (static_cast<uint32_t>(abHead[10]) << 16) |
+                        (static_cast<uint32_t>(abHead[11]) << 24);
+    if (dwLength > static_cast<uint32_t>(kMaxPacket))
+        return FrameStatus::TooLong;
+    pFrame->dwPacketSize = static_cast<int32_t>(dwLength);
+    pFrame->bFullSize = dwLength == static_cast<uint32_t>(kMaxPacket);
+    dwGot = dwLength ? sourceRead(pSource, pbPacket, static_cast<int32_t>(dwLength)) : 0;
+    pbPacket[dwGot] = 0;
+    if (dwGot < static_cast<int32_t>(dwLength)) {
+        pFrame->dwLastRead = dwGot;
+        return FrameStatus::EndOfFile;
+    }
+    pbPacket[dwLength] = 0;
+    return FrameStatus::Ok;
+}
+
+void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)
+{
+    static char szText[1024];
+    va_list args;
+    va_start(args, szFormat);
+    std::vsnprintf(szText, sizeof(szText), szFormat, args);
+    va_end(args);
+    g_pfnMessageHandler(szText, szTitle, uType);
+}
+
+int32_t textLength(const char *sz)
+{
+    if (sz == nullptr)
+        return 0;
+    const char *p = sz;
+    while (*p)
+        ++p;
+    return static_cast<int32_t>(p - sz);
+}
+
+bool joinPath(char *szOut, const char *szFolder, const char *szFileName, int32_t dwMaxChars)
+{
+    int32_t dwFolder = textLength(szFolder);
+    int32_t dwFile = textLength(szFileName);
+    szOut[0] = 0;
+    if (dwFolder > dwMaxChars || dwFile > dwMaxChars - dwFolder)
+        return false;
+    if (dwFolder)
+        std::memcpy(szOut, szFolder, static_cast<size_t>(dwFolder));
+    if (dwFile)
+        std::memcpy(szOut + dwFolder, szFileName, static_cast<size_t>(dwFile));
+    szOut[dwFolder + dwFile] = 0;
+    return true;
+}
+
+}  // namespace vandrel::detail
+
+using namespace vandrel::detail;
+
+extern "C" {
+
+VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char *buffer, int32_t length, int32_t shift)
+{
+    return decodeRegion(buffer, length, shift);
+}
+
+VD_EXPORT void VD_API Vd_SetMessageHandler(VdMessageHandler handler)
+{
+    g_pfnMessageHandler = handler ? handler : defaultMessageHandler;
+}
+
+}  // extern "C"

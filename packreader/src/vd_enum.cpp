@@ -1,0 +1,293 @@
+// The package walk: FindFirstPack, FindNextPack, FindClosePack.
+#include "vd_internal.h"
+
+#include "Vandrel.h"
+
+#include <cstring>
+
+using namespace vandrel::detail;
+
+namespace {
+
+FileHandle g_hDemo;
+bool g_bOpen = false;    // a demo file is open
+bool g_bActive = false;  // the walk goes on: the last result was 1
+
+unsigned char g_abPacket[kPacketBuffer];
+unsigned char g_abRaw[kPacketBuffer];
+int32_t g_dwPacketSize = 0;
+bool g_bFullSize = false;
+int32_t g_nPacketCount = 0;
+
+// The cursor: an offset into the packet buffer or, after a re-decode, into the raw copy.
+// It never passes g_dwPacketSize, where the buffer holds a zero byte.
+unsigned char *g_pbCursorBase = g_abPacket;
+int32_t g_dwCursor = 0;
+
+// The tokenizer's position inside the message text.
+char *g_pszTokenPos = nullptr;
+
+char g_szFullPath[kPathBuffer];
+
+// Header bytes of the first packet (offsets 1 to 4) and of later ones (offsets 2 and 4).
+bool headerAccepted(const unsigned char *pb, int32_t dwSize, bool bFirst)
+{
+    if (dwSize < 7)
+        return false;
+    if (bFirst)
+        return pb[1] == 0x80 && pb[2] == 0x05 && pb[3] == 0x20 && pb[4] == 0x80;
+    return pb[2] == 0x01 && pb[4] == 0x20;
+}
+
+void skipZeros()
+{
+    while (g_dwCursor < g_dwPacketSize && g_pbCursorBase[g_dwCursor] == 0)
+        ++g_dwCursor;
+}
+
+char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// Next space-separated token from g_pszTokenPos; spaces become zero bytes.
+char *nextToken()
+{
+    char *p = g_pszTokenPos;
+    while (*p == ' ')
+        ++p;
+    if (*p == 0) {
+        g_pszTokenPos = p;
+        return nullptr;
+    }
+    char *pszToken = p;
+    while (*p && *p != ' ')
+        ++p;
+    if (*p == ' ')
+        *p++ = 0;
+    g_pszTokenPos = p;
+    return pszToken;
+}
+
+// A key is the token's first three characters; shorter tokens match no key.
+bool keyIs(const char *szToken, const char *szKey)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (szToken[i] == 0 || upper(szToken[i]) != szKey[i])
+            return false;
+    }
+    return true;
+}
+
+// The value after the first "=", or an empty text when the token has none.
+const char *tokenValue(const char *szToken)
+{
+    const char *p = std::strchr(szToken, '=');
+    return p ? p + 1 : "";
+}
+
+void copyText(char *szField, const char *szValue, int32_t dwMaxChars)
+{
+    if (szField == nullptr)
+        return;
+    int32_t i = 0;
+    for (; i < dwMaxChars && szValue[i]; ++i)
+        szField[i] = szValue[i];
+    szField[i] = 0;
+}
+
+// Leading white space, an optional sign, then decimal digits; no digits give 0. Values out
+// of range stop at the 32-bit limits.
+int32_t decimalValue(const char *sz)
+{
+    while (*sz == ' ' || (*sz >= '\t' && *sz <= '\r'))
+        ++sz;
+    bool bNegative = false;
+    if (*sz == '+' || *sz == '-')
+        bNegative = *sz++ == '-';
+    int64_t n = 0;
+    for (; *sz >= '0' && *sz <= '9'; ++sz) {
+        n = n * 10 + (*sz - '0');
+        if (n > 2147483648LL)
+            n = 2147483648LL;
+    }
+    if (bNegative)
+        n = -n;
+    if (n > 2147483647LL)
+        n = 2147483647LL;
+    return static_cast<int32_t>(n);
+}
+
+void clearRecord(PackInfo *record)
+{
+    if (record->szGuid)
+        record->szGuid[0] = 0;
+    if (record->szPackage)
+        record->szPackage[0] = 0;
+    record->nFlags = 0;
+    record->nFileSize = 0;
+    record->nGeneration = 0;
+    if (record->szFileName)
+        record->szFileName[0] = 0;
+}
+
+// Reads the next frame and makes it the current packet. Result 1 when the cursor stands
+// on the packet's first message, otherwise the walk's result.
+int32_t takeNextPacket()
+{
+    FrameSource source;
+    source.hFile = g_hDemo;
+    Frame frame;
+    FrameStatus status = readFrame(&source, g_abPacket, &frame);
+    if (status == FrameStatus::EndOfFile) {
+        showMessage(kInformation, kTitle, "Read: %ld", static_cast<long>(frame.dwLastRead));
+        return -3;
+    }
+    if (status == FrameStatus::TooLong)
+        return 0;
+    g_dwPacketSize = frame.dwPacketSize;
+    g_bFullSize = frame.bFullSize;
+    std::memcpy(g_abRaw, g_abPacket, static_cast<size_t>(g_dwPacketSize));
+    g_abRaw[g_dwPacketSize] = 0;
+    g_abPacket[g_dwPacketSize] = 0;
+    g_pbCursorBase = g_abPacket;
+    g_dwCursor = 0;
+
+    if (!headerAccepted(g_abPacket, g_dwPacketSize, g_nPacketCount == 0)) {
+        if (g_nPacketCount == 0)
+            showMessage(kWarning, kTitle, "Specified file doesn't seem an UT2003 Demo.");
+        return 0;
+    }
+    ++g_nPacketCount;
+    if (decodeRegion(g_abPacket + 6, g_dwPacketSize - 6, -1) != 0)
+        return 0;
+    g_dwCursor = 6;
+    if (g_bFullSize)
+        skipZeros();
+    if (g_dwCursor < g_dwPacketSize)
+        ++g_dwCursor;
+    return 1;
+}
+
+int32_t nextRecord(PackInfo *record)
+{
+    if (g_pbCursorBase[g_dwCursor] == 0) {
+        int32_t nResult = takeNextPacket();
+        if (nResult != 1)
+            return nResult;
+    }
+
+    if (g_bFullSize) {
+        // The byte is compared as a signed value, so a remembered 128 never matches.
+        int nByte = static_cast<signed char>(g_pbCursorBase[g_dwCursor]);
+        if (nByte == static_cast<int>(rememberedTerminator())) {
+            g_abRaw[g_dwPacketSize] = 0;
+            decodeRegion(g_abRaw + 11, g_dwPacketSize - 11, 14);
+            g_pbCursorBase = g_abRaw;
+            g_dwCursor = 12;
+        }
+        skipZeros();
+    }
+
+    // Message length: one byte, or two when the second, taken as signed, is below 5.
+    if (g_dwCursor >= g_dwPacketSize)
+        return 0;
+    int32_t L = static_cast<signed char>(g_pbCursorBase[g_dwCursor++]);
+    if (g_dwCursor < g_dwPacketSize) {
+        int32_t b = static_cast<signed char>(g_pbCursorBase[g_dwCursor]);
+        if (b < 5) {
+            L += (b - 1) * 64;
+            ++g_dwCursor;
+        }
+    }
+    // The text and its terminating zero must lie inside the packet.
+    if (L <= 0 || L > g_dwPacketSize - g_dwCursor)
+        return 0;
+
+    char *pszText = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
+    g_pszTokenPos = pszText;
+    bool bWelcome = false;
+    for (char *pszToken = nextToken(); pszToken; pszToken = nextToken()) {
+        if (keyIs(pszToken, "GUI"))
+            copyText(record->szGuid, tokenValue(pszToken), VD_GUID_CHARS);
+        else if (keyIs(pszToken, "PKG"))
+            copyText(record->szPackage, tokenValue(pszToken), VD_TEXT_CHARS);
+        else if (keyIs(pszToken, "FLA"))
+            record->nFlags = decimalValue(tokenValue(pszToken));
+        else if (keyIs(pszToken, "SIZ"))
+            record->nFileSize = decimalValue(tokenValue(pszToken));
+        else if (keyIs(pszToken, "GEN"))
+            record->nGeneration = decimalValue(tokenValue(pszToken));
+        else if (keyIs(pszToken, "FNA"))
+            copyText(record->szFileName, tokenValue(pszToken), VD_TEXT_CHARS);
+        else if (keyIs(pszToken, "TIC"))
+            record->nTickRate = decimalValue(tokenValue(pszToken));
+        else if (keyIs(pszToken, "LEV"))
+            copyText(record->szLevel, tokenValue(pszToken), VD_TEXT_CHARS);
+        else if (keyIs(pszToken, "WEL"))
+            bWelcome = true;
+    }
+    if (bWelcome)
+        return 0;
+    g_dwCursor += L;
+    return 1;
+}
+
+void closeWalk()
+{
+    g_abPacket[0] = 0;
+    g_abRaw[0] = 0;
+    g_pbCursorBase = g_abPacket;
+    g_dwCursor = 0;
+    g_nPacketCount = 0;
+    g_bFullSize = false;
+    g_dwPacketSize = 0;
+    g_pszTokenPos = nullptr;
+    if (g_bOpen)
+        closeFile(&g_hDemo);
+    g_bOpen = false;
+    g_bActive = false;
+}
+
+}  // namespace
+
+extern "C" {
+
+VD_EXPORT int32_t VD_API FindNextPack(PackInfo *record)
+{
+    if (record == nullptr || !g_bActive)
+        return 0;
+    clearRecord(record);
+    int32_t nResult = nextRecord(record);
+    if (nResult != 1)
+        g_bActive = false;
+    return nResult;
+}
+
+VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder, PackInfo *record)
+{
+    if (g_bOpen)
+        closeWalk();
+    if (record == nullptr)
+        return 0;
+    if (!joinPath(g_szFullPath, folder, fileName, kPathBuffer - 1) ||
+        !openForReading(g_szFullPath, &g_hDemo)) {
+        showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s",
+                    folder ? folder : "", fileName ? fileName : "");
+        return -2;
+    }
+    g_bOpen = true;
+    g_bActive = true;
+    g_nPacketCount = 0;
+    g_dwPacketSize = 0;
+    g_bFullSize = false;
+    g_abPacket[0] = 0;
+    g_pbCursorBase = g_abPacket;
+    g_dwCursor = 0;
+    return FindNextPack(record);
+}
+
+VD_EXPORT int32_t VD_API FindClosePack(void)
+{
+    closeWalk();
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,84 @@
+// Internal parts of Vandrel shared by the enumeration and the dump. Not exported.
+#ifndef VANDREL_INTERNAL_H
+#define VANDREL_INTERNAL_H
+
+#include <cstdint>
+
+namespace vandrel::detail {
+
+// Largest packet, and the size of a packet buffer: the packet and one zero byte after it.
+constexpr int32_t kMaxPacket = 512;
+constexpr int32_t kPacketBuffer = kMaxPacket + 1;
+// Path buffer: 259 characters and the terminating zero.
+constexpr int32_t kPathBuffer = 260;
+
+// ---- files (the only part that talks to the operating system) ----
+
+struct FileHandle {
+    intptr_t value = -1;
+    bool valid() const { return value != -1; }
+};
+
+// Opens an existing ordinary file for reading, shared with other readers.
+bool openForReading(const char *szPath, FileHandle *phFile);
+// Creates or replaces a file for writing, not shared.
+bool createForWriting(const char *szPath, FileHandle *phFile);
+// Reads up to dwCount bytes; returns how many were delivered (fewer only at end of file
+// or on a read error).
+int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount);
+// Writes all bytes; false on failure.
+bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount);
+void closeFile(FileHandle *phFile);
+
+// ---- frames ----
+
+// Reads from a file, directly or through a caller-owned fixed buffer.
+struct FrameSource {
+    FileHandle hFile;
+    unsigned char *pbBuffer = nullptr;  // null: every read goes to the file
+    int32_t dwCapacity = 0;
+    int32_t dwPos = 0;
+    int32_t dwFill = 0;
+};
+
+enum class FrameStatus { Ok, EndOfFile, TooLong };
+
+struct Frame {
+    int32_t dwPacketSize = 0;
+    bool bFullSize = false;
+    int32_t dwLastRead = 0;  // bytes the last read delivered (meaningful at end of file)
+};
+
+// Reads one frame into pbPacket (kPacketBuffer bytes) and puts a zero after the packet.
+FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame);
+
+// ---- decoder ----
+
+int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift);
+// The terminator byte of the last region decoded with a chosen shift (0 at load).
+unsigned rememberedTerminator();
+
+// ---- messages ----
+
+constexpr unsigned kWarning = 0x30u;
+constexpr unsigned kInformation = 0x40u;
+extern const char kTitle[];  // "UTVandrel"
+
+void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// ---- small text helpers ----
+
+// Length of a text, or 0 for a null pointer.
+int32_t textLength(const char *sz);
+
+// Joins szFolder and szFileName into szOut (kPathBuffer bytes) when the result has at most
+// dwMaxChars characters; false otherwise (szOut then holds an empty text).
+bool joinPath(char *szOut, const char *szFolder, const char *szFileName, int32_t dwMaxChars);
+
+}  // namespace vandrel::detail
+
+#endif

@@ -1,0 +1,151 @@
+// File access by handle and the default message output, per operating system.
+#include "vd_internal.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vandrel::detail {
+
+#if defined(_WIN32)
+
+bool openForReading(const char *szPath, FileHandle *phFile)
+{
+    HANDLE h = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    phFile->value = reinterpret_cast<intptr_t>(h);
+    return true;
+}
+
+bool createForWriting(const char *szPath, FileHandle *phFile)
+{
+    HANDLE h = CreateFileA(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    phFile->value = reinterpret_cast<intptr_t>(h);
+    return true;
+}
+
+int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
+{
+    int32_t dwDone = 0;
+    while (dwDone < dwCount) {
+        DWORD dwRead = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(hFile.value), static_cast<char *>(pBuffer) + dwDone,
+                      static_cast<DWORD>(dwCount - dwDone), &dwRead, nullptr) ||
+            dwRead == 0)
+            break;
+        dwDone += static_cast<int32_t>(dwRead);
+    }
+    return dwDone;
+}
+
+bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount)
+{
+    int32_t dwDone = 0;
+    while (dwDone < dwCount) {
+        DWORD dwWritten = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(hFile.value),
+                       static_cast<const char *>(pBuffer) + dwDone,
+                       static_cast<DWORD>(dwCount - dwDone), &dwWritten, nullptr) ||
+            dwWritten == 0)
+            return false;
+        dwDone += static_cast<int32_t>(dwWritten);
+    }
+    return true;
+}
+
+void closeFile(FileHandle *phFile)
+{
+    if (phFile->valid())
+        CloseHandle(reinterpret_cast<HANDLE>(phFile->value));
+    phFile->value = -1;
+}
+
+#else
+
+bool openForReading(const char *szPath, FileHandle *phFile)
+{
+    int fd;
+    do {
+        fd = ::open(szPath, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    // Only ordinary files count, as a directory cannot be opened as a file on Windows.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    phFile->value = fd;
+    return true;
+}
+
+bool createForWriting(const char *szPath, FileHandle *phFile)
+{
+    int fd;
+    do {
+        fd = ::open(szPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    phFile->value = fd;
+    return true;
+}
+
+int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
+{
+    int32_t dwDone = 0;
+    while (dwDone < dwCount) {
+        ssize_t n = ::read(static_cast<int>(hFile.value), static_cast<char *>(pBuffer) + dwDone,
+                           static_cast<size_t>(dwCount - dwDone));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        dwDone += static_cast<int32_t>(n);
+    }
+    return dwDone;
+}
+
+bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount)
+{
+    int32_t dwDone = 0;
+    while (dwDone < dwCount) {
+        ssize_t n = ::write(static_cast<int>(hFile.value),
+                            static_cast<const char *>(pBuffer) + dwDone,
+                            static_cast<size_t>(dwCount - dwDone));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        dwDone += static_cast<int32_t>(n);
+    }
+    return true;
+}
+
+void closeFile(FileHandle *phFile)
+{
+    if (phFile->valid())
+        ::close(static_cast<int>(phFile->value));
+    phFile->value = -1;
+}
+
+#endif
+
+}  // namespace vandrel::detail
