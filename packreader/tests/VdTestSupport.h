@@ -1,0 +1,162 @@
+// Shared helpers of the Vandrel tests: temporary folders, captured messages, walks.
+#ifndef VANDREL_TESTS_SUPPORT_H
+#define VANDREL_TESTS_SUPPORT_H
+
+#include "Vandrel.h"
+#include "packreader/testing/DemoWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vdtest {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vandrel-test-XXXXXX").string();
+        char *made = ::mkdtemp(pattern.data());
+        if (!made)
+            throw std::runtime_error("mkdtemp failed");
+        m_path = made;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const fs::path &path() const { return m_path; }
+    // The folder as the library takes it: with a trailing separator.
+    std::string folder() const { return m_path.string() + "/"; }
+
+private:
+    fs::path m_path;
+};
+
+struct Captured {
+    std::string text;
+    std::string title;
+    unsigned type;
+    bool operator==(const Captured &) const = default;
+};
+
+inline std::vector<Captured> &capturedMessages()
+{
+    static std::vector<Captured> messages;
+    return messages;
+}
+
+inline int VD_API captureHandler(const char *text, const char *title, unsigned int type)
+{
+    capturedMessages().push_back({text, title, type});
+    return 1;
+}
+
+inline void PrintTo(const Captured &m, std::ostream *os)
+{
+    *os << "{\"" << m.text << "\", \"" << m.title << "\", 0x" << std::hex << m.type << std::dec << "}";
+}
+
+// Every test of this fixture sees the library's messages in capturedMessages().
+class CapturingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        capturedMessages().clear();
+        Vd_SetMessageHandler(captureHandler);
+    }
+    void TearDown() override
+    {
+        FindClosePack();
+        Vd_SetMessageHandler(nullptr);
+    }
+    TempDir m_dir;
+};
+
+// A PackInfo with its own buffers, filled with a marker so untouched fields show.
+struct Record {
+    char guid[VD_GUID_CHARS + 1];
+    char package[VD_TEXT_CHARS + 1];
+    char fileName[VD_TEXT_CHARS + 1];
+    char level[VD_TEXT_CHARS + 1];
+    PackInfo info;
+
+    Record() : info{guid, package, 0, 0, 0, fileName, 0, level}
+    {
+        std::fill(std::begin(guid), std::end(guid), 0);
+        std::fill(std::begin(package), std::end(package), 0);
+        std::fill(std::begin(fileName), std::end(fileName), 0);
+        std::fill(std::begin(level), std::end(level), 0);
+    }
+    Record(const Record &) = delete;
+};
+
+struct Entry {
+    std::string package, fileName, guid;
+    int32_t size = 0, generation = 0, flags = 0;
+    bool operator==(const Entry &) const = default;
+};
+
+inline void PrintTo(const Entry &e, std::ostream *os)
+{
+    *os << "{" << e.package << ", " << e.fileName << ", " << e.guid << ", size " << e.size << ", gen "
+        << e.generation << ", flags " << e.flags << "}";
+}
+
+inline Entry entryOf(const Record &r)
+{
+    return {r.package, r.fileName, r.guid, r.info.nFileSize, r.info.nGeneration, r.info.nFlags};
+}
+
+struct Walk {
+    std::vector<Entry> entries;  // one per result 1
+    int32_t last = 1;            // the first result other than 1
+    std::string level;
+    int32_t tickRate = 0;
+};
+
+// A whole walk: FindFirstPack, FindNextPack while 1, FindClosePack.
+inline Walk walkDemo(const std::string &folder, const std::string &file, int maxCalls = 10000)
+{
+    Record r;
+    Walk w;
+    int32_t result = FindFirstPack(file.c_str(), folder.c_str(), &r.info);
+    for (int i = 0; result == 1 && i < maxCalls; ++i) {
+        w.entries.push_back(entryOf(r));
+        result = FindNextPack(&r.info);
+    }
+    w.last = result;
+    w.level = r.level;
+    w.tickRate = r.info.nTickRate;
+    FindClosePack();
+    return w;
+}
+
+inline std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const fs::path &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace vdtest
+
+#endif

@@ -1,0 +1,211 @@
+// The packet dump written by Vd_GetFileInfo, byte for byte.
+#include "VdTestSupport.h"
+
+#include <functional>
+
+using namespace vdtest;
+namespace vt = vandrel::testing;
+
+namespace {
+
+const std::string kDashes(50, '-');
+
+// The dump of messages given as their words.
+std::string dumpOf(const std::vector<std::vector<std::string>> &messages)
+{
+    std::string out;
+    for (const auto &words : messages) {
+        for (const std::string &w : words)
+            out += w + "\r\n";
+        out += kDashes + "\r\n";
+    }
+    return out;
+}
+
+vt::Packet twoByte(std::vector<std::string> texts, bool fullSize = false)
+{
+    vt::Packet p;
+    for (std::string &t : texts)
+        p.messages.emplace_back(std::move(t), vt::LengthForm::TwoBytes);
+    p.fullSize = fullSize;
+    return p;
+}
+
+vt::Packet handMade(std::vector<uint8_t> bytes, uint8_t terminator = 0)
+{
+    vt::Packet p;
+    bytes.insert(bytes.begin(), 0x80);
+    p.decoded = bytes;
+    p.terminator = terminator;
+    return p;
+}
+
+struct DumpCase {
+    std::string name;
+    std::function<void(vt::DemoWriter &)> build;
+    std::vector<std::vector<std::string>> words;
+    std::vector<Captured> messages;
+};
+
+void PrintTo(const DumpCase &c, std::ostream *os) { *os << c.name; }
+
+const Captured kEnd{"Letti: 0", "FINE...", 0x40};
+
+std::vector<DumpCase> dumpCases()
+{
+    std::vector<DumpCase> cases;
+    cases.push_back({"messages_of_every_packet_to_the_end",
+                     [](vt::DemoWriter &w) {
+                         w.add(twoByte({"USES PKG=Engine FNAME=Engine.u", "A   B  C"}));
+                         w.add(twoByte({"WELCOME LEVEL=DM-Rankin TICKRATE=30"}));
+                         w.addFillerFrames(2, 40);
+                         w.add(twoByte({"PKG=After  ", "  lead"}, true));
+                     },
+                     {{"USES", "PKG=Engine", "FNAME=Engine.u"},
+                      {"A", "B", "C"},
+                      {"WELCOME", "LEVEL=DM-Rankin", "TICKRATE=30"},
+                      {"PKG=After"},
+                      {"lead"}},
+                     {kEnd}});
+    cases.push_back({"one_byte_length_is_read_as_two",
+                     [](vt::DemoWriter &w) {
+                         vt::Packet p;
+                         p.messages = {vt::Message("USES PKG=x", vt::LengthForm::OneByte)};
+                         w.add(p);
+                     },
+                     {{"SES", "PKG=x"}}, {kEnd}});
+    cases.push_back({"refused_terminator_ends_the_dump",
+                     [](vt::DemoWriter &w) {
+                         w.add(twoByte({"PKG=One"}));
+                         w.addRawPacket({0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x41, 0x42, 0x03});
+                         w.add(twoByte({"PKG=Never"}));
+                     },
+                     {{"PKG=One"}}, {}});
+    cases.push_back({"packet_over_512_ends_the_dump",
+                     [](vt::DemoWriter &w) {
+                         w.add(twoByte({"PKG=One"}));
+                         w.addFrame(600, std::vector<uint8_t>(600, 0x20));
+                     },
+                     {{"PKG=One"}}, {}});
+    cases.push_back({"packet_shorter_than_7_ends_the_dump",
+                     [](vt::DemoWriter &w) {
+                         w.add(twoByte({"PKG=One"}));
+                         w.addRawPacket({0x00, 0x00, 0x01, 0x00, 0x20, 0x04});
+                         w.add(twoByte({"PKG=Never"}));
+                     },
+                     {{"PKG=One"}}, {}});
+    cases.push_back({"frame_cut_short",
+                     [](vt::DemoWriter &w) {
+                         w.add(twoByte({"PKG=One"}));
+                         w.addFrame(100, {1, 2, 3, 4, 5});
+                     },
+                     {{"PKG=One"}}, {{"Letti: 5", "FINE...", 0x40}}});
+    cases.push_back({"zero_at_offset_7_writes_nothing",
+                     [](vt::DemoWriter &w) {
+                         w.add(handMade({0x00, 0x00, 0x41, 0x41, 0x00}));
+                         w.add(twoByte({"PKG=Two"}));
+                     },
+                     {{"PKG=Two"}}, {kEnd}});
+    cases.push_back({"two_bytes_past_the_packet_end",
+                     [](vt::DemoWriter &w) {
+                         w.add(handMade({0x05}));
+                         w.add(handMade({0x05, 0x00}));
+                         w.add(twoByte({"PKG=Next"}));
+                     },
+                     {{"PKG=Next"}}, {kEnd}});
+    cases.push_back({"empty_text_writes_the_dashes",
+                     [](vt::DemoWriter &w) { w.add(handMade({0x41, 0x00, 0x00, 0x00})); },
+                     {{}}, {kEnd}});
+    cases.push_back({"text_reaching_the_packet_end",
+                     [](vt::DemoWriter &w) {
+                         const std::string t = "PKG=End1";
+                         std::vector<uint8_t> bytes{0x49, 0x00};
+                         bytes.insert(bytes.end(), t.begin(), t.end());
+                         w.add(handMade(bytes, 0x04));
+                         w.add(twoByte({"PKG=Next"}));
+                     },
+                     {{"PKG=End1"}, {"PKG=Next"}}, {kEnd}});
+    return cases;
+}
+
+class DumpTable : public CapturingTest, public ::testing::WithParamInterface<DumpCase> {};
+
+TEST_P(DumpTable, WritesTheWordsOfEachMessage)
+{
+    const DumpCase &c = GetParam();
+    vt::DemoWriter w;
+    c.build(w);
+    w.write(m_dir.path() / "duel.dem");
+    EXPECT_EQ(Vd_GetFileInfo("duel.dem", m_dir.folder().c_str()), 0);
+    EXPECT_EQ(readFile(m_dir.path() / "duel.dempacks.txt"), dumpOf(c.words));
+    EXPECT_EQ(capturedMessages(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dump, DumpTable, ::testing::ValuesIn(dumpCases()),
+                         [](const auto &info) { return info.param.name; });
+
+size_t openDescriptors() { return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
+
+TEST_F(CapturingTest, DumpReplacesAnOlderFile)
+{
+    vt::DemoWriter w;
+    w.add(twoByte({"PKG=New"}));
+    w.write(m_dir.path() / "r.demo4");
+    writeBytes(m_dir.path() / "r.demo4packs.txt", std::vector<uint8_t>(5000, 'x'));
+    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), 0);
+    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), 0);
+    EXPECT_EQ(readFile(m_dir.path() / "r.demo4packs.txt"), dumpOf({{"PKG=New"}}));
+}
+
+TEST_F(CapturingTest, DumpThatCannotBeCreatedClosesTheDemo)
+{
+    vt::DemoWriter w;
+    w.add(twoByte({"PKG=New"}));
+    w.write(m_dir.path() / "c.demo4");
+    // A folder where the dump would go cannot be opened as a file, also for root.
+    fs::create_directory(m_dir.path() / "c.demo4packs.txt");
+    const size_t before = openDescriptors();
+    EXPECT_EQ(Vd_GetFileInfo("c.demo4", m_dir.folder().c_str()), -2);
+    EXPECT_EQ(openDescriptors(), before);
+    const std::string dumpPath = m_dir.folder() + "c.demo4packs.txt";
+    EXPECT_EQ(capturedMessages(), (std::vector<Captured>{
+                                      {"Unable to create output file.\n\nFullPath: " + dumpPath, "UTVandrel", 0x30}}));
+}
+
+TEST_F(CapturingTest, DumpOfAMissingDemo)
+{
+    EXPECT_EQ(Vd_GetFileInfo("none.demo4", m_dir.folder().c_str()), -2);
+    EXPECT_FALSE(fs::exists(m_dir.path() / "none.demo4packs.txt"));
+    EXPECT_EQ(capturedMessages(),
+              (std::vector<Captured>{
+                  {"Unable to open specified file.\n\nFullPath: " + m_dir.folder() + "none.demo4", "UTVandrel", 0x30}}));
+}
+
+// The dump path adds 9 characters, so the demo path may hold at most 250.
+TEST_F(CapturingTest, DumpDemoPathOfAtMost250Characters)
+{
+    std::string folder = m_dir.folder();
+    while (folder.size() < 180)
+        folder += std::string(std::min<size_t>(60, 180 - folder.size()), 'd') + "/";
+    fs::create_directories(folder);
+    for (size_t total : {250u, 251u}) {
+        capturedMessages().clear();
+        const std::string file = std::string(total - folder.size() - 4, 'f') + ".dem";
+        vt::DemoWriter w;
+        w.add(twoByte({"PKG=Long"}));
+        w.write(folder + file);
+        const int32_t result = Vd_GetFileInfo(file.c_str(), folder.c_str());
+        if (total == 250) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(readFile(folder + file + "packs.txt"), dumpOf({{"PKG=Long"}}));
+            EXPECT_EQ(capturedMessages(), (std::vector<Captured>{kEnd}));
+        } else {
+            EXPECT_EQ(result, -2);
+            EXPECT_FALSE(fs::exists(folder + file + "packs.txt"));
+            EXPECT_EQ(capturedMessages(), (std::vector<Captured>{{"Unable to open specified file.\n\nFullPath: " + folder + file,
+                                                                  "UTVandrel", 0x30}}));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The built library as a program meets it: loaded by name, bound by name, plain export names.
+#include "VdTestSupport.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+using namespace vdtest;
+namespace vt = vandrel::testing;
+
+namespace {
+
+const std::set<std::string> kExports = {"FindFirstPack",          "FindNextPack",   "FindClosePack",
+                                        "Vd_DecodeSinglePacket",  "Vd_GetFileInfo", "Vd_SetMessageHandler"};
+
+// The folder of the running test program, where the build puts the library too.
+std::string programFolder()
+{
+    return fs::canonical("/proc/self/exe").parent_path().string();
+}
+
+bool haveNm() { return std::system("command -v nm >/dev/null 2>&1") == 0; }
+
+// Every defined dynamic symbol of the library: exactly the exports, under their plain names.
+TEST(Exports, DefinedNamesAreExactlyTheExports)
+{
+    if (!haveNm())
+        GTEST_SKIP() << "nm is not installed";
+    const std::string library = programFolder() + "/libVandrel.so";
+    ASSERT_TRUE(fs::exists(library)) << library;
+    FILE *pipe = ::popen(("nm -D --defined-only '" + library + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> functions, others;
+    std::array<char, 512> line;
+    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe)) {
+        std::istringstream in(line.data());
+        std::string address, type, name;
+        in >> address >> type >> name;
+        (type == "T" ? functions : others).insert(name);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(functions, kExports);
+    // Nothing else but the linker's own markers.
+    for (const std::string &name : others)
+        EXPECT_TRUE(name == "_edata" || name == "_end" || name == "__bss_start" || name == "_init" || name == "_fini")
+            << name;
+}
+
+// The program's way: load the file by name from its own folder and bind the functions by name.
+TEST(Exports, LoadedByNameAndBoundByName)
+{
+    TempDir dir;
+    vt::writeDemo(dir.path() / "bound.demo4",
+                  {vt::packageMessage({"Engine", "Engine.u", 1572864, "GUIDENGINE", 1, 1}),
+                   vt::welcomeMessage("DM-Rankin", 30)});
+
+    const std::string library = programFolder() + "/libVandrel.so";
+    void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    for (const std::string &name : kExports)
+        EXPECT_NE(::dlsym(handle, name.c_str()), nullptr) << name;
+    auto first = reinterpret_cast<PFN_FindFirstPack>(::dlsym(handle, "FindFirstPack"));
+    auto next = reinterpret_cast<PFN_FindNextPack>(::dlsym(handle, "FindNextPack"));
+    auto close = reinterpret_cast<PFN_FindClosePack>(::dlsym(handle, "FindClosePack"));
+    auto setHandler = reinterpret_cast<PFN_Vd_SetMessageHandler>(::dlsym(handle, "Vd_SetMessageHandler"));
+    ASSERT_TRUE(first && next && close && setHandler);
+
+    capturedMessages().clear();
+    setHandler(captureHandler);
+    Record r;
+    EXPECT_EQ(first("bound.demo4", dir.folder().c_str(), &r.info), 1);
+    EXPECT_EQ(entryOf(r), (Entry{"Engine", "Engine.u", "GUIDENGINE", 1572864, 1, 1}));
+    EXPECT_EQ(next(&r.info), 0);
+    EXPECT_STREQ(r.level, "DM-Rankin");
+    EXPECT_EQ(r.info.nTickRate, 30);
+    EXPECT_EQ(close(), 1);
+    EXPECT_EQ(first("missing.demo4", dir.folder().c_str(), &r.info), -2);
+    EXPECT_EQ(close(), 1);
+    ASSERT_EQ(capturedMessages().size(), 1u);
+    EXPECT_EQ(capturedMessages()[0].title, "UTVandrel");
+    setHandler(nullptr);
+    ::dlclose(handle);
+}
+
+}  // namespace
