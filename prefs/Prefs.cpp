@@ -1,8 +1,400 @@
 #include "prefs/Prefs.h"
 
+#include "settings/EasyReg.h"
+#include "settings/Schema.h"
+
+#include <algorithm>
+#include <cctype>
+
 namespace sorv {
 
-std::unique_ptr<forms::Form> makeFPref() { return std::make_unique<forms::Form>("FPref"); }
-void openPreferences(App&) {}
+using forms::Align;
+using forms::Colour;
+using forms::Control;
+using forms::Font;
+using forms::Kind;
+using Sys = forms::Colour::System;
+
+namespace {
+
+const Font kSmallFonts{"Small Fonts", 6.75};
+
+// Geometry in twips. Controls inside a frame are placed relative to it.
+constexpr int kFormWidth = 6000;
+constexpr int kFormHeight = 5850;
+constexpr int kPageTop = 1080;
+constexpr int kPageHeight = 3855;
+constexpr int kGroupLeft = 120;
+constexpr int kGroupWidth = 5640;
+constexpr int kRowHeight = 285;
+constexpr int kLabelHeight = 195;
+constexpr int kButtonWidth = 1215;
+constexpr int kButtonHeight = 375;
+
+// How a field's value is written.
+enum class Store { AsTyped, Folder, Check };
+
+// One field and the setting(s) it edits, in the order savePreferences writes them.
+struct Field {
+    const char* control;
+    int index;
+    const char* section;
+    const char* key;
+    const char* secondKey; // written with the same value; never shown
+    Store store;
+};
+
+const Field kFields[] = {
+    {"txtPref", 0, kSecPaths, "UParms", nullptr, Store::AsTyped},
+    {"txtPref", 1, kSecPaths, "UEdParms", nullptr, Store::AsTyped},
+    {"txtPref", 200, kSecPaths, "UDemos", nullptr, Store::Folder},
+    {"chkDemo", 0, kSecDemo, "DemoNoFrameCap", nullptr, Store::Check},
+    {"chkDemo", 1, kSecDemo, "DemoTimeDemo", nullptr, Store::Check},
+    {"chkDemo", 2, kSecDemo, "Demo3rdPerson", nullptr, Store::Check},
+    {"chkDemo", 3, kSecDemo, "DemoLoop", nullptr, Store::Check},
+    {"txtPref", 100, kSecExtensions, "u", "int", Store::Folder},
+    {"txtPref", 101, kSecExtensions, "ut2", "unr", Store::Folder},
+    {"txtPref", 102, kSecExtensions, "utx", nullptr, Store::Folder},
+    {"txtPref", 103, kSecExtensions, "ogg", nullptr, Store::Folder},
+    {"txtPref", 104, kSecExtensions, "uax", nullptr, Store::Folder},
+    {"txtPref", 105, kSecExtensions, "usx", nullptr, Store::Folder},
+    {"txtPref", 106, kSecExtensions, "ukx", nullptr, Store::Folder},
+    {"txtPref", 107, kSecExtensions, "ka", nullptr, Store::Folder},
+    {"txtPref", 1000, kSecDefault, "UGame", nullptr, Store::AsTyped},
+    {"txtPref", 1001, kSecPaths, "UPath", nullptr, Store::Folder},
+};
+
+// A caption on the left of its field, on one row of a group.
+Control& rowLabel(forms::Form& f, Control& group, int index, const char* caption, int left, int rowTop, int width)
+{
+    return f.add(Kind::Label, "lblPref", index)
+        .in(group)
+        .at(left, rowTop + (kRowHeight - kLabelHeight) / 2, width, kLabelHeight)
+        .caption(caption);
+}
+
+Control& rowText(forms::Form& f, Control& group, int index, int left, int rowTop, int width)
+{
+    return f.add(Kind::TextBox, "txtPref", index).in(group).at(left, rowTop, width, kRowHeight);
+}
+
+void declareGeneralPage(forms::Form& f, Control& page)
+{
+    constexpr int kTextLeft = 1500;
+    constexpr int kTextWidth = 3960;
+
+    Control& params = f.add(Kind::Frame, "frmPref", 1)
+                          .in(page)
+                          .at(kGroupLeft, 0, kGroupWidth, 975)
+                          .caption("Command Line Parameters");
+    rowLabel(f, params, 0, "Game executable", 120, 255, 1335);
+    rowText(f, params, 0, kTextLeft, 255, kTextWidth);
+    rowLabel(f, params, 1, "UnrealED", 120, 585, 1335);
+    rowText(f, params, 1, kTextLeft, 585, kTextWidth);
+
+    Control& cache = f.add(Kind::Frame, "frmPref", 3).in(page).at(kGroupLeft, 1050, kGroupWidth, 1740).caption("Cache");
+    struct CacheRow {
+        int label;
+        const char* caption;
+        int text;
+    };
+    static const CacheRow kColumns[2][4] = {
+        {{2, ".u, .int", 100}, {3, ".ut2", 101}, {4, ".utx", 102}, {5, ".ogg", 103}},
+        {{6, ".uax", 104}, {7, ".usx", 105}, {8, ".ukx", 106}, {9, ".ka", 107}},
+    };
+    static const int kColumnLeft[2] = {120, 2940};
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 4; ++r) {
+            const CacheRow& row = kColumns[c][r];
+            const int top = 255 + 315 * r;
+            rowLabel(f, cache, row.label, row.caption, kColumnLeft[c], top, 615);
+            rowText(f, cache, row.text, kColumnLeft[c] + 660, top, 1920);
+        }
+    f.add(Kind::Label, "lblPref", 10)
+        .in(cache)
+        .at(120, 1500, kGroupWidth - 240, 165)
+        .caption("All the folders must be within the UT2004 directory in order to work.")
+        .align(Align::Center)
+        .font(kSmallFonts);
+
+    Control& demo = f.add(Kind::Frame, "frmPref", 2).in(page).at(kGroupLeft, 2865, kGroupWidth, 975).caption("Demo");
+    rowLabel(f, demo, 11, "Demo folder", 120, 255, 1335);
+    rowText(f, demo, 200, kTextLeft, 255, kTextWidth);
+    static const char* const kOptions[] = {"NoFrameCap", "TimeBased", "3rdPerson", "Loop"};
+    for (int i = 0; i < 4; ++i)
+        f.add(Kind::CheckBox, "chkDemo", i).in(demo).at(120 + 1365 * i, 615, 1275, 255).caption(kOptions[i]);
+}
+
+void declareUnrealPage(forms::Form& f, Control& page)
+{
+    constexpr int kFieldLeft = 1980;
+    Control& game = f.add(Kind::Frame, "frmPref", 5)
+                        .in(page)
+                        .at(kGroupLeft, 0, kGroupWidth, 1440)
+                        .caption("Unreal Tournament");
+    rowLabel(f, game, 13, "Sorvane run mode", 120, 255, 1815);
+    rowText(f, game, 1000, kFieldLeft, 255, 1215).locked().back(Colour::sys(Sys::ButtonFace));
+    rowLabel(f, game, 12, "Path", 120, 585, 1815);
+    rowText(f, game, 1001, kFieldLeft, 585, 3480);
+    rowLabel(f, game, 17, "Restore broken registry", 120, 945 + (kButtonHeight - kRowHeight) / 2, 1815);
+    f.add(Kind::Button, "btnRegRestore", 0).in(game).at(kFieldLeft, 945, kButtonWidth, kButtonHeight).caption("&Restore");
+}
+
+Control& field(forms::Form& pref, const Field& fd)
+{
+    return pref.ctl(fd.control, fd.index);
+}
+
+std::string trimBlanks(const std::string& s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+void closeDialog(forms::Form& pref)
+{
+    pref.markShown(false);
+    pref.unload();
+}
+
+} // namespace
+
+std::unique_ptr<forms::Form> makeFPref()
+{
+    auto form = std::make_unique<forms::Form>("FPref");
+    forms::Form& f = *form;
+    f.setCaption(kPrefCaption);
+    f.setSize(kFormWidth, kFormHeight);
+    f.border = forms::BorderStyle::FixedToolWindow;
+    f.minButton = false;
+    f.maxButton = false;
+    f.showInTaskbar = false;
+    f.startPosition = forms::StartPosition::CenterOwner;
+
+    // The header band first: it lies beneath its label.
+    f.add(Kind::Shape, "shpBack", 0).at(-120, -120, kFormWidth + 360, 780).fill(Colour::sys(Sys::ActiveTitle));
+    f.add(Kind::Label, "lblTxt", 0)
+        .at(120, 60, 3255, 540)
+        .caption("preferences")
+        .font(Font{"Tahoma", 21.75})
+        .fore(Colour::sys(Sys::TitleText))
+        .transparent();
+
+    f.add(Kind::OptionButton, "optTab", 0).at(120, 735, kButtonWidth, kRowHeight).caption("General");
+    f.add(Kind::OptionButton, "optTab", 1).at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight).caption("Unreal");
+    f.ctl("optTab", 0).setValue(1);
+
+    static const char* const kPages[] = {"General", "Unreal"};
+    for (int i = 0; i < 2; ++i)
+        f.add(Kind::Frame, "frmMain", i).at(0, kPageTop, kFormWidth, kPageHeight).caption(kPages[i]).borderless();
+    declareGeneralPage(f, f.ctl("frmMain", 0));
+    declareUnrealPage(f, f.ctl("frmMain", 1));
+
+    const int buttonTop = kPageTop + kPageHeight + 60;
+    const int okLeft = kGroupLeft + kGroupWidth - kButtonWidth;
+    Control& cancel = f.add(Kind::Button, "btnGo", 2)
+                          .at(okLeft - kButtonWidth - 150, buttonTop, kButtonWidth, kButtonHeight)
+                          .caption("Cancel");
+    Control& ok = f.add(Kind::Button, "btnGo", 0).at(okLeft, buttonTop, kButtonWidth, kButtonHeight).caption("Ok");
+    f.setCancelButton(&cancel);
+    f.setDefaultButton(&ok);
+    return form;
+}
+
+int checkStateOf(const std::string& stored)
+{
+    // The number at the start of the text, as Basic's Val() reads it
+    // (blanks, a sign, digits with an optional fraction and exponent),
+    // rounded half to even. Only whether the rounded number is 0 matters,
+    // and it is 0 exactly when the magnitude is at most one half.
+    auto digit = [&](std::size_t k) { return k < stored.size() && std::isdigit(static_cast<unsigned char>(stored[k])); };
+    std::size_t i = stored.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return 0;
+    if (stored[i] == '+' || stored[i] == '-')
+        ++i;
+
+    std::string significant; // the digits from the first non-zero one on
+    long exponent = 0;       // value = 0.<significant> * 10^exponent
+    bool anyDigit = false;
+    for (; digit(i); ++i) {
+        anyDigit = true;
+        if (!significant.empty() || stored[i] != '0') {
+            significant += stored[i];
+            ++exponent;
+        }
+    }
+    if (i < stored.size() && stored[i] == '.')
+        for (++i; digit(i); ++i) {
+            anyDigit = true;
+            if (significant.empty() && stored[i] == '0')
+                --exponent;
+            else
+                significant += stored[i];
+        }
+    if (!anyDigit || significant.empty())
+        return 0;
+
+    if (i < stored.size() && (stored[i] == 'e' || stored[i] == 'E')) {
+        std::size_t j = i + 1;
+        const bool negative = j < stored.size() && stored[j] == '-';
+        if (j < stored.size() && (stored[j] == '+' || stored[j] == '-'))
+            ++j;
+        long e = 0;
+        for (; digit(j); ++j)
+            e = std::min(e * 10 + (stored[j] - '0'), 1000000L);
+        exponent += negative ? -e : e;
+    }
+
+    if (exponent >= 1)
+        return 1; // at least 1
+    if (exponent < 0)
+        return 0; // below 0.1
+    // 0.d1d2...: above one half when d1 > 5, or d1 = 5 followed by a non-zero digit.
+    if (significant[0] != '5')
+        return significant[0] > '5' ? 1 : 0;
+    return significant.find_first_not_of('0', 1) != std::string::npos ? 1 : 0;
+}
+
+void loadPreferences(App& app, forms::Form& pref)
+{
+    for (const Field& fd : kFields) {
+        const std::string stored = app.settings.getValue(fd.section, fd.key);
+        if (fd.store == Store::Check)
+            field(pref, fd).setValue(checkStateOf(stored));
+        else
+            field(pref, fd).setText(stored);
+    }
+}
+
+void savePreferences(App& app, forms::Form& pref)
+{
+    for (const Field& fd : kFields) {
+        const Control& c = field(pref, fd);
+        std::string value;
+        switch (fd.store) {
+        case Store::AsTyped:
+            value = c.text();
+            break;
+        case Store::Folder:
+            value = ensureTrailingBackslash(c.text());
+            break;
+        case Store::Check:
+            value = c.value() ? "1" : "0";
+            break;
+        }
+        app.settings.setValue(fd.section, fd.key, value);
+        if (fd.secondKey)
+            app.settings.setValue(fd.section, fd.secondKey, value);
+    }
+}
+
+void swapTabs(forms::Form& pref, int index)
+{
+    if (index == 1) {
+        pref.ctl("frmMain", 1).bringToFront();
+        pref.ctl("txtPref", 1000).setFocus();
+        return;
+    }
+    pref.ctl("frmMain", 0).bringToFront();
+    if (index == 0)
+        pref.ctl("txtPref", 0).setFocus();
+}
+
+void wireFPref(App& app, forms::Form& pref)
+{
+    for (int i = 0; i < 2; ++i)
+        pref.ctl("optTab", i).onClick = [&pref, i] { swapTabs(pref, i); };
+    pref.ctl("btnGo", 0).onClick = [&app, &pref] {
+        savePreferences(app, pref);
+        closeDialog(pref);
+    };
+    pref.ctl("btnGo", 2).onClick = [&pref] { closeDialog(pref); };
+    pref.ctl("btnRegRestore", 0).onClick = [&app, &pref] { restoreRegistry(app, pref); };
+}
+
+void openPreferences(App& app)
+{
+    auto pref = makeFPref();
+    wireFPref(app, *pref);
+    loadPreferences(app, *pref);
+    swapTabs(*pref, 0);
+    app.dialogs.showModal(*pref, app.main.get());
+    if (app.main)
+        app.main->ctl("lstProfiles").setFocus();
+}
+
+// ------------------------------------------------------------------ registry
+
+std::optional<RegistryEntry> registryEntryFor(const std::string& gameKey, const std::string& pathField)
+{
+    struct Game {
+        const char* key;
+        const char* baseName;
+        const char* version;
+        const char* year;
+    };
+    static const Game kGames[] = {
+        {"UT2004", "UT2004", "3186", "2004"},
+        {"UT2003", "UT2003", "2225", "2003"},
+        {"UT", "UnrealTournament", "436", "1999"},
+    };
+    for (const Game& g : kGames) {
+        if (gameKey != g.key)
+            continue;
+        RegistryEntry e;
+        e.keyPath = std::string(kInstalledAppsKey) + g.baseName;
+        e.folder = trimBlanks(pathField);
+        if (e.folder.empty())
+            e.folder = std::string("C:\\Program Files\\") + g.baseName;
+        e.version = g.version;
+        e.year = g.year;
+        return e;
+    }
+    return std::nullopt;
+}
+
+void restoreRegistry(App& app, forms::Form& pref)
+{
+    const auto entry = registryEntryFor(app.id.gameKey, pref.ctl("txtPref", 1001).text());
+    if (!entry) {
+        // Without a known game there is no key to write.
+        app.msg("The game '" + app.id.gameKey +
+                    "' is not one Sorvane knows, so it has no registry entry to restore.\r\n"
+                    "Nothing has been written.",
+                forms::mb::OkOnly | forms::mb::Exclamation, kRegRestoreTitle);
+        return;
+    }
+
+    const std::string question = "Are you sure to reset all the registry keys?\r\n"
+                                 "As folder will be used the one specified in the 'Path' field of Sorv.\r\n"
+                                 "Will be used the lastest official version number known since now.";
+    if (app.msg(question, forms::mb::OkCancel | forms::mb::Question, kRegRestoreTitle) != forms::mb::Ok)
+        return;
+
+    regCreateKey(entry->keyPath, HKEY_LOCAL_MACHINE);
+    const std::pair<const char*, const std::string*> values[] = {
+        {"Folder", &entry->folder}, {"Version", &entry->version}, {"Year", &entry->year}};
+    for (const auto& [name, value] : values) {
+        const long status = regWriteKeyValue(HKEY_LOCAL_MACHINE, entry->keyPath, name, *value, REG_SZ);
+        std::string reason = plat::registryLastError();
+        if (status == plat::REG_OK && reason.empty())
+            continue;
+        const std::string file = plat::registryFile();
+        if (!file.empty() && reason.rfind(file + ": ", 0) == 0)
+            reason.erase(0, file.size() + 2); // the file is named below
+        if (reason.empty())
+            reason = "The system reported the error " + std::to_string(status) + ".";
+        app.msg("Unable to write the value '" + std::string(name) + "' of the registry key 'HKEY_LOCAL_MACHINE\\" +
+                    entry->keyPath + "'" + (file.empty() ? std::string() : " to the file '" + file + "'") +
+                    ":\r\n" + reason,
+                forms::mb::OkOnly | forms::mb::Exclamation, kRegRestoreTitle);
+        return;
+    }
+    app.msg("Operation completed.", forms::mb::OkOnly | forms::mb::Information, kRegRestoreTitle);
+}
 
 } // namespace sorv
