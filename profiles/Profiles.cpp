@@ -1,11 +1,346 @@
 #include "profiles/Profiles.h"
 
+#include "platform/Platform.h"
+
+#include <cctype>
+#include <climits>
+
 namespace sorv {
 
-void wireProfiles(App&) {}
-void loadProfilesTab(App&) {}
-void fillIniList(App&, forms::Control&, int) {}
-void makeDataFolder(App&) {}
-std::string selectedIniPath(App&, forms::Control&, bool) { return {}; }
+namespace {
+
+constexpr const char* kDefaultEntry = "<default>";
+constexpr const char* kCrLf = "\r\n";
+
+std::string lowerAscii(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string dataFolder(App& app)
+{
+    return app.toolFolder() + "Data";
+}
+
+// The middle word of a stored file's name.
+std::string middleWord(App& app, IniKind kind)
+{
+    return kind == IniKind::Profile ? std::string("user") : lowerAscii(app.id.gameBaseName);
+}
+
+const char* listName(IniKind kind)
+{
+    return kind == IniKind::Profile ? "lstProfiles" : "lstConfig";
+}
+
+const char* positionKey(IniKind kind)
+{
+    return kind == IniKind::Profile ? "Profile" : "Config";
+}
+
+// The number a text begins with, blanks before it skipped; 0 when there is none.
+long long leadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long n = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        if (n < INT_MAX)
+            n = n * 10 + (text[i] - '0');
+    return negative ? -n : n;
+}
+
+// A path as the user recognises it in a message.
+std::string shown(const std::string& path)
+{
+    return plat::toNative(path);
+}
+
+// Shows why a typed name was refused; true when it was.
+bool refuseName(App& app, const std::string& name)
+{
+    if (entryNameAllowed(name))
+        return false;
+    app.msg("The name '" + name + "' cannot be used." + kCrLf +
+                "A name may not hold a dot, a colon, a slash or backslash, a control character "
+                "or any of these characters: * ? \" < > |",
+            forms::mb::OkOnly | forms::mb::Exclamation);
+    return true;
+}
+
+void reportFailure(App& app, const std::string& what, const plat::Result& r)
+{
+    app.msg(what + ":" + kCrLf + r.error, forms::mb::OkOnly | forms::mb::Exclamation);
+}
+
+bool copyStored(App& app, const std::string& from, const std::string& to)
+{
+    plat::Result r = plat::copyFile(from, to);
+    if (!r)
+        reportFailure(app, "Unable to copy the file '" + shown(from) + "' to '" + shown(to) + "'", r);
+    return bool(r);
+}
+
+// ------------------------------------------------------------ the commands
+
+// The texts of one kind's commands.
+struct KindTexts {
+    IniKind kind;
+    std::string copyTitle, renameTitle, prompt, deleteRefusal, renameRefusal;
+    bool quoteDeleted; // the delete question shows the name between single quotes
+};
+
+KindTexts textsOf(App& app, IniKind kind)
+{
+    if (kind == IniKind::Profile)
+        return {kind,
+                "Sorvane Profile Copy",
+                "Sorvane Profile Rename",
+                "Insert the new 'User.ini' profile name",
+                "You can't delete the original User.ini file.",
+                "You can't rename the original User.ini file.",
+                true};
+    const std::string base = app.id.gameBaseName;
+    return {kind,
+            "Sorvane Config Copy",
+            "Sorvane Config Rename",
+            "Insert the new '" + base + ".ini' profile name",
+            "You can't delete the original " + base + ".ini file.",
+            "You can't rename the original " + base + ".ini file.",
+            false};
+}
+
+void refill(App& app, IniKind kind)
+{
+    fillIniList(app, app.main->ctl(listName(kind)), int(kind));
+}
+
+void copyCommand(App& app, const KindTexts& t, const std::string& p)
+{
+    const std::string n = app.input(t.prompt, t.copyTitle, "");
+    if (!n.empty() && !refuseName(app, n))
+        copyStored(app, p, storedIniPath(app, t.kind, n));
+    refill(app, t.kind);
+}
+
+void deleteCommand(App& app, const KindTexts& t, const std::string& entry, const std::string& p)
+{
+    if (entry == kDefaultEntry) {
+        app.msg(t.deleteRefusal, forms::mb::OkOnly | forms::mb::Exclamation);
+        return;
+    }
+    const std::string name = t.quoteDeleted ? "'" + entry + "'" : entry;
+    if (app.msg(std::string("Are you sure to delete:") + kCrLf + name + kCrLf, forms::mb::OkCancel) !=
+        forms::mb::Ok)
+        return;
+    plat::Result r = plat::deleteFile(p);
+    if (!r)
+        reportFailure(app, "Unable to delete the file '" + shown(p) + "'", r);
+    refill(app, t.kind);
+}
+
+void renameCommand(App& app, const KindTexts& t, const std::string& entry, const std::string& p)
+{
+    if (entry == kDefaultEntry) {
+        app.msg(t.renameRefusal, forms::mb::OkOnly | forms::mb::Exclamation);
+        return;
+    }
+    const std::string n = app.input(t.prompt, t.renameTitle, entry);
+    if (!n.empty() && !refuseName(app, n)) {
+        const std::string to = storedIniPath(app, t.kind, n);
+        plat::Result r = plat::renameFile(p, to);
+        if (!r)
+            reportFailure(app, "Unable to rename the file '" + shown(p) + "' to '" + shown(to) + "'", r);
+    }
+    refill(app, t.kind);
+}
+
+void commandClick(App& app, IniKind kind, int index)
+{
+    forms::Control& list = app.main->ctl(listName(kind));
+    const std::string entry = list.text();
+    const std::string p = selectedIniPath(app, list, kind == IniKind::Profile);
+    const KindTexts t = textsOf(app, kind);
+    switch (index) {
+    case 0:
+        copyCommand(app, t, p);
+        break;
+    case 1:
+        deleteCommand(app, t, entry, p);
+        break;
+    case 2:
+        // The editor's failure to start is not reported.
+        plat::shellOpen("notepad", p);
+        break;
+    case 3:
+        renameCommand(app, t, entry, p);
+        break;
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------ the import
+
+void importClick(App& app)
+{
+    forms::FileDialogSpec spec;
+    spec.title = "Open File";
+    spec.filter = "All Files|*.*|Ini Files|*.ini|Text Files|*.txt";
+    spec.filterIndex = 2;
+    spec.mustExist = true;
+    spec.hideReadOnly = true;
+    const std::string chosen = app.dialogs.openFile(spec);
+    if (chosen.empty())
+        return;
+
+    CIni ini;
+    ini.setIni(chosen);
+    IniKind kind;
+    std::string word;
+    if (!ini.getValue("DefaultPlayer", "Class", "").empty()) {
+        kind = IniKind::Profile;
+        word = "User";
+    } else if (!ini.getValue("Engine.Engine", "RenderDevice", "").empty()) {
+        kind = IniKind::Config;
+        word = app.id.gameBaseName;
+    } else {
+        app.msg(std::string("The ini fine isn't recognized by Sorvane.") + kCrLf +
+                    "May not be a Unreal.ini or User.ini file.",
+                forms::mb::OkOnly | forms::mb::Information, "Sorvane");
+        return;
+    }
+
+    const std::string n = app.input("Insert the new '" + word + ".ini' profile name", "Sorvane Profile Import", "");
+    if (!n.empty() && !refuseName(app, n))
+        copyStored(app, chosen, storedIniPath(app, kind, n));
+
+    forms::Form& f = *app.main;
+    fillIniList(app, f.ctl("lstProfiles"), int(IniKind::Profile));
+    fillIniList(app, f.ctl("lstConfig"), int(IniKind::Config));
+    f.ctl(listName(kind)).setFocus();
+}
+
+// ------------------------------------------------------------ selection
+
+void profileSelected(App& app)
+{
+    forms::Form& f = *app.main;
+    forms::Control& list = f.ctl("lstProfiles");
+    app.settings.setValue(kSecDefault, "Profile", std::to_string(list.listIndex()));
+    app.profileIni.setIni(selectedIniPath(app, list, true));
+    f.ctl("lblProfData").setText(app.profileIni.getValue("DefaultPlayer", "Name", ""));
+}
+
+void configSelected(App& app)
+{
+    forms::Control& list = app.main->ctl("lstConfig");
+    app.settings.setValue(kSecDefault, "Config", std::to_string(list.listIndex()));
+    app.configIni.setIni(selectedIniPath(app, list, false));
+}
+
+} // namespace
+
+std::string entryNameOf(const std::string& fileName, std::size_t gameKeyLength)
+{
+    // 0-based: the gameKey's closing dot is at gameKeyLength, the middle
+    // word starts after it.
+    const std::size_t from = gameKeyLength + 1;
+    if (from > fileName.size())
+        return {};
+    const std::size_t dot = fileName.find('.', from);
+    if (dot == std::string::npos)
+        return {};
+    const std::size_t next = fileName.find('.', dot + 1);
+    return fileName.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
+}
+
+std::string storedIniPath(App& app, IniKind kind, const std::string& name)
+{
+    return dataFolder(app) + "\\" + app.id.gameKey + "." + middleWord(app, kind) + "." + name + ".ini";
+}
+
+bool entryNameAllowed(const std::string& name)
+{
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        switch (c) {
+        case '.':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void makeDataFolder(App& app)
+{
+    // Failures (most often: the folder exists) are of no concern here.
+    (void)plat::makeFolder(dataFolder(app));
+}
+
+void fillIniList(App& app, forms::Control& list, int kind)
+{
+    const IniKind k = kind == 0 ? IniKind::Profile : IniKind::Config;
+    list.clear();
+    const std::string pattern = dataFolder(app) + "\\" + app.id.gameKey + "." + middleWord(app, k) + ".*.ini";
+    std::vector<std::string> names = plat::listFiles(pattern);
+    if (names.empty()) {
+        makeDataFolder(app);
+        names = plat::listFiles(pattern);
+    }
+    list.addItem(kDefaultEntry);
+    for (const std::string& name : names)
+        list.addItem(entryNameOf(name, app.id.gameKey.size()));
+
+    const long long pos = leadingNumber(app.settings.getValue(kSecDefault, positionKey(k)));
+    if (pos >= 0 && pos < list.listCount())
+        list.setListIndex(int(pos));
+}
+
+std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
+{
+    const std::string t = list.text();
+    if (t == kDefaultEntry)
+        return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
+    return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) +
+           "." + t + ".ini";
+}
+
+void loadProfilesTab(App& app)
+{
+    forms::Form& f = *app.main;
+    fillIniList(app, f.ctl("lstProfiles"), int(IniKind::Profile));
+    fillIniList(app, f.ctl("lstConfig"), int(IniKind::Config));
+}
+
+void wireProfiles(App& app)
+{
+    forms::Form& f = *app.main;
+    f.ctl("lstProfiles").onClick = [&app] { profileSelected(app); };
+    f.ctl("lstConfig").onClick = [&app] { configSelected(app); };
+    for (int i = 0; i < 4; ++i) {
+        f.ctl("btnProfile", i).onClick = [&app, i] { commandClick(app, IniKind::Profile, i); };
+        f.ctl("btnConfig", i).onClick = [&app, i] { commandClick(app, IniKind::Config, i); };
+    }
+    f.ctl("btnProfileEx", 0).onClick = [&app] { importClick(app); };
+}
 
 } // namespace sorv

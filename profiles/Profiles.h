@@ -17,4 +17,17 @@ void fillIniList(App& app, forms::Control& list, int kind);
 void makeDataFolder(App& app);
 std::string selectedIniPath(App& app, forms::Control& list, bool isUser);
 
+// The entry name that a stored file's name stands for: the text after the
+// first dot that follows the gameKey prefix and its middle word, up to the
+// next dot ("UT2004.user.My.Clan.ini" with gameKey "UT2004" gives "My").
+std::string entryNameOf(const std::string& fileName, std::size_t gameKeyLength);
+
+// The path of the stored file of that kind and entry name (the middle word
+// in lower case).
+std::string storedIniPath(App& app, IniKind kind, const std::string& name);
+
+// True when a typed entry name can make a file in the Data folder: no dot,
+// no path separator or colon, no control character, none of * ? " < > |.
+bool entryNameAllowed(const std::string& name);
+
 } // namespace sorv

@@ -1,0 +1,217 @@
+// Play, UnrealEd and Close: the parameter text and the start of a stand-in
+// game through the real shell layer.
+#include "app/Launcher.h"
+#include "profiles/Profiles.h"
+#include "profiles/tests/Scenario.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::testing;
+namespace mb = forms::mb;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A script that writes its arguments, one a line, to `record` (atomically,
+// so a reader never sees half of it).
+std::string recorder(const std::string& record)
+{
+    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\nmv '" + record +
+           ".tmp' '" + record + "'\n";
+}
+
+void writeProgram(const Sandbox& box, const std::string& rel, const std::string& bytes)
+{
+    box.write(rel, bytes);
+    std::filesystem::permissions(box.root() + "/" + rel, std::filesystem::perms::owner_all);
+}
+
+// The lines of a file that a started program writes; waits for it a while.
+Names waitForLines(const std::string& path)
+{
+    for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i)
+        usleep(50 * 1000);
+    std::ifstream in(path);
+    Names lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void select(Scenario& s, const std::string& list, const std::string& entry)
+{
+    const auto& items = s.ctl(list).items();
+    auto it = std::find(items.begin(), items.end(), entry);
+    ASSERT_NE(it, items.end()) << entry;
+    s.ctl(list).clickRow(int(it - items.begin()));
+}
+
+// PATH with a folder of stand-ins in front (or alone), for the life of the object.
+class PathFront {
+public:
+    explicit PathFront(const std::string& folder, bool alone = false)
+    {
+        const char* old = std::getenv("PATH");
+        old_ = old ? old : "";
+        setenv("PATH", (alone ? folder : folder + ":" + old_).c_str(), 1);
+    }
+    ~PathFront() { setenv("PATH", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+} // namespace
+
+TEST(Launcher, ParameterTextOfTheSelectedPair)
+{
+    struct Case {
+        bool editor;
+        std::string stored;   // UParms or UEdParms
+        std::string config, profile, extra;
+        std::string iniFile, userFile; // below the sandbox root
+    };
+    const Case cases[] = {
+        {false, "", "<default>", "<default>", "", "game/System/UT2004.ini", "game/System/User.ini"},
+        // The stored files' own letter case is what a native program gets.
+        {true, "", "Fast", "Me", "", "tool/Data/UT2004.ut2004.Fast.ini", "tool/Data/UT2004.user.Me.ini"},
+        {false, "-windowed -log", "Fast", "<default>", "-exec=\"x y\"", "tool/Data/UT2004.ut2004.Fast.ini",
+         "game/System/User.ini"},
+        {true, "editor \"quoted\"", "<default>", "Me", "", "game/System/UT2004.ini", "tool/Data/UT2004.user.Me.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config + "/" + c.profile + (c.editor ? " editor" : " game"));
+        Scenario s("UT2004", {{"UT2004.ut2004.Fast.ini", mainIni("1")}, {"UT2004.user.Me.ini", userIni("Me")}},
+                   std::string("[Sorv.Paths]\r\n") + (c.editor ? "UEdParms=" : "UParms=") + c.stored + "\r\n");
+        select(s, "lstConfig", c.config);
+        select(s, "lstProfiles", c.profile);
+        const std::string ini = selectedIniPath(s.app(), s.ctl("lstConfig"), false);
+        const std::string userini = selectedIniPath(s.app(), s.ctl("lstProfiles"), true);
+        EXPECT_EQ(launchParameters(s.app(), ini, userini, c.editor, c.extra),
+                  c.stored + " -ini=\"" + s.box.root() + "/" + c.iniFile + "\" -userini=\"" + s.box.root() + "/" +
+                      c.userFile + "\" " + c.extra);
+    }
+}
+
+TEST(Launcher, PlayAndUnrealEdStartTheConfiguredProgramWithTheSelectedFiles)
+{
+    struct Case {
+        std::string how; // "Play", "Enter" or "UnrealEd"
+        std::string record;
+    };
+    const Case cases[] = {{"Play", "game.args"}, {"Enter", "game.args"}, {"UnrealEd", "editor.args"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // Stored names that a shell would split or act on.
+        Scenario s("UT2004",
+                   {{"UT2004.ut2004.a;b&c.ini", mainIni("1")}, {"UT2004.user.My Clan $(x).ini", userIni("Me")}},
+                   "[Sorv.Paths]\r\nUExec=System\\fakegame.sh\r\nUParms=-windowed -log\r\n"
+                   "UEdExec=System\\fakeeditor.sh\r\nUEdParms=\r\n");
+        writeProgram(s.box, "game/System/fakegame.sh", recorder(s.box.root() + "/game.args"));
+        writeProgram(s.box, "game/System/fakeeditor.sh", recorder(s.box.root() + "/editor.args"));
+        select(s, "lstConfig", "a;b&c");
+        select(s, "lstProfiles", "My Clan $(x)");
+        s.dialogs().forget();
+        if (c.how == "Play")
+            s.ctl("btnGo", 0).click();
+        else if (c.how == "Enter")
+            s.run->main().pressEnter();
+        else
+            s.ctl("btnGo", 1).click();
+
+        const std::string data = s.box.tool() + "/Data/";
+        Names expected = {"-ini=" + data + "UT2004.ut2004.a;b&c.ini", "-userini=" + data + "UT2004.user.My Clan $(x).ini"};
+        if (c.how != "UnrealEd")
+            expected.insert(expected.begin(), {"-windowed", "-log"});
+        EXPECT_EQ(waitForLines(s.box.root() + "/" + c.record), expected);
+        EXPECT_TRUE(s.dialogs().shown().empty());
+        EXPECT_FALSE(s.app().ended);
+    }
+}
+
+TEST(Launcher, AWindowsProgramGoesThroughWineWithWindowsPaths)
+{
+    struct Case {
+        std::string upath; // "" : the sandbox game folder
+        std::string iniArg, userArg;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        // A drive path stays as stored.
+        {"C:\\Games\\UT2004\\", "-ini=C:\\Games\\UT2004\\System\\UT2004.ini",
+         "-userini=C:\\Games\\UT2004\\System\\User.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upath);
+        std::string settings = "[Sorv.Paths]\r\nUExec=System\\UT2004.exe\r\n";
+        if (!c.upath.empty())
+            settings += "UPath=" + c.upath + "\r\n";
+        Scenario s("UT2004", {}, settings);
+        const std::string gameNative = c.upath.empty() ? s.box.game() : s.box.root() + "/wine/dosdevices/c:/Games/UT2004";
+        std::filesystem::create_directories(gameNative + "/System");
+        std::ofstream(gameNative + "/System/UT2004.exe") << "MZ";
+        writeProgram(s.box, "bin/wine", recorder(s.box.root() + "/wine.args"));
+        PathFront path(s.box.root() + "/bin");
+
+        s.ctl("btnGo", 0).click();
+        std::string windows = s.box.game();
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        const std::string iniArg = c.upath.empty() ? "-ini=Z:" + windows + "\\System\\UT2004.ini" : c.iniArg;
+        const std::string userArg = c.upath.empty() ? "-userini=Z:" + windows + "\\System\\User.ini" : c.userArg;
+        EXPECT_EQ(waitForLines(s.box.root() + "/wine.args"),
+                  (Names{gameNative + "/System/UT2004.exe", iniArg, userArg}));
+        EXPECT_TRUE(s.dialogs().messages().empty());
+    }
+}
+
+TEST(Launcher, AProgramThatCannotStartIsReported)
+{
+    struct Case {
+        std::string exec, file, bytes, reason;
+    };
+    const Case cases[] = {
+        {"System\\missing.sh", "", "", "No such file or directory"},
+        {"NoFolder\\game.sh", "", "", "No such file or directory"},
+        // A Windows program without Wine on the PATH.
+        {"System\\UT2004.exe", "game/System/UT2004.exe", "MZ", "wine is not on the PATH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exec);
+        Scenario s("UT2004", {}, "[Sorv.Paths]\r\nUExec=" + c.exec + "\r\n");
+        if (!c.file.empty())
+            s.box.write(c.file, c.bytes);
+        PathFront path(s.box.root() + "/empty", true);
+        const int result = launchGame(s.app(), selectedIniPath(s.app(), s.ctl("lstConfig"), false),
+                                      selectedIniPath(s.app(), s.ctl("lstProfiles"), true), false, "");
+        EXPECT_LE(result, 32);
+        const auto messages = s.dialogs().messages();
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string program = plat::toNative(s.box.gameSetting() + c.exec);
+        const std::string head = "Unable to start the program '" + program + "':\r\n";
+        EXPECT_EQ(messages[0].text.substr(0, head.size()), head);
+        EXPECT_EQ(messages[0].text.substr(head.size()), c.reason);
+        EXPECT_EQ(messages[0].style, mb::OkOnly | mb::Exclamation);
+        EXPECT_EQ(messages[0].title, "Sorvane2004");
+    }
+}
+
+TEST(Launcher, CloseShutsDownAndStartsNothing)
+{
+    Scenario s("UT2004", {{"UT2004.user.A.ini", userIni("Alice")}},
+               "[Sorv.Paths]\r\nUExec=System\\fakegame.sh\r\n");
+    writeProgram(s.box, "game/System/fakegame.sh", recorder(s.box.root() + "/game.args"));
+    s.ctl("lstProfiles").clickRow(1);
+    s.ctl("btnGo", 2).click();
+    EXPECT_TRUE(s.app().ended);
+    EXPECT_FALSE(s.run->main().shown());
+    // The remembered position reached the settings file.
+    EXPECT_NE(s.box.read("tool/Sorv2004.ini").find("Profile=1\r\n"), std::string::npos);
+    usleep(300 * 1000);
+    EXPECT_FALSE(s.box.exists("game.args"));
+}
