@@ -2,7 +2,10 @@
 #pragma once
 
 #include "app/App.h"
+#include "packreader/Vandrel.h"
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace sorv {
@@ -10,6 +13,40 @@ namespace sorv {
 void wireDemo(App& app);     // handlers of the Demo page
 void loadDemoTab(App& app);  // the tab's loading steps
 
+// Demo folder (UPath + UDemos, settings' form, ending in a backslash) and
+// the file of a demo name in it.
+std::string demoFolder(App& app);
+std::string demoFile(App& app, const std::string& demoName);
+
+// Refills `list` with the demo names of the demo folder and reselects the
+// entry at the same position (the last one when the list got shorter).
 void fillDemoList(App& app, forms::Control& list);
+
+// Clears `packList`, walks the demo through the library, adds its package
+// lines and sets the tick-rate and level boxes.
+void showDemoDetails(App& app, forms::Control& packList, const std::string& demoName);
+
+// The package's file is in one of the game's package folders; always false
+// while "show all" is ticked.
+bool isPackageInstalled(App& app, const std::string& fileName);
+// Adds the record's line to `list` unless its package is installed.
+void addPackageLine(App& app, forms::Control& list, const PackInfo& record);
+
+// Writes the exec file for the demo and starts the game with it.
+void playDemo(App& app, const std::string& demoName);
+
+// The text before the first zero character.
+std::string trimAtNul(const std::string& text);
+
+// The file date as the desktop shows it: short date, a blank, long time; a
+// time of exactly midnight shows the date alone.
+std::string demoDateText(std::time_t t);
+
+// The size in kilobytes with the pattern "#,###": rounded half away from
+// zero, digits grouped in thousands, empty for 0.
+std::string kilobytesText(std::int32_t bytes);
+
+// The playback text: the demo name and the options that are on.
+std::string demoPlayText(App& app, const std::string& demoName);
 
 } // namespace sorv

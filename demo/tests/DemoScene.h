@@ -1,0 +1,73 @@
+// A game installation in a sandbox with demo files written by the demo
+// writer, a started run on it, and short ways to reach the Demo tab.
+#pragma once
+
+#include "demo/Demo.h"
+#include "forms/Dialogs.h"
+#include "packreader/testing/DemoWriter.h"
+#include "tests/support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorv::testing {
+
+namespace dw = vandrel::testing;
+
+class DemoScene {
+public:
+    explicit DemoScene(std::string game = "UT2004", const std::string& extraSettings = "") : game_(std::move(game))
+    {
+        box.makeGame(game_);
+        box.writeSettings(game_, extraSettings);
+    }
+
+    Sandbox box;
+
+    // Native demo folder of the default settings.
+    std::string demoDir() const { return box.game() + (game_ == "UT2004" ? "/Demos" : "/System"); }
+    std::string extension() const { return game_ == "UT2004" ? "demo4" : "dem"; }
+    std::string demoPath(const std::string& name) const { return demoDir() + "/" + name + "." + extension(); }
+
+    void writeDemo(const std::string& name, const std::vector<std::string>& messages) const
+    {
+        std::filesystem::create_directories(demoDir());
+        dw::writeDemo(demoPath(name), messages);
+    }
+    // A file under the game folder with stand-in contents.
+    void gameFile(const std::string& rel) const { box.write("game/" + rel, "package"); }
+
+    Run& start()
+    {
+        run_ = sorv::testing::start(box);
+        return *run_;
+    }
+    Run& run() { return *run_; }
+    App& app() { return *run_->app; }
+    forms::Form& main() { return run_->main(); }
+    forms::ScriptedDialogs& dialogs() { return run_->dialogs; }
+    forms::Control& ctl(const std::string& name, int index = -1) { return run_->ctl(name, index); }
+
+    // Starts the run (when needed) and shows the Demo tab.
+    void showDemoTab()
+    {
+        if (!run_)
+            start();
+        run_->dialogs.forget();
+        ctl("optTab", 2).click();
+    }
+
+    std::vector<std::string> demos() { return ctl("lstDemos").items(); }
+    std::vector<std::string> packs() { return ctl("lstPacks").items(); }
+    std::vector<forms::ScriptedDialogs::Shown> messages() { return run_->dialogs.messages(); }
+
+private:
+    std::string game_;
+    std::unique_ptr<Run> run_;
+};
+
+} // namespace sorv::testing
