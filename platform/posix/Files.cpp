@@ -1,0 +1,301 @@
+// File operations: existence, times, copy, rename, delete, folders, whole
+// reads and atomic writes.
+#include "platform/Platform.h"
+#include "platform/posix/Posix.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+namespace posix {
+namespace {
+
+std::atomic<unsigned> tempCounter{0};
+
+// Creates a fresh temporary file beside `native`, hidden by its leading dot
+// so that folder listings do not show it. -1 and errno on failure.
+int openTempBeside(const std::string& native, std::string& temp)
+{
+    std::string dir = parentOf(native);
+    std::string base = lastNameOf(native).substr(0, 200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" +
+               std::to_string(tempCounter++) + ".tmp";
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int writeAll(int fd, const char* p, std::size_t left)
+{
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    return 0;
+}
+
+void syncFolder(const std::string& native)
+{
+    int dfd = ::open(parentOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// The file a write to `native` lands in: the target of a symbolic link, so
+// that replacing the file keeps the link.
+std::string writeTarget(const std::string& native)
+{
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(native.c_str(), nullptr)) {
+            std::string out = real;
+            std::free(real);
+            return out;
+        }
+    }
+    return native;
+}
+
+// Fills the temporary file through `fill`, then renames it over `target`.
+template <class Fill>
+int replaceAtomically(const std::string& target, const struct stat* keepMode, Fill fill)
+{
+    std::string temp;
+    int fd = openTempBeside(target, temp);
+    if (fd < 0)
+        return errno;
+    int err = 0;
+    if (keepMode)
+        ::fchmod(fd, keepMode->st_mode & 07777);
+    err = fill(fd);
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    syncFolder(target);
+    return 0;
+}
+
+} // namespace
+
+int readNative(const std::string& native, std::string& out)
+{
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return err;
+    }
+    std::string data;
+    data.reserve(st.st_size > 0 ? std::size_t(st.st_size) : 0);
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    out = std::move(data);
+    return 0;
+}
+
+int writeNativeAtomic(const std::string& nativeIn, std::string_view bytes)
+{
+    std::string native = writeTarget(nativeIn);
+    struct stat st {};
+    const bool existed = ::stat(native.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode))
+        return EISDIR;
+    return replaceAtomically(native, existed ? &st : nullptr,
+                             [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+} // namespace posix
+
+using namespace posix;
+
+bool fileExists(const std::string& path)
+{
+    std::string native = toNative(path);
+    struct stat st {};
+    if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool folderExists(const std::string& path)
+{
+    std::string native = toNative(path);
+    struct stat st {};
+    return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::time_t> fileModificationTime(const std::string& path)
+{
+    std::string native = toNative(path);
+    struct stat st {};
+    if (native.empty() || ::stat(native.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mtime;
+}
+
+std::tm localTime(std::time_t t)
+{
+    std::tm out {};
+    ::localtime_r(&t, &out);
+    return out;
+}
+
+Result copyFile(const std::string& from, const std::string& to)
+{
+    std::string src = toNative(from);
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Result::failure(errnoText(errno));
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+        ::close(in);
+        return Result::failure(errnoText(err));
+    }
+    std::string dst = writeTarget(toNative(to));
+    struct stat dstSt {};
+    if (::stat(dst.c_str(), &dstSt) == 0 && S_ISDIR(dstSt.st_mode)) {
+        ::close(in);
+        return Result::failure(errnoText(EISDIR));
+    }
+    int err = replaceAtomically(dst, &st, [&](int out) {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(in, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (n == 0)
+                break;
+            if (int e = writeAll(out, buf, std::size_t(n)))
+                return e;
+        }
+        // A copy keeps the source's modification time, as on Windows.
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out, times);
+        return 0;
+    });
+    ::close(in);
+    return err ? Result::failure(errnoText(err)) : Result::success();
+}
+
+Result renameFile(const std::string& from, const std::string& to)
+{
+    std::string src = toNative(from);
+    struct stat srcSt {};
+    if (::lstat(src.c_str(), &srcSt) != 0)
+        return Result::failure(errnoText(errno));
+    std::string dst = toNative(to);
+    struct stat dstSt {};
+    if (::lstat(dst.c_str(), &dstSt) == 0) {
+        if (dstSt.st_dev != srcSt.st_dev || dstSt.st_ino != srcSt.st_ino)
+            return Result::failure(errnoText(EEXIST));
+        // The target names the source in another letter case: a rename
+        // that changes only the case of the name.
+        std::string given = to;
+        auto sep = given.find_last_of("/\\");
+        std::string name = sep == std::string::npos ? given : given.substr(sep + 1);
+        dst = parentOf(dst) + "/" + name;
+        if (dst == src)
+            return Result::success();
+        if (::rename(src.c_str(), dst.c_str()) != 0)
+            return Result::failure(errnoText(errno));
+        return Result::success();
+    }
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+        return Result::success();
+    if (errno != EINVAL && errno != ENOSYS)
+        return Result::failure(errnoText(errno));
+    // File systems without the no-replace flag: the check above stands in.
+    if (::rename(src.c_str(), dst.c_str()) != 0)
+        return Result::failure(errnoText(errno));
+    return Result::success();
+}
+
+Result deleteFile(const std::string& path)
+{
+    std::string native = toNative(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0)
+        return Result::failure(errnoText(errno));
+    if (S_ISDIR(st.st_mode))
+        return Result::failure(errnoText(EISDIR));
+    if (::unlink(native.c_str()) != 0)
+        return Result::failure(errnoText(errno));
+    return Result::success();
+}
+
+Result makeFolder(const std::string& path)
+{
+    std::string native = toNative(path);
+    if (::mkdir(native.c_str(), 0777) != 0)
+        return Result::failure(errnoText(errno));
+    return Result::success();
+}
+
+std::optional<std::string> readFile(const std::string& path, std::string* error)
+{
+    std::string out;
+    if (int err = readNative(toNative(path), out)) {
+        if (error)
+            *error = errnoText(err);
+        return std::nullopt;
+    }
+    return out;
+}
+
+Result writeFileAtomic(const std::string& path, const std::string& bytes)
+{
+    if (int err = writeNativeAtomic(toNative(path), bytes))
+        return Result::failure(errnoText(err));
+    return Result::success();
+}
+
+} // namespace plat

@@ -1,0 +1,41 @@
+// Helpers shared by the POSIX backend's source files. Not part of the
+// platform interface: nothing outside platform/posix includes this.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat::posix {
+
+// ASCII letter case only: the texts are bytes, not decoded characters.
+char lowerAscii(char c);
+std::string lowerAscii(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+// `*` and `?` wildcards, letter case ignored.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// The system's description of an errno value.
+std::string errnoText(int err);
+
+// $HOME, else the password database's home folder.
+std::string homeFolder();
+// $WINEPREFIX, else ~/.wine.
+std::string winePrefix();
+
+// Creates a native folder and its missing parents; true when it exists after.
+bool makeFoldersNative(const std::string& native);
+
+// Reads a whole native file into `out`; 0 or the errno value.
+int readNative(const std::string& native, std::string& out);
+// Atomic replacement of a native file; 0 or the errno value.
+int writeNativeAtomic(const std::string& native, std::string_view bytes);
+
+// The folder part of a native path ("." when it has none) and the last name.
+std::string parentOf(const std::string& native);
+std::string lastNameOf(const std::string& native);
+
+// The full path of `name` in $PATH, or "" when it is not there.
+std::string findOnPath(const std::string& name);
+
+} // namespace plat::posix

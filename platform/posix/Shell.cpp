@@ -1,0 +1,252 @@
+// The shell stand-in: links and documents go to the desktop's opener,
+// programs are started directly (never through a shell), detached so that
+// no child is left to reap.
+#include "platform/Platform.h"
+#include "platform/posix/Posix.h"
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace plat {
+
+using namespace posix;
+
+namespace {
+
+// Results in the shell's convention.
+constexpr int kStarted = 42;
+constexpr int kOutOfResources = 8;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
+constexpr int kBadFormat = 11;
+constexpr int kNoAssociation = 31;
+
+int shellCodeOf(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return kFileNotFound;
+    case ENOTDIR:
+        return kPathNotFound;
+    case EACCES:
+    case EPERM:
+        return kAccessDenied;
+    case ENOEXEC:
+        return kBadFormat;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+        return kOutOfResources;
+    default:
+        return kNoAssociation;
+    }
+}
+
+bool isLink(const std::string& file)
+{
+    if (equalsNoCase(std::string_view(file).substr(0, 7), "mailto:"))
+        return true;
+    // A scheme of two or more characters followed by "://"; one letter and
+    // a colon is a drive.
+    auto colon = file.find("://");
+    if (colon == std::string::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        char c = file[i];
+        bool ok = std::isalpha(static_cast<unsigned char>(c)) ||
+                  (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool isWindowsProgram(const std::string& file)
+{
+    auto dot = file.find_last_of(".\\/");
+    if (dot == std::string::npos || file[dot] != '.')
+        return false;
+    std::string ext = lowerAscii(file.substr(dot + 1));
+    return ext == "exe" || ext == "com" || ext == "bat";
+}
+
+bool isTextEditor(const std::string& file)
+{
+    return equalsNoCase(file, "notepad") || equalsNoCase(file, "notepad.exe");
+}
+
+// Starts argv[0] with the arguments, detached: an intermediate child starts
+// the program in a new session and exits at once, so the program belongs to
+// init and never becomes our zombie. A close-on-exec pipe tells whether the
+// exec itself worked. 0 or the errno value of the failure.
+int spawnDetached(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    pid_t child = ::fork();
+    if (child < 0) {
+        int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return err;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        ::close(report[0]);
+        ::setsid();
+        pid_t program = ::fork();
+        if (program < 0) {
+            int err = errno;
+            (void)!::write(report[1], &err, sizeof err);
+            ::_exit(1);
+        }
+        if (program > 0)
+            ::_exit(0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGCHLD, SIG_DFL);
+        int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            if (null != STDIN_FILENO)
+                ::close(null);
+        }
+        ::execve(args[0], args.data(), environ);
+        int err = errno;
+        (void)!::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int err = 0;
+    ssize_t got;
+    do
+        got = ::read(report[0], &err, sizeof err);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return got == ssize_t(sizeof err) ? err : 0;
+}
+
+int fail(int code, const std::string& why, std::string* error)
+{
+    if (error)
+        *error = why;
+    return code;
+}
+
+int start(const std::vector<std::string>& argv, std::string* error)
+{
+    if (int err = spawnDetached(argv))
+        return fail(shellCodeOf(err), argv[0] + ": " + errnoText(err), error);
+    if (error)
+        error->clear();
+    return kStarted;
+}
+
+int openWithDesktop(const std::string& what, std::string* error)
+{
+    std::string opener = findOnPath("xdg-open");
+    if (opener.empty())
+        return fail(kNoAssociation, "xdg-open is not on the PATH", error);
+    return start({opener, what}, error);
+}
+
+std::string unquoted(std::string text)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    std::size_t b = 0;
+    while (b < text.size() && blank(text[b]))
+        ++b;
+    text.erase(0, b);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+} // namespace
+
+bool startsThroughWine(const std::string& program)
+{
+    return isWindowsProgram(program) && !findOnPath("wine").empty();
+}
+
+int shellOpen(const std::string& file, const std::string& params, std::string* error)
+{
+    if (file.empty())
+        return fail(kFileNotFound, "no file given", error);
+    if (isLink(file))
+        return openWithDesktop(file, error);
+    if (isTextEditor(file)) {
+        std::string document = unquoted(params);
+        if (document.empty())
+            return fail(kFileNotFound, "no file to edit", error);
+        return openWithDesktop(toNative(document), error);
+    }
+
+    std::string native = toNative(file);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 && file.find_first_of("/\\") == std::string::npos) {
+        // A bare program name is looked up on the PATH, as the shell does.
+        std::string found = findOnPath(file);
+        if (!found.empty()) {
+            native = found;
+            ::stat(native.c_str(), &st);
+        }
+    }
+    if (::stat(native.c_str(), &st) != 0) {
+        const int err = errno;
+        struct stat parent {};
+        int code = shellCodeOf(err);
+        if (err == ENOENT && ::stat(parentOf(native).c_str(), &parent) != 0)
+            code = kPathNotFound; // the folder is missing too
+        return fail(code, native + ": " + errnoText(err), error);
+    }
+    if (S_ISDIR(st.st_mode))
+        return openWithDesktop(native, error);
+
+    std::vector<std::string> args = splitCommandLine(params);
+    const bool executable = S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
+    if (isWindowsProgram(file)) {
+        std::string wine = findOnPath("wine");
+        if (!wine.empty()) {
+            // Wine takes a drive path as it is and finds the names itself.
+            const bool drivePath = file.size() >= 2 && file[1] == ':';
+            args.insert(args.begin(), {wine, drivePath ? file : native});
+            return start(args, error);
+        }
+        if (!executable)
+            return fail(kNoAssociation, native + ": wine is not on the PATH", error);
+    }
+    if (executable) {
+        args.insert(args.begin(), native);
+        return start(args, error);
+    }
+    // A document: the desktop's application for its type opens it.
+    return openWithDesktop(native, error);
+}
+
+} // namespace plat

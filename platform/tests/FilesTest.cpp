@@ -1,0 +1,169 @@
+#include "platform/Platform.h"
+#include "platform/tests/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using sorvtest::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> allNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Limits the size of files this process writes, so that a write fails
+// part-way as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        old_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_ {};
+    void (*old_)(int) = nullptr;
+};
+
+TEST(FileExists, OnlyReadableOrdinaryFiles)
+{
+    TempFolder t;
+    t.write("System/User.ini", "x");
+    t.mkdir("Folder");
+    ::mkfifo((t / "pipe").c_str(), 0644);
+    struct Case {
+        std::string path;
+        bool exists;
+    } cases[] = {
+        {t / "System\\User.ini", true},
+        {t / "system\\USER.INI", true},
+        {t / "System\\Other.ini", false},
+        {t / "Folder", false},
+        {t / "pipe", false},
+        {"", false},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(plat::fileExists(tc.path), tc.exists) << tc.path;
+}
+
+TEST(AtomicWrite, ReplacesTheFileWithoutLeavingATemporary)
+{
+    TempFolder t;
+    const std::string file = t.write("cfg/Sorv2004.ini", "old");
+    ::chmod(file.c_str(), 0640);
+    fs::create_symlink(file, t / "cfg/link.ini");
+
+    ASSERT_TRUE(plat::writeFileAtomic(t / "CFG\\sorv2004.ini", "new\r\ncontent"));
+    EXPECT_EQ(t.read("cfg/Sorv2004.ini"), "new\r\ncontent");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Through a link the file it points at is replaced, the link stays.
+    ASSERT_TRUE(plat::writeFileAtomic(t / "cfg/link.ini", "via link"));
+    EXPECT_TRUE(fs::is_symlink(t / "cfg/link.ini"));
+    EXPECT_EQ(t.read("cfg/Sorv2004.ini"), "via link");
+    EXPECT_EQ(allNames(t / "cfg"), (std::vector<std::string>{"Sorv2004.ini", "link.ini"}));
+
+    auto fresh = plat::writeFileAtomic(t / "cfg\\New.ini", "");
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(plat::readFile(t / "cfg/New.ini").value_or("x"), "");
+}
+
+TEST(AtomicWrite, FailureKeepsTheOldFile)
+{
+    TempFolder t;
+    const std::string old(1000, 'o');
+    t.write("Sorv2004.ini", old);
+    plat::Result r;
+    {
+        FileSizeLimit limit(4096);
+        r = plat::writeFileAtomic(t / "Sorv2004.ini", std::string(100000, 'n'));
+    }
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, "File too large");
+    EXPECT_EQ(t.read("Sorv2004.ini"), old);
+    EXPECT_EQ(allNames(t.path()), std::vector<std::string>{"Sorv2004.ini"});
+
+    auto missing = plat::writeFileAtomic(t / "no\\such\\folder\\x.ini", "x");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error, "No such file or directory");
+
+    t.mkdir("folder.ini");
+    EXPECT_FALSE(plat::writeFileAtomic(t / "folder.ini", "x"));
+}
+
+TEST(ReadFile, ReportsTheReason)
+{
+    TempFolder t;
+    t.write("a.bin", std::string("a\0b\r\n\xff", 6));
+    EXPECT_EQ(plat::readFile(t / "A.BIN").value_or(""), std::string("a\0b\r\n\xff", 6));
+    std::string why;
+    EXPECT_FALSE(plat::readFile(t / "b.bin", &why));
+    EXPECT_EQ(why, "No such file or directory");
+    EXPECT_FALSE(plat::readFile(t.path(), &why));
+    EXPECT_EQ(why, "Is a directory");
+}
+
+TEST(FileOperations, CopyRenameDeleteMakeFolder)
+{
+    TempFolder t;
+    const std::string src = t.write("Cache/ABC.uxx", "package bytes");
+    fs::last_write_time(src, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    t.write("Maps/Old.ut2", "old map");
+
+    // Copy replaces the target and keeps the source's time.
+    ASSERT_TRUE(plat::copyFile(t / "cache\\abc.UXX", t / "maps\\old.ut2"));
+    EXPECT_EQ(t.read("Maps/Old.ut2"), "package bytes");
+    EXPECT_EQ(plat::fileModificationTime(t / "Maps/Old.ut2"), plat::fileModificationTime(src));
+    EXPECT_FALSE(plat::copyFile(t / "Cache\\none.uxx", t / "Maps\\x.ut2"));
+    EXPECT_FALSE(plat::copyFile(t / "Cache\\ABC.uxx", t / "Maps"));
+    EXPECT_FALSE(plat::fileModificationTime(t / "Cache\\none.uxx"));
+
+    // Rename refuses an existing target, in any letter case.
+    t.write("Data/UT2004.user.a.ini", "a");
+    t.write("Data/UT2004.user.b.ini", "b");
+    auto clash = plat::renameFile(t / "Data\\UT2004.user.a.ini", t / "Data\\ut2004.USER.b.ini");
+    EXPECT_FALSE(clash);
+    EXPECT_EQ(clash.error, "File exists");
+    EXPECT_EQ(t.read("Data/UT2004.user.b.ini"), "b");
+    ASSERT_TRUE(plat::renameFile(t / "Data\\UT2004.user.a.ini", t / "Data\\UT2004.user.c.ini"));
+    EXPECT_EQ(t.read("Data/UT2004.user.c.ini"), "a");
+    // A change of letter case only is a rename of the same file.
+    ASSERT_TRUE(plat::renameFile(t / "Data\\UT2004.user.c.ini", t / "Data\\UT2004.user.C.ini"));
+    EXPECT_EQ(allNames(t / "Data"), (std::vector<std::string>{"UT2004.user.C.ini", "UT2004.user.b.ini"}));
+    EXPECT_FALSE(plat::renameFile(t / "Data\\none.ini", t / "Data\\x.ini"));
+
+    ASSERT_TRUE(plat::deleteFile(t / "data\\ut2004.user.b.ini"));
+    EXPECT_FALSE(fs::exists(t / "Data/UT2004.user.b.ini"));
+    EXPECT_FALSE(plat::deleteFile(t / "Data\\UT2004.user.b.ini"));
+    EXPECT_FALSE(plat::deleteFile(t / "Data"));
+
+    ASSERT_TRUE(plat::makeFolder(t / "Data\\Sub"));
+    EXPECT_TRUE(plat::folderExists(t / "data\\sub"));
+    EXPECT_FALSE(plat::makeFolder(t / "DATA\\SUB"));
+    EXPECT_FALSE(plat::makeFolder(t / "No\\Parent"));
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+/* Exports for the shared-library loader tests. */
+#if defined(_WIN32)
+#define EXPORT __declspec(dllexport)
+#else
+#define EXPORT __attribute__((visibility("default")))
+#endif
+
+EXPORT int PlatformTestAdd(int a, int b)
+{
+    return a + b;
+}
