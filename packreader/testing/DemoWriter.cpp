@@ -230,7 +230,7 @@ std::vector<std::uint8_t> buildPacket(const Packet &packet, bool first, std::siz
     // offset 12); offsets 6 and 7 decode with the terminator's shift so that the byte the
     // reader looks at (offset 7) equals the terminator.
     const std::size_t rawRegionSize = kMaxPacket - kRawRegionStart;
-    std::vector<std::uint8_t> second{0x00};
+    std::vector<std::uint8_t> second{kMarker};  // raw offset 11, which the reader steps over
     second.insert(second.end(), data.begin(), data.end());
     if (second.size() > rawRegionSize)
         throw std::invalid_argument("messages do not fit a re-decoded packet");

@@ -112,6 +112,7 @@ const RememberCase kRememberCases[] = {
     {"chosen_0x40_is_remembered", {0x00, 0x40}, -1, false},
     {"refused_terminator_leaves_it", {0x00, 0x03}, -1, true},
     {"given_shift_leaves_it", {0x00, 0x40}, 14, true},
+    {"refused_shift_leaves_it", {0x00, 0x40}, 30, true},
     {"chosen_0x20_same_value", {0x00, 0x20}, -1, true},
 };
 
