@@ -128,6 +128,8 @@ std::vector<DumpCase> dumpCases()
     return cases;
 }
 
+class DumpFiles : public CapturingTest {};
+
 class DumpTable : public CapturingTest, public ::testing::WithParamInterface<DumpCase> {};
 
 TEST_P(DumpTable, WritesTheWordsOfEachMessage)
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Dump, DumpTable, ::testing::ValuesIn(dumpCases()),
 
 size_t openDescriptors() { return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
 
-TEST_F(CapturingTest, DumpReplacesAnOlderFile)
+TEST_F(DumpFiles, DumpReplacesAnOlderFile)
 {
     vt::DemoWriter w;
     w.add(twoByte({"PKG=New"}));
@@ -157,7 +159,7 @@ TEST_F(CapturingTest, DumpReplacesAnOlderFile)
     EXPECT_EQ(readFile(m_dir.path() / "r.demo4packs.txt"), dumpOf({{"PKG=New"}}));
 }
 
-TEST_F(CapturingTest, DumpThatCannotBeCreatedClosesTheDemo)
+TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
 {
     vt::DemoWriter w;
     w.add(twoByte({"PKG=New"}));
@@ -172,7 +174,7 @@ TEST_F(CapturingTest, DumpThatCannotBeCreatedClosesTheDemo)
                                       {"Unable to create output file.\n\nFullPath: " + dumpPath, "UTVandrel", 0x30}}));
 }
 
-TEST_F(CapturingTest, DumpOfAMissingDemo)
+TEST_F(DumpFiles, DumpOfAMissingDemo)
 {
     EXPECT_EQ(Vd_GetFileInfo("none.demo4", m_dir.folder().c_str()), -2);
     EXPECT_FALSE(fs::exists(m_dir.path() / "none.demo4packs.txt"));
@@ -182,7 +184,7 @@ TEST_F(CapturingTest, DumpOfAMissingDemo)
 }
 
 // The dump path adds 9 characters, so the demo path may hold at most 250.
-TEST_F(CapturingTest, DumpDemoPathOfAtMost250Characters)
+TEST_F(DumpFiles, DumpDemoPathOfAtMost250Characters)
 {
     std::string folder = m_dir.folder();
     while (folder.size() < 180)

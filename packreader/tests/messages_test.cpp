@@ -92,6 +92,8 @@ std::vector<FailureCase> failureCases()
     return cases;
 }
 
+class WalkFailures : public CapturingTest {};
+
 class FailureTable : public CapturingTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTable, ShowsItsMessageAndResult)
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Walk, FailureTable, ::testing::ValuesIn(failureCases())
                          [](const auto &info) { return info.param.name; });
 
 // Full paths of up to 259 characters are opened; longer ones are refused like a missing file.
-TEST_F(CapturingTest, FullPathOfAtMost259Characters)
+TEST_F(WalkFailures, FullPathOfAtMost259Characters)
 {
     // Nested folders so that no component exceeds the file system's name limit.
     std::string folder = m_dir.folder();
@@ -155,7 +157,7 @@ TEST_F(CapturingTest, FullPathOfAtMost259Characters)
 
 // The first six fields are cleared by every call; tick rate and level stay until a message
 // carries them, and FindClosePack leaves the whole record as it was.
-TEST_F(CapturingTest, RecordFieldsAcrossAWalk)
+TEST_F(WalkFailures, RecordFieldsAcrossAWalk)
 {
     vt::DemoWriter w;
     w.addMessages({"PKG=Core FNA=Core.u SIZ=5 GUI=G GEN=1 FLA=2", "PKG=XGame", "PKG=Map LEV=DM-Early",
@@ -201,7 +203,7 @@ TEST_F(CapturingTest, RecordFieldsAcrossAWalk)
     EXPECT_TRUE(capturedMessages().empty());
 }
 
-TEST_F(CapturingTest, NullFieldsAndRecordsAreSkipped)
+TEST_F(WalkFailures, NullFieldsAndRecordsAreSkipped)
 {
     vt::writeDemo(m_dir.path() / "n.demo4", {"PKG=Core FNA=Core.u GUI=x SIZ=3", "WEL LEV=DM-X TIC=9"});
     PackInfo info{nullptr, nullptr, 0, 0, 0, nullptr, 0, nullptr};
@@ -219,7 +221,7 @@ TEST_F(CapturingTest, NullFieldsAndRecordsAreSkipped)
 size_t openDescriptors() { return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
 
 // A new FindFirstPack closes a walk left open; a missing file opens nothing.
-TEST_F(CapturingTest, WalksCloseTheirFiles)
+TEST_F(WalkFailures, WalksCloseTheirFiles)
 {
     vt::writeDemo(m_dir.path() / "a.demo4", {"PKG=A", "PKG=B", "WEL"});
     const size_t before = openDescriptors();

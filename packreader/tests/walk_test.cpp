@@ -302,6 +302,8 @@ std::vector<WalkCase> walkCases()
     return cases;
 }
 
+class ManyPackages : public CapturingTest {};
+
 class WalkTable : public CapturingTest, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(WalkTable, ReturnsTheWrittenRecords)
@@ -323,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Walk, WalkTable, ::testing::ValuesIn(walkCases()),
                          [](const auto &info) { return info.param.name; });
 
 // A demo of many packages, as a real one would list them, in every packet form.
-TEST_F(CapturingTest, WalksThreeHundredPackagesInEveryForm)
+TEST_F(ManyPackages, WalksThreeHundredPackagesInEveryForm)
 {
     std::vector<std::string> messages;
     std::vector<Entry> expected;
