@@ -102,6 +102,8 @@ TEST_P(FailureTable, ShowsItsMessageAndResult)
     const std::string file = c.prepare(m_dir);
     Record r;
     std::strcpy(r.level, "Before");
+    std::strcpy(r.package, "Before");
+    r.info.nFlags = 5;
     r.info.nTickRate = 99;
     std::vector<int32_t> results;
     results.push_back(FindFirstPack(file.c_str(), m_dir.folder().c_str(), &r.info));
@@ -119,9 +121,13 @@ TEST_P(FailureTable, ShowsItsMessageAndResult)
             m.text.replace(at, 1, m_dir.folder() + file);
     }
     EXPECT_EQ(capturedMessages(), expected);
-    // The last two fields come back as they went in.
+    // The last two fields come back as they went in; the first six are cleared unless the
+    // file could not be opened.
     EXPECT_STREQ(r.level, "Before");
     EXPECT_EQ(r.info.nTickRate, 99);
+    const bool untouched = c.results == std::vector<int32_t>{-2};
+    EXPECT_STREQ(r.package, untouched ? "Before" : "");
+    EXPECT_EQ(r.info.nFlags, untouched ? 5 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, FailureTable, ::testing::ValuesIn(failureCases()),
