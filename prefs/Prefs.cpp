@@ -20,14 +20,16 @@ namespace {
 const Font kSmallFonts{"Small Fonts", 6.75};
 
 // Geometry in twips. Controls inside a frame are placed relative to it.
-constexpr int kFormWidth = 6000;
-constexpr int kFormHeight = 5850;
+constexpr int kFormWidth = 5880; // client area
+constexpr int kFormHeight = 5700;
 constexpr int kPageTop = 1080;
-constexpr int kPageHeight = 3855;
+constexpr int kPageHeight = 4065;
 constexpr int kGroupLeft = 120;
 constexpr int kGroupWidth = 5640;
 constexpr int kRowHeight = 285;
-constexpr int kLabelHeight = 195;
+constexpr int kFirstRow = 330; // below the caption of a group
+constexpr int kRowStep = 330;
+constexpr int kLabelHeight = 225;
 constexpr int kButtonWidth = 1215;
 constexpr int kButtonHeight = 375;
 
@@ -85,14 +87,14 @@ void declareGeneralPage(forms::Form& f, Control& page)
 
     Control& params = f.add(Kind::Frame, "frmPref", 1)
                           .in(page)
-                          .at(kGroupLeft, 0, kGroupWidth, 975)
+                          .at(kGroupLeft, 0, kGroupWidth, 1035)
                           .caption("Command Line Parameters");
-    rowLabel(f, params, 0, "Game executable", 120, 255, 1335);
-    rowText(f, params, 0, kTextLeft, 255, kTextWidth);
-    rowLabel(f, params, 1, "UnrealED", 120, 585, 1335);
-    rowText(f, params, 1, kTextLeft, 585, kTextWidth);
+    rowLabel(f, params, 0, "Game executable", 120, kFirstRow, 1335);
+    rowText(f, params, 0, kTextLeft, kFirstRow, kTextWidth);
+    rowLabel(f, params, 1, "UnrealED", 120, kFirstRow + kRowStep, 1335);
+    rowText(f, params, 1, kTextLeft, kFirstRow + kRowStep, kTextWidth);
 
-    Control& cache = f.add(Kind::Frame, "frmPref", 3).in(page).at(kGroupLeft, 1050, kGroupWidth, 1740).caption("Cache");
+    Control& cache = f.add(Kind::Frame, "frmPref", 3).in(page).at(kGroupLeft, 1110, kGroupWidth, 1830).caption("Cache");
     struct CacheRow {
         int label;
         const char* caption;
@@ -106,38 +108,50 @@ void declareGeneralPage(forms::Form& f, Control& page)
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 4; ++r) {
             const CacheRow& row = kColumns[c][r];
-            const int top = 255 + 315 * r;
+            const int top = kFirstRow + 315 * r;
             rowLabel(f, cache, row.label, row.caption, kColumnLeft[c], top, 615);
             rowText(f, cache, row.text, kColumnLeft[c] + 660, top, 1920);
         }
     f.add(Kind::Label, "lblPref", 10)
         .in(cache)
-        .at(120, 1500, kGroupWidth - 240, 165)
+        .at(120, 1605, kGroupWidth - 240, 165)
         .caption("All the folders must be within the UT2004 directory in order to work.")
         .align(Align::Center)
         .font(kSmallFonts);
 
-    Control& demo = f.add(Kind::Frame, "frmPref", 2).in(page).at(kGroupLeft, 2865, kGroupWidth, 975).caption("Demo");
-    rowLabel(f, demo, 11, "Demo folder", 120, 255, 1335);
-    rowText(f, demo, 200, kTextLeft, 255, kTextWidth);
-    static const char* const kOptions[] = {"NoFrameCap", "TimeBased", "3rdPerson", "Loop"};
+    Control& demo = f.add(Kind::Frame, "frmPref", 2).in(page).at(kGroupLeft, 3015, kGroupWidth, 1035).caption("Demo");
+    rowLabel(f, demo, 11, "Demo folder", 120, kFirstRow, 1335);
+    rowText(f, demo, 200, kTextLeft, kFirstRow, kTextWidth);
+    struct Option {
+        const char* caption;
+        int left, width;
+    };
+    static const Option kOptions[] = {
+        {"NoFrameCap", 120, 1545}, {"TimeBased", 1740, 1395}, {"3rdPerson", 3240, 1395}, {"Loop", 4740, 780}};
     for (int i = 0; i < 4; ++i)
-        f.add(Kind::CheckBox, "chkDemo", i).in(demo).at(120 + 1365 * i, 615, 1275, 255).caption(kOptions[i]);
+        f.add(Kind::CheckBox, "chkDemo", i)
+            .in(demo)
+            .at(kOptions[i].left, kFirstRow + 360, kOptions[i].width, 255)
+            .caption(kOptions[i].caption);
 }
 
 void declareUnrealPage(forms::Form& f, Control& page)
 {
     constexpr int kFieldLeft = 1980;
+    constexpr int kButtonRow = kFirstRow + 2 * kRowStep + 30;
     Control& game = f.add(Kind::Frame, "frmPref", 5)
                         .in(page)
-                        .at(kGroupLeft, 0, kGroupWidth, 1440)
+                        .at(kGroupLeft, 0, kGroupWidth, kButtonRow + kButtonHeight + 120)
                         .caption("Unreal Tournament");
-    rowLabel(f, game, 13, "Sorvane run mode", 120, 255, 1815);
-    rowText(f, game, 1000, kFieldLeft, 255, 1215).locked().back(Colour::sys(Sys::ButtonFace));
-    rowLabel(f, game, 12, "Path", 120, 585, 1815);
-    rowText(f, game, 1001, kFieldLeft, 585, 3480);
-    rowLabel(f, game, 17, "Restore broken registry", 120, 945 + (kButtonHeight - kRowHeight) / 2, 1815);
-    f.add(Kind::Button, "btnRegRestore", 0).in(game).at(kFieldLeft, 945, kButtonWidth, kButtonHeight).caption("&Restore");
+    rowLabel(f, game, 13, "Sorvane run mode", 120, kFirstRow, 1815);
+    rowText(f, game, 1000, kFieldLeft, kFirstRow, 1215).locked().back(Colour::sys(Sys::ButtonFace));
+    rowLabel(f, game, 12, "Path", 120, kFirstRow + kRowStep, 1815);
+    rowText(f, game, 1001, kFieldLeft, kFirstRow + kRowStep, 3480);
+    rowLabel(f, game, 17, "Restore broken registry", 120, kButtonRow + (kButtonHeight - kRowHeight) / 2, 1815);
+    f.add(Kind::Button, "btnRegRestore", 0)
+        .in(game)
+        .at(kFieldLeft, kButtonRow, kButtonWidth, kButtonHeight)
+        .caption("&Restore");
 }
 
 Control& field(forms::Form& pref, const Field& fd)
@@ -175,7 +189,7 @@ std::unique_ptr<forms::Form> makeFPref()
     f.startPosition = forms::StartPosition::CenterOwner;
 
     // The header band first: it lies beneath its label.
-    f.add(Kind::Shape, "shpBack", 0).at(-120, -120, kFormWidth + 360, 780).fill(Colour::sys(Sys::ActiveTitle));
+    f.add(Kind::Shape, "shpBack", 0).at(-120, -120, kFormWidth + 240, 780).fill(Colour::sys(Sys::ActiveTitle));
     f.add(Kind::Label, "lblTxt", 0)
         .at(120, 60, 3255, 540)
         .caption("preferences")
@@ -183,15 +197,17 @@ std::unique_ptr<forms::Form> makeFPref()
         .fore(Colour::sys(Sys::TitleText))
         .transparent();
 
-    f.add(Kind::OptionButton, "optTab", 0).at(120, 735, kButtonWidth, kRowHeight).caption("General");
-    f.add(Kind::OptionButton, "optTab", 1).at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight).caption("Unreal");
-    f.ctl("optTab", 0).setValue(1);
-
+    // The pages (plain, uncaptioned frames) come before the tab buttons, so
+    // that the first field of "General" is the first control to take the focus.
     static const char* const kPages[] = {"General", "Unreal"};
     for (int i = 0; i < 2; ++i)
-        f.add(Kind::Frame, "frmMain", i).at(0, kPageTop, kFormWidth, kPageHeight).caption(kPages[i]).borderless();
+        f.add(Kind::Frame, "frmMain", i).at(0, kPageTop, kFormWidth, kPageHeight).borderless();
     declareGeneralPage(f, f.ctl("frmMain", 0));
     declareUnrealPage(f, f.ctl("frmMain", 1));
+
+    f.add(Kind::OptionButton, "optTab", 0).at(120, 735, kButtonWidth, kRowHeight).caption(kPages[0]);
+    f.add(Kind::OptionButton, "optTab", 1).at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight).caption(kPages[1]);
+    f.ctl("optTab", 0).setValue(1);
 
     const int buttonTop = kPageTop + kPageHeight + 60;
     const int okLeft = kGroupLeft + kGroupWidth - kButtonWidth;

@@ -53,6 +53,97 @@ std::string handEditedSettings(const Sandbox& box)
 
 } // namespace
 
+TEST(Preferences, TheDialogDeclaresItsControlsInTheirGroups)
+{
+    using forms::Kind;
+    struct Decl {
+        Kind kind;
+        const char* name;
+        int index;
+        const char* caption;
+        const char* frame; // "frmPref(3)", "frmMain(1)", "" for the form itself
+    };
+    const Decl decls[] = {
+        {Kind::Shape, "shpBack", 0, "", ""},
+        {Kind::Label, "lblTxt", 0, "preferences", ""},
+        {Kind::OptionButton, "optTab", 0, "General", ""},
+        {Kind::OptionButton, "optTab", 1, "Unreal", ""},
+        {Kind::Frame, "frmMain", 0, "", ""},
+        {Kind::Frame, "frmMain", 1, "", ""},
+        {Kind::Frame, "frmPref", 1, "Command Line Parameters", "frmMain(0)"},
+        {Kind::Frame, "frmPref", 3, "Cache", "frmMain(0)"},
+        {Kind::Frame, "frmPref", 2, "Demo", "frmMain(0)"},
+        {Kind::Frame, "frmPref", 5, "Unreal Tournament", "frmMain(1)"},
+        {Kind::Label, "lblPref", 0, "Game executable", "frmPref(1)"},
+        {Kind::TextBox, "txtPref", 0, "", "frmPref(1)"},
+        {Kind::Label, "lblPref", 1, "UnrealED", "frmPref(1)"},
+        {Kind::TextBox, "txtPref", 1, "", "frmPref(1)"},
+        {Kind::Label, "lblPref", 2, ".u, .int", "frmPref(3)"},
+        {Kind::Label, "lblPref", 3, ".ut2", "frmPref(3)"},
+        {Kind::Label, "lblPref", 4, ".utx", "frmPref(3)"},
+        {Kind::Label, "lblPref", 5, ".ogg", "frmPref(3)"},
+        {Kind::Label, "lblPref", 6, ".uax", "frmPref(3)"},
+        {Kind::Label, "lblPref", 7, ".usx", "frmPref(3)"},
+        {Kind::Label, "lblPref", 8, ".ukx", "frmPref(3)"},
+        {Kind::Label, "lblPref", 9, ".ka", "frmPref(3)"},
+        {Kind::Label, "lblPref", 10, "All the folders must be within the UT2004 directory in order to work.", "frmPref(3)"},
+        {Kind::Label, "lblPref", 11, "Demo folder", "frmPref(2)"},
+        {Kind::TextBox, "txtPref", 200, "", "frmPref(2)"},
+        {Kind::CheckBox, "chkDemo", 0, "NoFrameCap", "frmPref(2)"},
+        {Kind::CheckBox, "chkDemo", 1, "TimeBased", "frmPref(2)"},
+        {Kind::CheckBox, "chkDemo", 2, "3rdPerson", "frmPref(2)"},
+        {Kind::CheckBox, "chkDemo", 3, "Loop", "frmPref(2)"},
+        {Kind::Label, "lblPref", 13, "Sorvane run mode", "frmPref(5)"},
+        {Kind::TextBox, "txtPref", 1000, "", "frmPref(5)"},
+        {Kind::Label, "lblPref", 12, "Path", "frmPref(5)"},
+        {Kind::TextBox, "txtPref", 1001, "", "frmPref(5)"},
+        {Kind::Label, "lblPref", 17, "Restore broken registry", "frmPref(5)"},
+        {Kind::Button, "btnRegRestore", 0, "&Restore", "frmPref(5)"},
+        {Kind::Button, "btnGo", 2, "Cancel", ""},
+        {Kind::Button, "btnGo", 0, "Ok", ""},
+    };
+    auto form = makeFPref();
+    forms::Form& f = *form;
+    for (const Decl& d : decls) {
+        SCOPED_TRACE(std::string(d.name) + "(" + std::to_string(d.index) + ")");
+        const forms::Control* c = f.find(d.name, d.index);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->kind(), d.kind);
+        EXPECT_EQ(c->text(), d.caption);
+        EXPECT_EQ(c->container() ? c->container()->id() : std::string(), d.frame);
+    }
+    for (int index : {100, 101, 102, 103, 104, 105, 106, 107})
+        EXPECT_EQ(f.ctl("txtPref", index).container(), &f.ctl("frmPref", 3)) << index;
+
+    // Everything inside a frame lies within it; top-level controls within the form.
+    for (const auto& c : f.controls()) {
+        if (c->name() == "shpBack")
+            continue; // the header band runs past the edges
+        const int width = c->container() ? c->container()->width() : f.width();
+        const int height = c->container() ? c->container()->height() : f.height();
+        EXPECT_GE(c->left(), 0) << c->id();
+        EXPECT_GE(c->top(), 0) << c->id();
+        EXPECT_LE(c->left() + c->width(), width) << c->id();
+        EXPECT_LE(c->top() + c->height(), height) << c->id();
+    }
+
+    EXPECT_EQ(f.caption(), "Sorvane Preferences");
+    EXPECT_EQ(f.border, forms::BorderStyle::FixedToolWindow);
+    EXPECT_FALSE(f.minButton || f.maxButton || f.showInTaskbar);
+    EXPECT_EQ(f.startPosition, forms::StartPosition::CenterOwner);
+    EXPECT_EQ(f.defaultButton(), &f.ctl("btnGo", 0));
+    EXPECT_EQ(f.cancelButton(), &f.ctl("btnGo", 2));
+    EXPECT_EQ(f.ctl("optTab", 0).value(), 1);
+    EXPECT_EQ(f.ctl("shpBack", 0).fillColour(), forms::Colour::sys(forms::Colour::System::ActiveTitle));
+    EXPECT_EQ(f.ctl("lblTxt", 0).foreColour(), forms::Colour::sys(forms::Colour::System::TitleText));
+    EXPECT_EQ(f.ctl("lblTxt", 0).fontSpec().name, "Tahoma");
+    EXPECT_GT(f.ctl("lblTxt", 0).fontSpec().points, 20);
+    EXPECT_LT(f.ctl("lblPref", 10).fontSpec().points, 8);
+    EXPECT_EQ(f.ctl("lblPref", 10).alignment(), forms::Align::Center);
+    EXPECT_TRUE(f.ctl("txtPref", 1000).isLocked());
+    EXPECT_EQ(f.ctl("txtPref", 1000).backColour(), forms::Colour::sys(forms::Colour::System::ButtonFace));
+}
+
 TEST(Preferences, OkWithoutChangesRewritesEveryKeyAndTheFileShowsItAfterClose)
 {
     Sandbox box;
