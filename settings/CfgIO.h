@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace sorv {
@@ -59,21 +59,43 @@ public:
     static std::string composePath(const std::string& sFile, const std::string& sPath);
 
 private:
-    // ... implementation-defined members (owned by settings/)
+    // Positions of names, looked up without regard to letter case: an open
+    // addressing table of (hash, position) over the names held elsewhere.
+    class NameIndex {
+    public:
+        static std::uint32_t hashOf(std::string_view name);
+        // The position whose name equals `name`, or 0. `names` holds the
+        // names, position p at names[p - 1].
+        int find(std::string_view name, std::uint32_t hash, const std::vector<std::string>& names) const;
+        void insert(std::uint32_t hash, int pos);
+        // Removes `pos` and moves every later position up by one.
+        void eraseAndClose(std::uint32_t hash, int pos);
+
+    private:
+        struct Slot {
+            std::uint32_t hash = 0;
+            std::int32_t pos = 0; // 0: empty
+        };
+        void grow();
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
+    };
+
     struct Section {
         std::string name;
-        std::vector<std::string> keys;
-        std::vector<std::string> values;
-        int count = 0;
-        std::unordered_map<std::string, int> index; // lower-cased key -> position
+        std::vector<std::string> keys;   // positions 1 .. keys.size()
+        std::vector<std::string> values; // parallel to keys
+        NameIndex index;
     };
     int sectionIdx(const std::string& name) const;
     int fieldIdx(const std::string& section, const std::string& key);
+    static int setInSection(Section& sec, std::string_view key, std::string_view value);
 
     std::vector<Section> sections_;
-    std::unordered_map<std::string, int> sectionIndex_; // lower-cased name -> position
-    mutable std::string lastName_;
-    mutable int lastPos_ = 0;
+    std::vector<std::string> sectionNames_; // parallel to sections_, for the index
+    NameIndex sectionIndex_;
+    bool readCrLf_ = false; // a read met a CR LF or a lone CR
+    bool readLf_ = false;   // a read met a lone LF
     LineEnd lineEnd_ = LineEnd::CrLf;
 };
 
