@@ -1,0 +1,156 @@
+// The purge days: the text box and the scroll bar mirror each other, and
+// the box's text goes into the selected config's main ini when either
+// control loses the focus.
+#include "cache/Cache.h"
+#include "cache/tests/CacheScenario.h"
+
+
+using namespace sorv;
+using namespace sorv::testing;
+
+namespace {
+
+// A run on the Cache tab with one cache entry, so that a click on the list
+// takes the focus away from the purge controls.
+struct PurgeScenario : CacheScenario {
+    explicit PurgeScenario(const std::string& mainIni = "")
+    {
+        if (!mainIni.empty())
+            box.write("game/System/UT2004.ini", mainIni);
+        writeIndex(cacheIni({{"K0", "Pack.u"}}));
+    }
+    forms::Control& bar() { return ctl("hscCache"); }
+    forms::Control& text() { return ctl("txtCache"); }
+    void leave() { list().clickRow(0); }
+    std::string mainIni() { return box.read("game/System/UT2004.ini"); }
+};
+
+std::string replaced(std::string s, const std::string& from, const std::string& to)
+{
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+} // namespace
+
+TEST(CachePurgeDays, RoundTripThroughARealMainIni)
+{
+    if (!realDataAvailable())
+        GTEST_SKIP() << "real game files absent";
+    const std::string original = readWhole(realDataPath("ut2004/System/UT2004.ini"));
+    ASSERT_NE(original.find("\nPurgeCacheDays=30\n"), std::string::npos);
+    PurgeScenario s(original);
+    s.start();
+    EXPECT_EQ(s.text().text(), "30");
+    EXPECT_EQ(s.bar().value(), 30);
+
+    auto written = [&](const std::string& value) {
+        return replaced(original, "\nPurgeCacheDays=30\n", "\nPurgeCacheDays=" + value + "\n");
+    };
+
+    s.text().type("250");
+    EXPECT_EQ(s.bar().value(), 250);
+    EXPECT_EQ(s.mainIni(), original); // nothing is written before the focus leaves
+    s.leave();
+    EXPECT_EQ(s.mainIni(), written("250"));
+
+    // Only scrolled: leaving the bar writes the box's text.
+    s.bar().scrollSmall(+1);
+    EXPECT_EQ(s.text().text(), "260");
+    s.bar().scrollLarge(-1);
+    EXPECT_EQ(s.text().text(), "160");
+    s.leave();
+    EXPECT_EQ(s.mainIni(), written("160"));
+
+    s.bar().scrollTo(950);
+    s.bar().scrollLarge(+1);
+    s.bar().scrollSmall(+1);
+    EXPECT_EQ(s.bar().value(), 1000);
+    EXPECT_EQ(s.text().text(), "1000");
+    s.bar().scrollTo(5);
+    s.bar().scrollSmall(-1);
+    EXPECT_EQ(s.text().text(), "0");
+    s.leave();
+    EXPECT_EQ(s.mainIni(), written("0"));
+
+    // Beyond the bar's range: the box keeps the text and that is written.
+    s.text().type("1500");
+    EXPECT_EQ(s.bar().value(), 1000);
+    EXPECT_EQ(s.text().text(), "1500");
+    s.ctl("optTab", 0).click(); // leaving for another tab
+    EXPECT_EQ(s.mainIni(), written("1500"));
+
+    s.ctl("optTab", 1).click();
+    EXPECT_EQ(s.text().text(), "1500");
+    EXPECT_EQ(s.bar().value(), 1000);
+}
+
+TEST(CachePurgeDays, TypingMovesTheScrollBarWhichRewritesTheDigits)
+{
+    struct Case {
+        int start;
+        std::string typed;
+        int bar;
+        std::string box;
+    };
+    const Case cases[] = {
+        {30, "250", 250, "250"},
+        {30, "007", 7, "7"},
+        {30, "3.7", 4, "4"},
+        {30, "2.5", 2, "2"}, // halves to the even neighbour
+        {30, "3.5", 4, "4"},
+        {30, " 12 days", 12, "12"},
+        {0, "abc", 0, "abc"}, // the bar does not move, the letters stay
+        {30, "abc", 0, "0"},
+        {30, "", 0, "0"},
+        {30, "-0.4", 0, "0"},
+        {30, "1500", 1000, "1500"},
+        {1000, "1500", 1000, "1500"},
+        {30, "-5", 0, "-5"},
+        {30, "99999999999999999999", 1000, "99999999999999999999"},
+    };
+    PurgeScenario s;
+    s.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.start) + " typed '" + c.typed + "'");
+        s.text().type(std::to_string(c.start));
+        ASSERT_EQ(s.text().text(), std::to_string(c.start));
+        s.text().type(c.typed);
+        EXPECT_EQ(s.bar().value(), c.bar);
+        EXPECT_EQ(s.text().text(), c.box);
+        s.leave();
+        EXPECT_NE(s.mainIni().find("\r\nPurgeCacheDays=" + c.box + "\r\n"), std::string::npos) << s.mainIni();
+    }
+}
+
+TEST(CachePurgeDays, TheValueBelongsToTheConfigSelectedOnTheProfilesTab)
+{
+    PurgeScenario s("[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n");
+    s.box.write("tool/Data/UT2004.ut2004.Clan.ini", "[Core.System]\r\nPurgeCacheDays=5000\r\n");
+    s.start();
+    EXPECT_EQ(s.text().text(), "30"); // <default>: the game's own file, which lacks the key
+    EXPECT_EQ(s.bar().value(), 30);
+
+    s.ctl("optTab", 0).click();
+    ASSERT_EQ(s.ctl("lstConfig").item(1), "Clan");
+    s.ctl("lstConfig").clickRow(1);
+    s.ctl("optTab", 1).click();
+    EXPECT_EQ(s.text().text(), "5000");
+    EXPECT_EQ(s.bar().value(), 1000);
+    s.text().type("12");
+    s.leave();
+    EXPECT_EQ(s.box.read("tool/Data/UT2004.ut2004.Clan.ini"), "[Core.System]\r\nPurgeCacheDays=12\r\n");
+
+    s.ctl("optTab", 0).click();
+    s.ctl("lstConfig").clickRow(0);
+    s.ctl("optTab", 1).click();
+    EXPECT_EQ(s.text().text(), "30");
+    s.bar().scrollTo(30); // the bar already holds it: focus only
+    s.leave();
+    const std::string ini = s.mainIni();
+    EXPECT_EQ(ini.rfind("[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n", 0), 0u) << ini;
+    EXPECT_NE(ini.find("[Core.System]\r\nPurgeCacheDays=30\r\n"), std::string::npos) << ini;
+}
