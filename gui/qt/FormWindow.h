@@ -1,0 +1,80 @@
+// A top-level window that renders one form: one widget per control at its
+// twips geometry, kept in step with the controls through the form's
+// observers, forwarding the user's actions back to the controls.
+#pragma once
+
+#include "forms/Forms.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <unordered_map>
+
+namespace sorvqt {
+
+class FormWindow : public QWidget {
+public:
+    // `owner` is the window of the owning form (nullptr for none). The
+    // form's size is taken as the size of the window's client area.
+    FormWindow(forms::Form& form, QWidget* owner = nullptr);
+    ~FormWindow() override;
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    forms::Form& form() const { return form_; }
+    QWidget* widgetFor(const forms::Control& c) const;
+    forms::Control* controlFor(const QWidget* w) const;
+
+    // Places the window by the form's start position (screen, owner or the
+    // form's own screenLeft/screenTop).
+    void place();
+    // Marks the form shown and shows the window.
+    void open();
+    // Called once when the form has been hidden or unloaded after it was shown.
+    std::function<void()> onGone;
+    bool gone() const { return gone_; }
+
+    // Releases the form: the window no longer observes it.
+    void detach();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QWidget* ensureWidget(forms::Control& c);
+    QWidget* createWidget(forms::Control& c, QWidget* parent);
+    void applyAll(forms::Control& c);
+    void apply(forms::Control& c, forms::Prop p);
+    void applyText(forms::Control& c, QWidget* w);
+    void applyGeometry(forms::Control& c, QWidget* w);
+    void applyFont(forms::Control& c, QWidget* w);
+    void applyColours(forms::Control& c, QWidget* w);
+    void applyLook(forms::Control& c, QWidget* w);
+    void applyValue(forms::Control& c, QWidget* w);
+    void restack(const forms::Control* container);
+    void updateBuddies();
+    void syncDefault();
+    void formChanged(forms::Prop p);
+    void qtFocusChanged(QWidget* now);
+    bool tabStop(QWidget* w) const;
+    void trackPosition();
+
+    forms::Form& form_;
+    bool attached_ = false;
+    bool shownSeen_ = false;
+    bool gone_ = false;
+    int syncing_ = 0; // > 0 while widgets follow the controls
+    std::unordered_map<const forms::Control*, QWidget*> widgets_;
+    std::unordered_map<const QWidget*, forms::Control*> controls_;
+    QMetaObject::Connection focusConnection_;
+};
+
+// The window that renders `form`, if any.
+FormWindow* windowOf(const forms::Form& form);
+
+} // namespace sorvqt

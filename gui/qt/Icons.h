@@ -1,0 +1,20 @@
+// Icons by freedesktop name: the desktop's theme when it has the name (or
+// one of its usual aliases), else a drawn picture of our own, so every
+// name gives a clear icon even without an icon theme.
+#pragma once
+
+#include <QIcon>
+
+#include <string>
+
+namespace sorvqt {
+
+QIcon iconFor(const std::string& name);
+
+// The program's own icon.
+QIcon programIcon();
+
+// True when `name` has a picture of our own (not the generic letter badge).
+bool hasDrawnIcon(const std::string& name);
+
+} // namespace sorvqt

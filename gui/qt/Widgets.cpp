@@ -1,0 +1,555 @@
+#include "gui/qt/Widgets.h"
+
+#include "gui/qt/Icons.h"
+#include "gui/qt/Text.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvqt {
+
+// ------------------------------------------------------------ fonts, colours
+
+namespace {
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool isSmallFonts(const std::string& name)
+{
+    return lowered(name) == "small fonts";
+}
+
+} // namespace
+
+QStringList familiesFor(const std::string& name)
+{
+    const std::string n = lowered(name);
+    const QString given = QString::fromStdString(name);
+    // The original's fonts, then metric look-alikes, then what most Linux
+    // desktops carry; DejaVu Sans Condensed keeps the widths and the line
+    // heights of these small captions.
+    const QString condensed = QStringLiteral("DejaVu Sans Condensed");
+    const QString liberation = QStringLiteral("Liberation Sans");
+    const QString arimo = QStringLiteral("Arimo");
+    const QString dejavu = QStringLiteral("DejaVu Sans");
+    if (n == "tahoma")
+        return {given, condensed, liberation, arimo, dejavu};
+    if (n == "ms sans serif" || n == "microsoft sans serif")
+        return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("MS Sans Serif"), liberation, arimo, condensed, dejavu};
+    if (n == "arial" || n == "helvetica")
+        return {given, liberation, arimo, condensed, dejavu};
+    if (n == "small fonts")
+        return {condensed, dejavu, liberation};
+    return {given, liberation, condensed, dejavu};
+}
+
+QFont fontFor(const forms::Font& f, int fitHeightPx)
+{
+    QFont font;
+    font.setFamilies(familiesFor(f.name));
+    font.setStyleHint(QFont::SansSerif);
+    // Pixel sizes tie the text to the twips geometry: 1 pt = 4/3 px at 96 dpi.
+    int pixels = std::max(1, int(std::lround(f.points * 96.0 / 72.0)));
+    font.setPixelSize(pixels);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    if (isSmallFonts(f.name)) {
+        // The original is a bitmap font drawn for tiny sizes; a scalable
+        // font stays legible with hinting and a slightly smaller size when
+        // the control is only one such line high.
+        font.setHintingPreference(QFont::PreferFullHinting);
+        while (fitHeightPx > 0 && pixels > 8 && QFontMetrics(font).height() > fitHeightPx + 2) {
+            --pixels;
+            font.setPixelSize(pixels);
+        }
+    }
+    return font;
+}
+
+QColor colourFor(const forms::Colour& c, const QPalette& pal)
+{
+    using S = forms::Colour::System;
+    switch (c.system) {
+    case S::None:
+        return QColor(int(c.bgr & 0xFF), int((c.bgr >> 8) & 0xFF), int((c.bgr >> 16) & 0xFF));
+    case S::ButtonFace: return pal.color(QPalette::Active, QPalette::Window);
+    case S::ActiveTitle: return pal.color(QPalette::Active, QPalette::Highlight);
+    case S::TitleText: return pal.color(QPalette::Active, QPalette::HighlightedText);
+    case S::GrayText: {
+        // Between text and background, as the desktop's grey text is.
+        const QColor t = pal.color(QPalette::Active, QPalette::WindowText);
+        const QColor b = pal.color(QPalette::Active, QPalette::Window);
+        return QColor((t.red() * 55 + b.red() * 45) / 100, (t.green() * 55 + b.green() * 45) / 100,
+                      (t.blue() * 55 + b.blue() * 45) / 100);
+    }
+    case S::Window: return pal.color(QPalette::Active, QPalette::Base);
+    case S::WindowText: return pal.color(QPalette::Active, QPalette::Text);
+    case S::White: return QColor(Qt::white);
+    }
+    return QColor();
+}
+
+QColor colourFor(const forms::Colour& c)
+{
+    return colourFor(c, QApplication::palette());
+}
+
+int formsButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int formsShift(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+// ------------------------------------------------------------------ label
+
+LabelWidget::LabelWidget(forms::Control& c, QWidget* parent) : QLabel(parent), c_(c)
+{
+    setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void LabelWidget::mousePressEvent(QMouseEvent* e)
+{
+    pressed_ = e->button() == Qt::LeftButton;
+    e->accept();
+}
+
+void LabelWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    e->accept();
+    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    if (click) c_.click();
+}
+
+// ----------------------------------------------------------------- buttons
+
+ButtonWidget::ButtonWidget(forms::Control& c, QWidget* parent) : QPushButton(parent), c_(c)
+{
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, [this] { c_.click(); });
+}
+
+void ButtonWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    // Mouse-up comes before the click, as the original's events do.
+    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    QPushButton::mouseReleaseEvent(e);
+}
+
+PictureButtonWidget::PictureButtonWidget(forms::Control& c, QWidget* parent) : ButtonWidget(c, parent) {}
+
+QSize PictureButtonWidget::iconSideFor() const
+{
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    const int textH = text().isEmpty() ? 0 : fontMetrics().height() + 1;
+    int side = std::min({contents.height() - textH, contents.width() - 2, 32});
+    if (side >= 16 && side < 20) side = 16;
+    side = std::max(side, 8);
+    return QSize(side, side);
+}
+
+void PictureButtonWidget::paintEvent(QPaintEvent*)
+{
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    opt.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+
+    QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    if (isDown() || isChecked())
+        contents.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, this),
+                           style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, this));
+    const QSize iconSize = iconSideFor();
+    const int textH = caption.isEmpty() ? 0 : fontMetrics().height();
+    const int total = iconSize.height() + (textH ? textH + 1 : 0);
+    const int top = contents.top() + std::max(0, (contents.height() - total) / 2);
+    const QRect iconRect(contents.left() + (contents.width() - iconSize.width()) / 2, top, iconSize.width(),
+                         iconSize.height());
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    if (!icon().isNull()) icon().paint(&p, iconRect, Qt::AlignCenter, mode);
+    if (textH) {
+        const QRect textRect(contents.left(), iconRect.bottom() + 2, contents.width(), textH);
+        p.drawItemText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, palette(), isEnabled(),
+                       caption, QPalette::ButtonText);
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect fr;
+        fr.initFrom(this);
+        fr.rect = rect().adjusted(3, 3, -3, -3);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, fr);
+    }
+}
+
+OptionWidget::OptionWidget(forms::Control& c, QWidget* parent) : QPushButton(parent), c_(c)
+{
+    setCheckable(true);
+    setAutoDefault(false);
+    setAutoExclusive(false); // the forms layer clears the other options
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void OptionWidget::nextCheckState()
+{
+    // The control sets its value (clearing its siblings) and raises Click;
+    // the window then shows the new state.
+    c_.click();
+}
+
+void OptionWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    QPushButton::mouseReleaseEvent(e);
+}
+
+CheckWidget::CheckWidget(forms::Control& c, QWidget* parent) : QCheckBox(parent), c_(c)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CheckWidget::nextCheckState()
+{
+    c_.click();
+}
+
+bool CheckWidget::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
+void CheckWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    QCheckBox::mouseReleaseEvent(e);
+}
+
+void CheckWidget::paintEvent(QPaintEvent*)
+{
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
+    QStyleOptionButton ind = opt;
+    ind.rect = QRect(indicator.left(), (height() - indicator.height()) / 2, indicator.width(), indicator.height());
+    p.drawPrimitive(QStyle::PE_IndicatorCheckBox, ind);
+    const int gap = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+    const QRect textArea = rect().adjusted(ind.rect.right() + 1 + gap, 0, 0, 0);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    p.drawItemText(textArea, flags, palette(), isEnabled(), text(), QPalette::WindowText);
+    if (hasFocus()) {
+        QStyleOptionFocusRect fr;
+        fr.initFrom(this);
+        fr.rect = fontMetrics().boundingRect(textArea, flags, text()).adjusted(-1, 0, 1, 0) & rect();
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, fr);
+    }
+}
+
+// ------------------------------------------------------------------- list
+
+ListWidget::ListWidget(forms::Control& c, QWidget* parent) : QListWidget(parent), c_(c)
+{
+    setUniformItemSizes(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(c.multiSelect() == forms::MultiSelect::Extended ? QAbstractItemView::ExtendedSelection
+                                                                       : QAbstractItemView::SingleSelection);
+}
+
+void ListWidget::syncItems()
+{
+    const auto& items = c_.items();
+    const bool appended = shown_.size() <= items.size() &&
+                          (shown_.empty() || (shown_.front() == items.front() && shown_.back() == items[shown_.size() - 1]));
+    QSignalBlocker block(this);
+    if (!appended) {
+        clear();
+        shown_.clear();
+    }
+    for (std::size_t i = shown_.size(); i < items.size(); ++i) {
+        addItem(fromBytes(items[i]));
+        shown_.push_back(items[i]);
+    }
+    syncSelection();
+}
+
+void ListWidget::syncSelection()
+{
+    QSignalBlocker block(this);
+    QSignalBlocker blockModel(selectionModel());
+    const int current = c_.listIndex();
+    const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
+    for (int i = 0; i < count(); ++i) {
+        const bool on = extended ? c_.selected(i) : i == current;
+        if (item(i)->isSelected() != on) item(i)->setSelected(on);
+    }
+    if (current >= 0 && current < count()) {
+        setCurrentRow(current, QItemSelectionModel::NoUpdate);
+        scrollToItem(item(current));
+    } else {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    viewport()->update();
+}
+
+void ListWidget::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (e->button() != Qt::LeftButton) return;
+    const int row = indexAt(e->position().toPoint()).row();
+    dragRow_ = row;
+    if (row < 0) return;
+    const auto m = e->modifiers();
+    const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
+    c_.clickRow(row, extended && (m & Qt::ControlModifier), extended && (m & Qt::ShiftModifier));
+}
+
+void ListWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (!(e->buttons() & Qt::LeftButton) || dragRow_ < 0) return;
+    const int row = indexAt(e->position().toPoint()).row();
+    if (row < 0 || row == dragRow_) return;
+    dragRow_ = row;
+    // Dragging extends the selection from the anchor, or moves a single one.
+    c_.clickRow(row, false, c_.multiSelect() == forms::MultiSelect::Extended);
+}
+
+void ListWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    e->accept();
+    dragRow_ = -1;
+    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+}
+
+void ListWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    e->accept(); // the second press of a double click selects nothing new
+}
+
+int ListWidget::visibleRows() const
+{
+    const int rowH = std::max(1, sizeHintForRow(0));
+    return std::max(1, viewport()->height() / rowH);
+}
+
+void ListWidget::keyPressEvent(QKeyEvent* e)
+{
+    const int n = count();
+    const int cur = c_.listIndex();
+    int row = -2;
+    switch (e->key()) {
+    case Qt::Key_Up: row = cur < 0 ? 0 : cur - 1; break;
+    case Qt::Key_Down: row = cur < 0 ? 0 : cur + 1; break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = n - 1; break;
+    case Qt::Key_PageUp: row = cur < 0 ? 0 : cur - visibleRows(); break;
+    case Qt::Key_PageDown: row = cur < 0 ? 0 : cur + visibleRows(); break;
+    case Qt::Key_Space:
+        if (c_.multiSelect() == forms::MultiSelect::Extended && cur >= 0) {
+            c_.clickRow(cur, true, false);
+            e->accept();
+            return;
+        }
+        break;
+    default: break;
+    }
+    if (row == -2) {
+        QListWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    if (n == 0) return;
+    row = std::clamp(row, 0, n - 1);
+    if (row == cur) return;
+    const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
+    c_.clickRow(row, false, extended && (e->modifiers() & Qt::ShiftModifier));
+}
+
+void ListWidget::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty() || count() == 0) return;
+    const int start = std::max(0, c_.listIndex() + 1);
+    for (int k = 0; k < count(); ++k) {
+        const int row = (start + k) % count();
+        if (item(row)->text().startsWith(search.left(1), Qt::CaseInsensitive)) {
+            if (row != c_.listIndex()) c_.clickRow(row);
+            return;
+        }
+    }
+}
+
+// --------------------------------------------------------------- text box
+
+TextWidget::TextWidget(forms::Control& c, QWidget* parent) : QLineEdit(parent), c_(c)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { c_.type(toBytes(t)); });
+}
+
+void TextWidget::syncText()
+{
+    const QString want = fromBytes(c_.text());
+    if (text() == want) return;
+    QSignalBlocker block(this);
+    const int pos = cursorPosition();
+    setText(want);
+    if (hasFocus()) setCursorPosition(std::min<int>(pos, int(want.size())));
+    else setCursorPosition(0);
+}
+
+void TextWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+}
+
+// ------------------------------------------------------------------ frame
+
+FrameWidget::FrameWidget(forms::Control& c, QWidget* parent) : QGroupBox(parent), c_(c)
+{
+    setAutoFillBackground(true); // a frame in front hides the ones behind it
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FrameWidget::paintEvent(QPaintEvent*)
+{
+    // The original's frame: an etched line round the page, the caption set
+    // into its top edge.
+    if (c_.isBorderless()) return;
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const int top = fm.height() / 2;
+    const QRect box(0, top, width() - 2, height() - top - 2);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(box);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(box.translated(1, 1));
+    const QString caption = title();
+    if (caption.isEmpty()) return;
+    const int textWidth = fm.horizontalAdvance(stripMnemonic(caption));
+    const QRect textRect(kCaptionInset, 0, textWidth + 4, fm.height());
+    p.fillRect(textRect, palette().color(QPalette::Window));
+    style()->drawItemText(&p, textRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), caption, QPalette::WindowText);
+}
+
+// ------------------------------------------------------------ shape, line
+
+ShapeWidget::ShapeWidget(forms::Control& c, QWidget* parent) : QWidget(parent), c_(c)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const auto fill = c_.fillColour() ? c_.fillColour() : c_.backColour();
+    if (fill) p.fillRect(rect(), colourFor(*fill, palette()));
+    if (!c_.isBorderless()) {
+        const QColor border = c_.foreColour() ? colourFor(*c_.foreColour(), palette())
+                                              : palette().color(QPalette::WindowText);
+        p.setPen(QPen(border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+LineWidget::LineWidget(forms::Control& c, QWidget* parent) : QWidget(parent), c_(c)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QRect LineWidget::boundsFor(const forms::Control& c)
+{
+    const int x1 = px(c.x1()), y1 = px(c.y1()), x2 = px(c.x2()), y2 = px(c.y2());
+    return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+}
+
+void LineWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor colour = c_.foreColour() ? colourFor(*c_.foreColour(), palette())
+                                          : palette().color(QPalette::WindowText);
+    p.setPen(QPen(colour, 1));
+    const QRect b = boundsFor(c_);
+    const QPoint a(px(c_.x1()) - b.left(), px(c_.y1()) - b.top());
+    const QPoint z(px(c_.x2()) - b.left(), px(c_.y2()) - b.top());
+    p.drawLine(a, z);
+}
+
+// ------------------------------------------------------------- scroll bar
+
+ScrollWidget::ScrollWidget(forms::Control& c, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), c_(c)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    // The position reaches the control when the thumb is let go, as the
+    // original's Change does.
+    setTracking(false);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int a) { action(a); });
+}
+
+void ScrollWidget::syncRange()
+{
+    QSignalBlocker block(this);
+    setRange(std::min(c_.min(), c_.max()), std::max(c_.min(), c_.max()));
+    setSingleStep(c_.smallChange());
+    setPageStep(c_.largeChange());
+    setValue(c_.value());
+}
+
+void ScrollWidget::action(int a)
+{
+    switch (a) {
+    case SliderSingleStepAdd: c_.scrollSmall(+1); break;
+    case SliderSingleStepSub: c_.scrollSmall(-1); break;
+    case SliderPageStepAdd: c_.scrollLarge(+1); break;
+    case SliderPageStepSub: c_.scrollLarge(-1); break;
+    case SliderToMinimum: c_.scrollTo(c_.min()); break;
+    case SliderToMaximum: c_.scrollTo(c_.max()); break;
+    case SliderMove: c_.scrollTo(sliderPosition()); break;
+    default: return;
+    }
+    // The slider then settles on the control's value, not on its own guess.
+    setSliderPosition(c_.value());
+}
+
+void ScrollWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    QScrollBar::mouseReleaseEvent(e);
+    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+}
+
+} // namespace sorvqt

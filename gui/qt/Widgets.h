@@ -1,0 +1,182 @@
+// One Qt widget class per control kind. Each forwards what the user does
+// to its control (click, clickRow, type, scroll..., mouseUp) and leaves the
+// resulting state to the forms layer: the window updates the widget from
+// the control afterwards, so the widgets never decide selection, check
+// state or scroll position on their own.
+#pragma once
+
+#include "forms/Forms.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace sorvqt {
+
+// The Qt font for a declared font. `fitHeightPx` > 0 shrinks the small
+// bitmap fonts of the original ("Small Fonts") until a line fits that height.
+QFont fontFor(const forms::Font& f, int fitHeightPx = 0);
+// The family list tried for a declared font name, best first.
+QStringList familiesFor(const std::string& name);
+// A colour of the desktop's scheme or an RGB colour (0x00BBGGRR).
+QColor colourFor(const forms::Colour& c);
+QColor colourFor(const forms::Colour& c, const QPalette& palette);
+
+// The mouse button and shift state in the forms' numbering
+// (buttons 1 left, 2 right, 4 middle; shift 1, ctrl 2, alt 4).
+int formsButton(Qt::MouseButton b);
+int formsShift(Qt::KeyboardModifiers m);
+
+class LabelWidget : public QLabel {
+public:
+    LabelWidget(forms::Control& c, QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    forms::Control& c_;
+    bool pressed_ = false;
+};
+
+class ButtonWidget : public QPushButton {
+public:
+    ButtonWidget(forms::Control& c, QWidget* parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    forms::Control& c_;
+};
+
+// A graphical button: its picture centred above the caption.
+class PictureButtonWidget : public ButtonWidget {
+public:
+    PictureButtonWidget(forms::Control& c, QWidget* parent);
+    QSize iconSideFor() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// An option button drawn as a push button; pressing it asks the control.
+class OptionWidget : public QPushButton {
+public:
+    OptionWidget(forms::Control& c, QWidget* parent);
+
+protected:
+    void nextCheckState() override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    forms::Control& c_;
+};
+
+// A check box whose caption wraps within its width, as the original's do.
+class CheckWidget : public QCheckBox {
+public:
+    CheckWidget(forms::Control& c, QWidget* parent);
+
+protected:
+    void nextCheckState() override;
+    bool hitButton(const QPoint& pos) const override;
+    void paintEvent(QPaintEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    forms::Control& c_;
+};
+
+class ListWidget : public QListWidget {
+public:
+    ListWidget(forms::Control& c, QWidget* parent);
+    // Takes items, selection and current row from the control.
+    void syncItems();
+    void syncSelection();
+    void keyboardSearch(const QString& search) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int visibleRows() const;
+    forms::Control& c_;
+    std::vector<std::string> shown_; // the item texts the widget holds
+    int dragRow_ = -1;
+};
+
+class TextWidget : public QLineEdit {
+public:
+    TextWidget(forms::Control& c, QWidget* parent);
+    void syncText();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    forms::Control& c_;
+};
+
+class FrameWidget : public QGroupBox {
+public:
+    FrameWidget(forms::Control& c, QWidget* parent);
+    static constexpr int kCaptionInset = 12; // pixels from the frame's left edge
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    forms::Control& c_;
+};
+
+// A filled rectangle, with or without a border line.
+class ShapeWidget : public QWidget {
+public:
+    ShapeWidget(forms::Control& c, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    forms::Control& c_;
+};
+
+// A straight line; the widget spans the line's bounding box.
+class LineWidget : public QWidget {
+public:
+    LineWidget(forms::Control& c, QWidget* parent);
+    static QRect boundsFor(const forms::Control& c);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    forms::Control& c_;
+};
+
+class ScrollWidget : public QScrollBar {
+public:
+    ScrollWidget(forms::Control& c, QWidget* parent);
+    void syncRange();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void action(int a);
+    forms::Control& c_;
+};
+
+} // namespace sorvqt

@@ -1,0 +1,35 @@
+// Sorvane2004: the program's entry. The behaviour starts the forms; Qt
+// renders them and runs the event loop until the main window is unloaded.
+#include "app/App.h"
+#include "gui/qt/Icons.h"
+#include "gui/qt/QtDialogs.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    bool styleAsked = !qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE");
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "-style", 6) == 0) styleAsked = true;
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvane2004"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Fusion draws the original's small controls (17-pixel tab buttons)
+    // cleanly; the colours still come from the desktop's palette.
+    if (!styleAsked) QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(sorvqt::programIcon());
+
+    int rc = 0;
+    sorvqt::QtDialogs dialogs;
+    {
+        sorv::App app(dialogs);
+        sorv::startup(app);
+        rc = dialogs.run();
+        dialogs.closeAll();
+    }
+    return rc;
+}

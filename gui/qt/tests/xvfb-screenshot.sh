@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Starts Sorvane2004 in a virtual X server, takes screenshots of its window
+# and closes it with Esc, checking that it exits.
+#
+#   xvfb-screenshot.sh [--fresh] [--choose UT2004|UT2003|UT] PROGRAM HOME OUTDIR
+#
+# HOME becomes $SORVANE_HOME (the program's folder). --fresh empties it
+# first, so the first-run dialog "Sorvane Setup" appears; --choose clicks
+# that game's button there (default UT2004). Screenshots: OUTDIR/setup.png
+# (first run only) and OUTDIR/main.png. Exit 77 when Xvfb or the tools are
+# missing.
+set -u
+
+fresh=0
+choose=UT2004
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fresh) fresh=1; shift ;;
+    --choose) choose="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ $# -ne 3 ]; then
+  echo "usage: $0 [--fresh] [--choose GAME] PROGRAM HOME OUTDIR" >&2
+  exit 2
+fi
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") home=$2 outdir=$3
+case "$home" in /*) ;; *) home="$PWD/$home" ;; esac
+
+for tool in Xvfb xdotool import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed" >&2
+    exit 77
+  fi
+done
+[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+
+mkdir -p "$outdir"
+if [ "$fresh" = 1 ]; then rm -rf "$home"; fi
+mkdir -p "$home"
+
+# A free display number.
+display=
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Waits for a window whose title matches; prints its id.
+wait_window() {
+  local name=$1 id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then return 1; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+log="$outdir/program.log"
+( cd "$home" && exec env SORVANE_HOME="$home" QT_QPA_PLATFORM=xcb "$program" ) >"$log" 2>&1 &
+app_pid=$!
+
+if [ "$fresh" = 1 ]; then
+  setup=$(wait_window "Sorvane Setup") || { echo "the first-run dialog did not appear" >&2; cat "$log" >&2; exit 1; }
+  sleep 0.5
+  import -window root "$outdir/setup.png"
+  # The game buttons' centres in the dialog (twips / 15).
+  case "$choose" in
+    UT2004) y=94 ;;
+    UT2003) y=146 ;;
+    UT) y=198 ;;
+    *) echo "unknown game $choose" >&2; exit 2 ;;
+  esac
+  xdotool mousemove --window "$setup" 144 "$y" click 1
+fi
+
+main=$(wait_window "Sorvane 2004") || { echo "the main window did not appear" >&2; cat "$log" >&2; exit 1; }
+sleep 0.7
+import -window root "$outdir/main.png"
+echo "screenshot: $outdir/main.png"
+
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool mousemove --window "$main" 200 40
+xdotool key Escape
+for _ in $(seq 50); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+  echo "the program did not end on Esc" >&2
+  exit 1
+fi
+wait "$app_pid"
+rc=$?
+app_pid=
+if [ "$rc" -ne 0 ]; then
+  echo "the program ended with status $rc" >&2
+  cat "$log" >&2
+  exit 1
+fi
+if [ ! -s "$home/Sorv2004.ini" ]; then
+  echo "no settings file written to $home" >&2
+  exit 1
+fi
+if [ "$fresh" = 1 ]; then
+  key=$choose
+  grep -qa "UGame=$key" "$home/Sorv2004.ini" || { echo "Sorv2004.ini does not name $key" >&2; exit 1; }
+fi
+echo "ok"
