@@ -39,8 +39,8 @@ std::string toWindowsForm(const std::string& path);
 // Names (without folder) of the ordinary files that match `pattern`, a
 // folder followed by a name with the wildcards `*` and `?` (matched without
 // regard to case). Folders and hidden files (a name beginning with "." on
-// POSIX) are left out. Order: as the system lists them. A missing folder
-// gives an empty list.
+// POSIX) are left out. Order: by name without regard to case, as NTFS lists
+// them, whatever the file system. A missing folder gives an empty list.
 std::vector<std::string> listFiles(const std::string& pattern);
 
 // Names of the ordinary files in `folder` whose name equals `name` without
@@ -97,12 +97,15 @@ std::string currentFolder();
 
 // Opens a file, address or program as the Windows shell would; the result
 // follows the shell's convention (above 32 is success, 2 file not found,
-// 5 access denied, 31 no association). URLs and "mailto:" go to the
-// desktop's opener; "notepad" opens `params` (one argument) in the
-// desktop's default editor; a program is started directly, never through a
-// shell, its parameter text split by the Windows command-line rules (a
-// `.exe` through `wine` when that is on the PATH). `error`, when given,
-// receives the system's reason of a failure.
+// 3 path not found, 5 access denied, 11 bad format, 31 no association).
+// URLs and "mailto:" go to the desktop's opener, as do documents and
+// folders; "notepad" opens `params` (one argument) in the desktop's default
+// editor; a program (a bare name is looked up on the PATH) is started
+// directly, never through a shell, detached, its parameter text split by
+// the Windows command-line rules (a `.exe` through `wine` when that is on
+// the PATH; a drive path is handed to Wine in its Windows form). A program
+// that is missing, not executable or that fails to start is reported before
+// the call returns. `error`, when given, receives the reason of a failure.
 int shellOpen(const std::string& file, const std::string& params, std::string* error = nullptr);
 
 // True when `program` (settings' form) would be started through Wine.
@@ -122,7 +125,9 @@ public:
     Library(Library&& other) noexcept;
     Library& operator=(Library&& other) noexcept;
 
-    // Loads the library file `path` (native path or settings' form).
+    // Loads the library file `path` (native path or settings' form). A
+    // name without a folder is taken from the current folder: the system's
+    // library folders are never searched.
     bool load(const std::string& path);
     bool loaded() const { return handle_ != nullptr; }
     void* symbol(const char* name) const;
@@ -156,9 +161,11 @@ Result writePrivateProfileString(const std::string& section, const std::string& 
 
 // ---------------------------------------------------------------- registry
 
-// A stand-in with the Win32 registry's shape: a `.reg`-format file in the
-// user configuration folder; reads fall back to the Wine prefix's
-// system.reg (never written).
+// A stand-in with the Win32 registry's shape for HKEY_LOCAL_MACHINE: a
+// `.reg`-format file in the user configuration folder; reads of a key or
+// value it lacks fall back to the Wine prefix's system.reg (never written),
+// also under Software\Wow6432Node as 32-bit programs see it. Names are
+// matched without regard to case; access rights are not checked.
 using RegKey = std::intptr_t;               // 0 is no key
 constexpr RegKey HKEY_LOCAL_MACHINE_ROOT = -2147483646; // 0x80000002 as on Windows
 constexpr long REG_OK = 0;

@@ -11,7 +11,7 @@
 
 namespace sorv {
 
-// A failed writeCfg: the file's path and the system's description.
+// A failed writeCfg: the file's native path and the system's description.
 class CfgWriteError : public std::runtime_error {
 public:
     CfgWriteError(std::string path, std::string reason);
@@ -45,7 +45,8 @@ public:
     int sectionCount() const { return int(sections_.size()); }
     std::string sectionName(int iIdx) const; // 1-based; "" outside
 
-    // Line end the writer uses: CR LF unless every line end read was a lone LF.
+    // Line end the writer uses: CR LF unless the reads met line ends and
+    // every one of them was a lone LF.
     enum class LineEnd { CrLf, Lf };
     LineEnd lineEnd() const { return lineEnd_; }
     void setLineEnd(LineEnd e) { lineEnd_ = e; }

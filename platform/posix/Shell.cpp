@@ -173,6 +173,19 @@ int openWithDesktop(const std::string& what, std::string* error)
     return start({opener, what}, error);
 }
 
+// A program or script that has lost its execute permission is refused,
+// not handed to the desktop as a document.
+bool looksLikeProgram(const std::string& native)
+{
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char head[4] = {};
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return (n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) || (n >= 2 && head[0] == '#' && head[1] == '!');
+}
+
 std::string unquoted(std::string text)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -245,6 +258,8 @@ int shellOpen(const std::string& file, const std::string& params, std::string* e
         args.insert(args.begin(), native);
         return start(args, error);
     }
+    if (looksLikeProgram(native))
+        return fail(kAccessDenied, native + ": " + errnoText(EACCES), error);
     // A document: the desktop's application for its type opens it.
     return openWithDesktop(native, error);
 }

@@ -162,6 +162,8 @@ TEST_F(Shell, FailuresAreReportedAtOnce)
     t.write("wine/drive_c/UT2004/System/UT2004.exe", "MZ");
     std::string text = t.write("garbage.bin", "neither a program nor a script");
     fs::permissions(text, fs::perms::owner_all);
+    std::string locked = t.write("Tools/ut2004-bin", "\x7f" "ELF and the rest");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
     struct Case {
         std::string file, params;
         int code;
@@ -172,6 +174,8 @@ TEST_F(Shell, FailuresAreReportedAtOnce)
         {"NoSuchProgramAnywhere", "", 2, "No such file or directory"},
         // Without Wine on the PATH a Windows program cannot start.
         {"C:\\UT2004\\System\\UT2004.exe", "", 31, "wine"},
+        // A program without its execute permission.
+        {t / "tools\\UT2004-bin", "", 5, "Permission denied"},
         // The exec itself fails: learnt before shellOpen returns.
         {text, "", 11, "Exec format error"},
         // Without the desktop opener there is nothing to open links with.
