@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace sorv {
 
@@ -31,8 +32,11 @@ void loadCacheList(App& app, forms::Control& list)
     list.clear();
     if (index.readCfg("Cache.ini", app.gameFolder() + "Cache\\")) {
         const int n = index.sectionLen(kCacheSection);
+        std::vector<std::string> rows;
+        rows.reserve(std::size_t(n));
         for (int i = 1; i <= n; ++i)
-            list.addItem(index.getValueIdx(kCacheSection, i));
+            rows.push_back(index.getValueIdx(kCacheSection, i));
+        list.addItems(rows);
     }
     const int rows = list.listCount();
     if (row >= rows)

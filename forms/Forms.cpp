@@ -249,6 +249,13 @@ void Control::addItem(const std::string& text)
     changed(Prop::Items);
 }
 
+void Control::addItems(const std::vector<std::string>& texts)
+{
+    items_.insert(items_.end(), texts.begin(), texts.end());
+    selected_.resize(items_.size(), false);
+    changed(Prop::Items);
+}
+
 void Control::clear()
 {
     items_.clear();
@@ -370,6 +377,9 @@ void Control::click()
 {
     if (!usable())
         return;
+    // A click takes the focus first, as on the desktop; labels take none.
+    if (form_.shown_ && kind_ != Kind::Label && kind_ != Kind::Frame && kind_ != Kind::Shape && kind_ != Kind::Line)
+        form_.focusChanged(this);
     switch (kind_) {
     case Kind::CheckBox:
         setValue(value_ ? 0 : 1);
@@ -380,12 +390,7 @@ void Control::click()
         else
             setValue(1);
         return;
-    case Kind::Button:
-    case Kind::PictureButton:
-        if (form_.shown_)
-            form_.focusChanged(this);
-        raise(onClick);
-        return;
+
     default:
         raise(onClick);
         return;

@@ -144,6 +144,7 @@ public:
     const std::vector<std::string>& items() const { return items_; }
     std::string item(int row) const;
     void addItem(const std::string& text);
+    void addItems(const std::vector<std::string>& texts); // one change for many rows
     // Empties the list; the current row becomes -1. Raises nothing.
     void clear();
     // The current row (-1 for none).

@@ -121,6 +121,15 @@ TEST(FormsFocus, FocusNeedsAShownFormAndRaisesLostFocus)
     frame.setVisible(false);
     EXPECT_FALSE(inner.setFocus());
     EXPECT_TRUE(b.hasFocus());
+
+    // A click takes the focus before its handler runs; a label's takes none.
+    Control& tab = f.add(Kind::OptionButton, "opt");
+    bool focusedInHandler = false;
+    tab.onClick = [&] { focusedInHandler = tab.hasFocus(); };
+    tab.click();
+    EXPECT_TRUE(focusedInHandler);
+    label.click();
+    EXPECT_TRUE(tab.hasFocus());
 }
 
 TEST(FormsForm, DefaultAndCancelButtonsAndASingleUnload)
