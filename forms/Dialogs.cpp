@@ -34,6 +34,16 @@ int unansweredResult(unsigned style)
 
 } // namespace
 
+std::string ScriptedDialogs::takeText(Shown& s)
+{
+    if (queue_.empty() || !std::holds_alternative<std::string>(queue_.front()))
+        return {};
+    std::string text = std::get<std::string>(queue_.front());
+    queue_.pop_front();
+    s.answered = true;
+    return text;
+}
+
 int ScriptedDialogs::msgBox(const std::string& text, unsigned style, const std::string& title)
 {
     Shown s{What::MsgBox, text, title, style, {}, 0, 0, {}, false};
@@ -51,40 +61,27 @@ std::string ScriptedDialogs::inputBox(const std::string& prompt, const std::stri
                                       const std::string& defaultText, int xTwips, int yTwips)
 {
     Shown s{What::InputBox, prompt, title, 0, defaultText, xTwips, yTwips, {}, false};
-    std::string result;
-    if (!queue_.empty() && std::holds_alternative<std::string>(queue_.front())) {
-        result = std::get<std::string>(queue_.front());
-        queue_.pop_front();
-        s.answered = true;
-    }
+    std::string result = takeText(s);
+    shown_.push_back(s);
+    return result;
+}
+
+std::string ScriptedDialogs::fileAnswer(What what, const FileDialogSpec& spec)
+{
+    Shown s{what, {}, spec.title, 0, spec.fileName, 0, 0, spec, false};
+    std::string result = takeText(s);
     shown_.push_back(s);
     return result;
 }
 
 std::string ScriptedDialogs::openFile(const FileDialogSpec& spec)
 {
-    Shown s{What::OpenFile, {}, spec.title, 0, spec.fileName, 0, 0, spec, false};
-    std::string result;
-    if (!queue_.empty() && std::holds_alternative<std::string>(queue_.front())) {
-        result = std::get<std::string>(queue_.front());
-        queue_.pop_front();
-        s.answered = true;
-    }
-    shown_.push_back(s);
-    return result;
+    return fileAnswer(What::OpenFile, spec);
 }
 
 std::string ScriptedDialogs::saveFile(const FileDialogSpec& spec)
 {
-    Shown s{What::SaveFile, {}, spec.title, 0, spec.fileName, 0, 0, spec, false};
-    std::string result;
-    if (!queue_.empty() && std::holds_alternative<std::string>(queue_.front())) {
-        result = std::get<std::string>(queue_.front());
-        queue_.pop_front();
-        s.answered = true;
-    }
-    shown_.push_back(s);
-    return result;
+    return fileAnswer(What::SaveFile, spec);
 }
 
 void ScriptedDialogs::showModal(Form& form, Form*)

@@ -109,6 +109,9 @@ public:
     void show(Form& form) override;
 
 private:
+    std::string takeText(Shown& s); // the next queued text, "" when none is queued
+    std::string fileAnswer(What what, const FileDialogSpec& spec);
+
     std::deque<Answer> queue_;
     std::vector<Shown> shown_;
 };
