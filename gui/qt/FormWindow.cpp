@@ -189,7 +189,11 @@ void FormWindow::applyAll(Control& c)
     applyLook(c, w);
     applyText(c, w);
     applyValue(c, w);
-    if (c.kind() == Kind::List) static_cast<ListWidget*>(w)->syncItems();
+    if (c.kind() == Kind::List) {
+        auto* list = static_cast<ListWidget*>(w);
+        list->syncItems();
+        list->syncSelection();
+    }
     w->setEnabled(c.enabled());
     w->setVisible(c.visible());
 }
@@ -461,7 +465,7 @@ void FormWindow::qtFocusChanged(QWidget* now)
 {
     if (syncing_ || gone_ || !now || now->window() != this) return;
     Control* c = controlFor(now);
-    if (c && form_.focused() != c) c->setFocus();
+    if (c && form_.focused() != c) guarded([c] { c->setFocus(); });
 }
 
 // ------------------------------------------------------------ the window
@@ -513,7 +517,7 @@ void FormWindow::closeEvent(QCloseEvent* e)
 {
     // The close box asks the form; the window goes when the form says so.
     e->ignore();
-    if (!gone_) form_.closeBox();
+    if (!gone_) guarded([this] { form_.closeBox(); });
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e)
@@ -524,13 +528,15 @@ void FormWindow::keyPressEvent(QKeyEvent* e)
         // A focused command button takes Enter itself; elsewhere it presses
         // the default button.
         Control* f = controlFor(focusWidget());
-        if (f && (f->kind() == Kind::Button || f->kind() == Kind::PictureButton) && f->usable()) f->click();
-        else form_.pressEnter();
+        guarded([&] {
+            if (f && (f->kind() == Kind::Button || f->kind() == Kind::PictureButton) && f->usable()) f->click();
+            else form_.pressEnter();
+        });
         return;
     }
     if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         e->accept();
-        form_.pressEscape();
+        guarded([this] { form_.pressEscape(); });
         return;
     }
     QWidget::keyPressEvent(e);

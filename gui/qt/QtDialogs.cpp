@@ -23,11 +23,16 @@ QtDialogs::QtDialogs() : lastFolder_(plat::currentFolder()) {}
 
 QtDialogs::~QtDialogs()
 {
-    // The forms may be gone by now: the windows are deleted without
-    // touching them.
+    discardAll();
+}
+
+void QtDialogs::discardAll()
+{
     for (auto& w : modal_) delete w.data();
     for (auto& w : others_) delete w.data();
     delete main_.data();
+    modal_.clear();
+    others_.clear();
 }
 
 void QtDialogs::closeAll()
@@ -216,7 +221,7 @@ void QtDialogs::showModal(forms::Form& form, forms::Form* owner)
     modal_.push_back(win);
     win->open();
     if (win && !win->gone()) loop.exec(QEventLoop::DialogExec);
-    modal_.pop_back();
+    if (!modal_.empty()) modal_.pop_back();
     if (win) {
         win->detach();
         delete win.data();

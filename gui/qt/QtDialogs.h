@@ -39,6 +39,9 @@ public:
     FormWindow* mainWindow() const { return main_; }
     // Releases and deletes every window. Call while the forms still live.
     void closeAll();
+    // Deletes every window without touching its form (for forms that may
+    // be gone already).
+    void discardAll();
 
     // The folder a file dialog starts in when the caller names none: the
     // process's current folder, then the folder of the last chosen file.

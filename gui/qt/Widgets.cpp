@@ -1,11 +1,13 @@
 #include "gui/qt/Widgets.h"
 
+#include "forms/Dialogs.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/Text.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -123,6 +125,12 @@ int formsShift(Qt::KeyboardModifiers m)
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
+void reportFailure(const char* what)
+{
+    QMessageBox::critical(QApplication::activeWindow(), QString::fromLatin1(forms::kAppTitle),
+                          QStringLiteral("An unexpected error occurred:\n") + fromBytes(what));
+}
+
 // ------------------------------------------------------------------ label
 
 LabelWidget::LabelWidget(forms::Control& c, QWidget* parent) : QLabel(parent), c_(c)
@@ -142,8 +150,8 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* e)
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
     e->accept();
-    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
-    if (click) c_.click();
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
+    if (click) guarded([&] { c_.click(); });
 }
 
 // ----------------------------------------------------------------- buttons
@@ -152,13 +160,13 @@ ButtonWidget::ButtonWidget(forms::Control& c, QWidget* parent) : QPushButton(par
 {
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QPushButton::clicked, this, [this] { c_.click(); });
+    connect(this, &QPushButton::clicked, this, [this] { guarded([this] { c_.click(); }); });
 }
 
 void ButtonWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     // Mouse-up comes before the click, as the original's events do.
-    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
     QPushButton::mouseReleaseEvent(e);
 }
 
@@ -223,12 +231,12 @@ void OptionWidget::nextCheckState()
 {
     // The control sets its value (clearing its siblings) and raises Click;
     // the window then shows the new state.
-    c_.click();
+    guarded([&] { c_.click(); });
 }
 
 void OptionWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
     QPushButton::mouseReleaseEvent(e);
 }
 
@@ -239,7 +247,7 @@ CheckWidget::CheckWidget(forms::Control& c, QWidget* parent) : QCheckBox(parent)
 
 void CheckWidget::nextCheckState()
 {
-    c_.click();
+    guarded([&] { c_.click(); });
 }
 
 bool CheckWidget::hitButton(const QPoint& pos) const
@@ -249,7 +257,7 @@ bool CheckWidget::hitButton(const QPoint& pos) const
 
 void CheckWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
     QCheckBox::mouseReleaseEvent(e);
 }
 
@@ -292,14 +300,20 @@ void ListWidget::syncItems()
     const bool appended = shown_.size() <= items.size() &&
                           (shown_.empty() || (shown_.front() == items.front() && shown_.back() == items[shown_.size() - 1]));
     QSignalBlocker block(this);
-    if (!appended) {
-        clear();
-        shown_.clear();
+    if (appended) {
+        // Rows added at the end come unselected; the rest stays as it is.
+        for (std::size_t i = shown_.size(); i < items.size(); ++i) {
+            addItem(fromBytes(items[i]));
+            shown_.push_back(items[i]);
+        }
+        return;
     }
-    for (std::size_t i = shown_.size(); i < items.size(); ++i) {
-        addItem(fromBytes(items[i]));
-        shown_.push_back(items[i]);
-    }
+    clear();
+    shown_ = items;
+    QStringList texts;
+    texts.reserve(qsizetype(items.size()));
+    for (const std::string& t : items) texts << fromBytes(t);
+    addItems(texts);
     syncSelection();
 }
 
@@ -331,7 +345,7 @@ void ListWidget::mousePressEvent(QMouseEvent* e)
     if (row < 0) return;
     const auto m = e->modifiers();
     const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
-    c_.clickRow(row, extended && (m & Qt::ControlModifier), extended && (m & Qt::ShiftModifier));
+    guarded([&] { c_.clickRow(row, extended && (m & Qt::ControlModifier), extended && (m & Qt::ShiftModifier)); });
 }
 
 void ListWidget::mouseMoveEvent(QMouseEvent* e)
@@ -342,14 +356,14 @@ void ListWidget::mouseMoveEvent(QMouseEvent* e)
     if (row < 0 || row == dragRow_) return;
     dragRow_ = row;
     // Dragging extends the selection from the anchor, or moves a single one.
-    c_.clickRow(row, false, c_.multiSelect() == forms::MultiSelect::Extended);
+    guarded([&] { c_.clickRow(row, false, c_.multiSelect() == forms::MultiSelect::Extended); });
 }
 
 void ListWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     e->accept();
     dragRow_ = -1;
-    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
 }
 
 void ListWidget::mouseDoubleClickEvent(QMouseEvent* e)
@@ -377,7 +391,7 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
     case Qt::Key_PageDown: row = cur < 0 ? 0 : cur + visibleRows(); break;
     case Qt::Key_Space:
         if (c_.multiSelect() == forms::MultiSelect::Extended && cur >= 0) {
-            c_.clickRow(cur, true, false);
+            guarded([&] { c_.clickRow(cur, true, false); });
             e->accept();
             return;
         }
@@ -393,7 +407,7 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
     row = std::clamp(row, 0, n - 1);
     if (row == cur) return;
     const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
-    c_.clickRow(row, false, extended && (e->modifiers() & Qt::ShiftModifier));
+    guarded([&] { c_.clickRow(row, false, extended && (e->modifiers() & Qt::ShiftModifier)); });
 }
 
 void ListWidget::keyboardSearch(const QString& search)
@@ -403,7 +417,7 @@ void ListWidget::keyboardSearch(const QString& search)
     for (int k = 0; k < count(); ++k) {
         const int row = (start + k) % count();
         if (item(row)->text().startsWith(search.left(1), Qt::CaseInsensitive)) {
-            if (row != c_.listIndex()) c_.clickRow(row);
+            if (row != c_.listIndex()) guarded([&] { c_.clickRow(row); });
             return;
         }
     }
@@ -414,7 +428,7 @@ void ListWidget::keyboardSearch(const QString& search)
 TextWidget::TextWidget(forms::Control& c, QWidget* parent) : QLineEdit(parent), c_(c)
 {
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { c_.type(toBytes(t)); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { guarded([&] { c_.type(toBytes(t)); }); });
 }
 
 void TextWidget::syncText()
@@ -431,7 +445,7 @@ void TextWidget::syncText()
 void TextWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     QLineEdit::mouseReleaseEvent(e);
-    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
 }
 
 // ------------------------------------------------------------------ frame
@@ -532,6 +546,13 @@ void ScrollWidget::syncRange()
 
 void ScrollWidget::action(int a)
 {
+    guarded([&] { step(a); });
+    // The slider then settles on the control's value, not on its own guess.
+    setSliderPosition(c_.value());
+}
+
+void ScrollWidget::step(int a)
+{
     switch (a) {
     case SliderSingleStepAdd: c_.scrollSmall(+1); break;
     case SliderSingleStepSub: c_.scrollSmall(-1); break;
@@ -540,16 +561,14 @@ void ScrollWidget::action(int a)
     case SliderToMinimum: c_.scrollTo(c_.min()); break;
     case SliderToMaximum: c_.scrollTo(c_.max()); break;
     case SliderMove: c_.scrollTo(sliderPosition()); break;
-    default: return;
+    default: break;
     }
-    // The slider then settles on the control's value, not on its own guess.
-    setSliderPosition(c_.value());
 }
 
 void ScrollWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     QScrollBar::mouseReleaseEvent(e);
-    c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers()));
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
 }
 
 } // namespace sorvqt

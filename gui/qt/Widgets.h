@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,22 @@ QStringList familiesFor(const std::string& name);
 // A colour of the desktop's scheme or an RGB colour (0x00BBGGRR).
 QColor colourFor(const forms::Colour& c);
 QColor colourFor(const forms::Colour& c, const QPalette& palette);
+
+// Runs a user action on the controls. A failure escaping a handler is
+// shown in a message box rather than unwinding through Qt's event
+// delivery, which would end the program.
+void reportFailure(const char* what);
+template <class F>
+void guarded(F&& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        reportFailure(e.what());
+    } catch (...) {
+        reportFailure("unknown error");
+    }
+}
 
 // The mouse button and shift state in the forms' numbering
 // (buttons 1 left, 2 right, 4 middle; shift 1, ctrl 2, alt 4).
@@ -176,6 +193,7 @@ protected:
 
 private:
     void action(int a);
+    void step(int a);
     forms::Control& c_;
 };
 

@@ -3,11 +3,13 @@
 #include "app/App.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/QtDialogs.h"
+#include "gui/qt/Widgets.h"
 
 #include <QApplication>
 #include <QStyle>
 
 #include <cstring>
+#include <exception>
 
 int main(int argc, char** argv)
 {
@@ -25,11 +27,16 @@ int main(int argc, char** argv)
 
     int rc = 0;
     sorvqt::QtDialogs dialogs;
-    {
+    try {
         sorv::App app(dialogs);
         sorv::startup(app);
         rc = dialogs.run();
         dialogs.closeAll();
+    } catch (const std::exception& e) {
+        // The forms are gone with the App: the windows go without them.
+        dialogs.discardAll();
+        sorvqt::reportFailure(e.what());
+        rc = 1;
     }
     return rc;
 }

@@ -2,6 +2,7 @@
 // test answers the dialog it opens from a timer, as a user would.
 #include "gui/qt/QtDialogs.h"
 #include "gui/qt/Text.h"
+#include "gui/qt/tests/NextModal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,20 +25,7 @@ using sorvqt::QtDialogs;
 
 namespace {
 
-// Runs `act` on the next modal window once it is on screen.
-void onNextModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (!m || !m->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(m);
-    });
-    timer->start();
-}
+using sorvqt::testing::onNextModal;
 
 TEST(QtDialogsTest, MessageBoxesShowTheStyleAndReturnTheChosenButton)
 {

@@ -4,6 +4,7 @@
 #include "gui/qt/FormWindow.h"
 #include "gui/qt/Text.h"
 #include "gui/qt/Widgets.h"
+#include "gui/qt/tests/NextModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest/QTest>
@@ -21,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -411,6 +414,23 @@ TEST_F(Renderer, CloseBoxUnloadsTheFormAndTheWindowGoes)
     EXPECT_FALSE(win->isVisible());
     EXPECT_TRUE(win->gone());
     EXPECT_EQ(goneCalls, 1);
+}
+
+TEST_F(Renderer, AFailingHandlerIsReportedAndTheWindowStays)
+{
+    s.ctl("btnOk").onClick = [] { throw std::runtime_error("list index 9 out of range"); };
+    QString shown;
+    sorvqt::testing::onNextModal([&](QWidget* m) {
+        if (auto* box = qobject_cast<QMessageBox*>(m)) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    QTest::mouseClick(w("btnOk"), Qt::LeftButton);
+    EXPECT_TRUE(shown.contains(QStringLiteral("list index 9 out of range"))) << shown.toStdString();
+    EXPECT_TRUE(win->isVisible());
+    QTest::mouseClick(w("lblLink"), Qt::LeftButton);
+    EXPECT_TRUE(logged("lblLink:click"));
 }
 
 TEST(RendererText, DecodesUtf8OrWindows1252)
