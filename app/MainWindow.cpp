@@ -22,6 +22,11 @@ const char* const kProjectPage = "https://sorvane.example.org/";
 const char* const kContactAddress = "sorvane@example.org";
 
 namespace {
+// The link shows the page's address without its scheme; a click opens the full one.
+const char* const kProjectPageText = "sorvane.example.org";
+} // namespace
+
+namespace {
 
 const Font kSmallFonts{"Small Fonts", 6.75};
 const Font kTahoma9Bold{"Tahoma", 9, true};
@@ -55,7 +60,7 @@ void declareHeader(forms::Form& f)
         .align(Align::Right)
         .font(kTahoma9Bold)
         .transparent();
-    f.add(Kind::Shape, "shpUnColor").at(-120, 960, 10335, 45).fill(Colour::sys(Sys::White));
+    f.add(Kind::Shape, "shpUnColor").at(-120, 960, 10335, 45).fill(Colour::sys(Sys::White)).borderless();
 
     static const char* const kTabs[] = {"Profiles", "Cache", "Demo", "About"};
     static const int kTabLeft[] = {120, 1440, 2760, 4320};
@@ -121,7 +126,7 @@ void declareProfilesPage(forms::Form& f)
         .caption("Name")
         .font(kSmallFonts)
         .fore(Colour::sys(Sys::GrayText));
-    f.add(Kind::Label, "lblProfData").in(page).at(3300, 600, 2415, 195).caption("xxx");
+    f.add(Kind::Label, "lblProfData").in(page).at(3300, 600, 2415, 195).caption("xxx").mnemonic(false);
     f.add(Kind::Button, "btnProfileEx", 0).in(page).at(4560, 900, 1215, 375).caption("&Import...");
     f.add(Kind::Button, "btnProfileEx", 1).in(page).at(4560, 480, 1215, 375).caption("&Edit User...").hidden();
     f.add(Kind::PictureButton, "btnGo", 1)
@@ -144,7 +149,7 @@ void declareCachePage(forms::Form& f)
     f.add(Kind::Button, "btnCache", 1).in(page).at(4020, 780, 1215, 375).caption("Extract &to...");
     f.add(Kind::CheckBox, "chkCache").in(page).at(3840, 1380, 1575, 375).caption("Delete cache file after extracting");
     f.add(Kind::Line, "shpF").in(page).line(3360, 1980, 5760, 1980);
-    f.add(Kind::Label, "lblCacheFld").in(page).at(3360, 2100, 2415, 1995).caption("...").font(kSmallFonts);
+    f.add(Kind::Label, "lblCacheFld").in(page).at(3360, 2100, 2415, 1995).caption("...").font(kSmallFonts).mnemonic(false);
     f.add(Kind::Label, "lblCache", 0)
         .in(page)
         .at(240, 3810, 1455, 135)
@@ -225,11 +230,11 @@ void declareAboutPage(forms::Form& f)
         {4, "The Vandrel contributors", 480, 1200, 2055, &kArial9},
         {2, "Special Thanks To", 360, 1560, 2055, &heading},
         {5, "Our demo recorders", 480, 1800, 2055, &kArial9},
-        {6, "for the initial idea", 2640, 1800, 2055, &reason},
+        {6, "for the initial idea", 2640, 1800, 3255, &reason},
         {7, "Every server admin", 480, 2040, 2055, &kArial9},
-        {8, "for his enthusiastic support", 2640, 2040, 2055, &reason},
+        {8, "for his enthusiastic support", 2640, 2040, 3255, &reason},
         {13, "The clan of testers", 480, 2280, 2055, &kArial9},
-        {14, "as my first betatester", 2640, 2280, 2055, &reason},
+        {14, "as my first betatester", 2640, 2280, 3255, &reason},
         {11, "All the italian UT community.", 480, 2640, 4575, &kArial9},
         {9, "Contacts", 360, 3240, 2055, &heading},
     };
@@ -241,7 +246,7 @@ void declareAboutPage(forms::Form& f)
     f.add(Kind::Label, "lblLink", 0)
         .in(page)
         .at(480, 3480, 2415, 255)
-        .caption(kProjectPage)
+        .caption(kProjectPageText)
         .font(link)
         .fore(Colour::rgb(0, 0, 255))
         .transparent()
@@ -254,8 +259,8 @@ void declareAboutPage(forms::Form& f)
         .fore(Colour::rgb(0, 0, 255))
         .transparent()
         .link();
-    infoBox(f, page, "txtAbout", 1).at(3240, 3480, 1935, 285).caption("https://sorvane.example.org/demos").font(kArial9);
-    infoBox(f, page, "txtAbout", 2).at(3240, 3720, 1935, 285).caption("https://sorvane.example.org/faq").font(kArial9);
+    infoBox(f, page, "txtAbout", 1).at(3240, 3480, 1935, 285).caption("demos.example.org").font(kArial9);
+    infoBox(f, page, "txtAbout", 2).at(3240, 3720, 1935, 285).caption("maps.example.org").font(kArial9);
 }
 
 // Runs one step of the tab switch; a failing step is abandoned silently.

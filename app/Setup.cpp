@@ -25,7 +25,7 @@ std::unique_ptr<forms::Form> makeFSetup(std::string& chosenGame)
     static const std::uint32_t kColours[] = {0xF7C27B, 0x00FFFF, 0xC0C000};
     static const int kBarTop[] = {1440, 2220, 3060};
     for (int i = 0; i < 3; ++i)
-        f.add(Kind::Shape, "shpUnColor", i).at(-540, kBarTop[i], 6195, 45).fill(Colour::fromBgr(kColours[i]));
+        f.add(Kind::Shape, "shpUnColor", i).at(-540, kBarTop[i], 6195, 45).fill(Colour::fromBgr(kColours[i])).borderless();
 
     f.add(Kind::Label, "lblTxt", 0)
         .at(60, 0, 4335, 495)
@@ -40,13 +40,14 @@ std::unique_ptr<forms::Form> makeFSetup(std::string& chosenGame)
         .transparent();
 
     static const char* const kButtons[] = {"UT2004", "UT2003", "UnrealTournament"};
+    static const char* const kIcons[] = {"sorvane-ut2004", "sorvane-ut2003", "sorvane-ut99"};
     static const int kButtonTop[] = {1080, 1860, 2640};
     static const int kTextTop[] = {1260, 2040, 2880};
     for (int i = 0; i < 3; ++i) {
         forms::Control& b = f.add(Kind::PictureButton, "btnUnreal", i)
                                 .at(1260, kButtonTop[i], 1815, 675)
                                 .caption(kButtons[i])
-                                .picture("applications-games");
+                                .picture(kIcons[i]);
         b.onClick = [&f, &chosenGame, i] {
             chosenGame = kGames[i];
             f.markShown(false);

@@ -141,6 +141,13 @@ Control& Control::link(bool on)
     return *this;
 }
 
+Control& Control::mnemonic(bool on)
+{
+    mnemonic_ = on;
+    changed(Prop::Text);
+    return *this;
+}
+
 Control& Control::multi(MultiSelect m)
 {
     multi_ = m;
@@ -377,20 +384,29 @@ void Control::click()
 {
     if (!usable())
         return;
-    // A click takes the focus first, as on the desktop; labels take none.
+    // The button goes down: it takes the focus (a label takes none); it
+    // comes up: MouseUp, then the click itself.
     if (form_.shown_ && kind_ != Kind::Label && kind_ != Kind::Frame && kind_ != Kind::Shape && kind_ != Kind::Line)
         form_.focusChanged(this);
+    if (onMouseUp)
+        onMouseUp(1, 0);
+    activate();
+}
+
+void Control::activate()
+{
+    if (!usable())
+        return;
     switch (kind_) {
     case Kind::CheckBox:
         setValue(value_ ? 0 : 1);
         return;
     case Kind::OptionButton:
         if (value_)
-            raise(onClick); // clicking the pressed tab runs it again
+            raise(onClick); // the pressed button chosen again runs its handler again
         else
             setValue(1);
         return;
-
     default:
         raise(onClick);
         return;
@@ -569,14 +585,14 @@ void Form::unload()
 
 void Form::pressEnter()
 {
-    if (default_ && default_->usable())
-        default_->click();
+    if (default_)
+        default_->activate();
 }
 
 void Form::pressEscape()
 {
-    if (cancel_ && cancel_->usable())
-        cancel_->click();
+    if (cancel_)
+        cancel_->activate();
 }
 
 void Form::closeBox()

@@ -96,6 +96,7 @@ public:
     Control& locked(bool on = true);
     Control& borderless(bool on = true);
     Control& link(bool on = true); // hand cursor
+    Control& mnemonic(bool on);    // false: an "&" in the caption is plain text (data labels)
     Control& multi(MultiSelect m);
     Control& range(int min, int max, int smallChange, int largeChange);
 
@@ -128,6 +129,7 @@ public:
     const std::string& toolTip() const { return tip_; }
     const std::string& pictureName() const { return picture_; }
     bool isLink() const { return link_; }
+    bool usesMnemonic() const { return mnemonic_; }
     bool isLocked() const { return locked_; }
     bool isBorderless() const { return borderless_; }
 
@@ -181,7 +183,13 @@ public:
 
     // ------------------------------------------------------ user actions
     // What a user does, as a renderer or a test performs it.
-    void click();                     // a button, label, check, option, list row already set
+    // A mouse click: the control takes the focus, raises MouseUp, then
+    // activates. Check boxes toggle, option buttons become pressed.
+    void click();
+    // The click's action alone, without focus or MouseUp: what the keyboard
+    // (Space, Enter on the default button, Esc on the cancel button) and a
+    // renderer that has handled focus and MouseUp itself use.
+    void activate();
     void clickRow(int row, bool ctrl = false, bool shift = false); // lists
     void type(const std::string& text); // a text box's new text from the keyboard
     void scrollTo(int value);          // a scroll bar moved by the user
@@ -217,6 +225,7 @@ private:
     std::string tip_;
     std::string picture_;
     bool link_ = false;
+    bool mnemonic_ = true;
     bool locked_ = false;
     bool borderless_ = false;
     bool visible_ = true;

@@ -327,6 +327,12 @@ void FormWindow::applyText(Control& c, QWidget* w)
         auto* label = static_cast<QLabel*>(w);
         // A marked letter moves the focus to the next control, as the
         // original's labels do; without one the markers are dropped.
+        // A data label shows its text as it is.
+        if (!c.usesMnemonic()) {
+            label->setBuddy(nullptr);
+            label->setText(text);
+            break;
+        }
         QWidget* buddy = hasMnemonic(text) ? buddyOf(form_, c, *this) : nullptr;
         label->setBuddy(buddy);
         label->setText(buddy ? text : stripMnemonic(text));
@@ -529,7 +535,7 @@ void FormWindow::keyPressEvent(QKeyEvent* e)
         // the default button.
         Control* f = controlFor(focusWidget());
         guarded([&] {
-            if (f && (f->kind() == Kind::Button || f->kind() == Kind::PictureButton) && f->usable()) f->click();
+            if (f && (f->kind() == Kind::Button || f->kind() == Kind::PictureButton) && f->usable()) f->activate();
             else form_.pressEnter();
         });
         return;

@@ -151,7 +151,7 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* e)
     pressed_ = false;
     e->accept();
     guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
-    if (click) guarded([&] { c_.click(); });
+    if (click) guarded([&] { c_.activate(); });
 }
 
 // ----------------------------------------------------------------- buttons
@@ -160,13 +160,21 @@ ButtonWidget::ButtonWidget(forms::Control& c, QWidget* parent) : QPushButton(par
 {
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QPushButton::clicked, this, [this] { guarded([this] { c_.click(); }); });
+    connect(this, &QPushButton::clicked, this, [this] { guarded([this] { c_.activate(); }); });
 }
 
 void ButtonWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    // Mouse-up comes before the click, as the original's events do.
+    // MouseUp comes before the click. Its handler may move the focus away,
+    // which lifts the pressed button without a click; the click is then
+    // raised here.
+    const bool click = e->button() == Qt::LeftButton && isDown() && hitButton(e->position().toPoint());
     guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
+    if (click && !isDown()) {
+        e->accept();
+        guarded([&] { c_.activate(); });
+        return;
+    }
     QPushButton::mouseReleaseEvent(e);
 }
 
@@ -231,7 +239,7 @@ void OptionWidget::nextCheckState()
 {
     // The control sets its value (clearing its siblings) and raises Click;
     // the window then shows the new state.
-    guarded([&] { c_.click(); });
+    guarded([&] { c_.activate(); });
 }
 
 void OptionWidget::mouseReleaseEvent(QMouseEvent* e)
@@ -247,7 +255,7 @@ CheckWidget::CheckWidget(forms::Control& c, QWidget* parent) : QCheckBox(parent)
 
 void CheckWidget::nextCheckState()
 {
-    guarded([&] { c_.click(); });
+    guarded([&] { c_.activate(); });
 }
 
 bool CheckWidget::hitButton(const QPoint& pos) const
