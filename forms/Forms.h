@@ -252,7 +252,7 @@ public:
     const std::string& name() const { return name_; }
     std::string caption() const { return caption_; }
     void setCaption(const std::string& c);
-    int width() const { return width_; }   // outer size in twips
+    int width() const { return width_; }   // client area in twips
     int height() const { return height_; }
     void setSize(int width, int height) { width_ = width; height_ = height; }
     BorderStyle border = BorderStyle::FixedSingle;
