@@ -3,6 +3,7 @@
 #include "app/Launcher.h"
 #include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "profiles/Profiles.h"
 
 #include <array>
@@ -30,13 +31,7 @@ constexpr std::pair<const char*, const char*> kPlayOptions[] = {
 // second vanished file does not start another refill.
 bool g_refillingAfterVanish = false;
 
-std::string lowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
+using plat::lowerAscii;
 
 bool hasControlCharacter(const std::string& s)
 {

@@ -1,6 +1,7 @@
 #include "profiles/Profiles.h"
 
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 #include <cctype>
 #include <climits>
@@ -12,12 +13,7 @@ namespace {
 constexpr const char* kDefaultEntry = "<default>";
 constexpr const char* kCrLf = "\r\n";
 
-std::string lowerAscii(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using plat::lowerAscii;
 
 std::string dataFolder(App& app)
 {

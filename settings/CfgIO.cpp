@@ -1,6 +1,7 @@
 #include "settings/CfgIO.h"
 
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 #include <string_view>
 
@@ -8,20 +9,8 @@ namespace sorv {
 
 namespace {
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
+using plat::equalsNoCase;
+using plat::lowerAscii;
 
 std::string_view trimSpaces(std::string_view s)
 {

@@ -1,21 +1,12 @@
 #include "settings/Schema.h"
 
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "settings/EasyReg.h"
 
 namespace sorv {
 
-namespace {
-
-std::string upperAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
-} // namespace
+using plat::upperAscii;
 
 std::string gameNameOf(const std::string& chosenGame)
 {

@@ -2,15 +2,12 @@
 // platform interface: nothing outside platform/posix includes this.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <string>
 #include <string_view>
 
 namespace plat::posix {
-
-// ASCII letter case only: the texts are bytes, not decoded characters.
-char lowerAscii(char c);
-std::string lowerAscii(std::string_view s);
-bool equalsNoCase(std::string_view a, std::string_view b);
 
 // `*` and `?` wildcards, letter case ignored.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
