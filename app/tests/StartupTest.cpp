@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <unistd.h>
 
 using namespace sorv;
@@ -301,4 +303,24 @@ TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
     run->main().closeBox();
     EXPECT_NE(box.read("tool/Sorv2004.ini").find("UPath=E:\\Games\\UT2004\\\r\n"), std::string::npos);
     EXPECT_EQ(box.read("wine/system.reg").find("Sorvane"), std::string::npos);
+}
+
+TEST(MainWindow, AboutLinksOpenThePageAndANewMessage)
+{
+    Sandbox box;
+    box.makeGame();
+    box.writeSettings();
+    auto run = start(box);
+    run->ctl("optTab", 3).click();
+    const std::string record = box.root() + "/opened.txt";
+    box.writeRecorder("bin/xdg-open", record);
+    PathFront path(box.root() + "/bin");
+    using Lines = std::vector<std::string>;
+    run->ctl("lblLink", 0).click();
+    EXPECT_EQ(waitForLines(record).value_or(Lines{}), Lines{kProjectPage});
+    std::filesystem::remove(record);
+    run->ctl("lblLink", 1).click();
+    EXPECT_EQ(waitForLines(record).value_or(Lines{}),
+              Lines{std::string("mailto:") + kContactAddress + "?subject=Sorvane2004"});
+    EXPECT_TRUE(run->dialogs.messages().empty());
 }

@@ -20,30 +20,14 @@ const std::vector<std::string> kDemo = {"PKG=Core FNA=Core.u SIZ=2048", "WELCOME
 // A stand-in game that writes its arguments, one a line, to args.txt beside it.
 void installFakeGame(DemoScene& scene)
 {
-    scene.box.write("game/System/fakegame.sh",
-                    "#!/bin/sh\n"
-                    "out=\"$(dirname \"$0\")/args\"\n"
-                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
-                    "mv \"$out.tmp\" \"$out.txt\"\n");
-    fs::permissions(scene.box.game() + "/System/fakegame.sh", fs::perms::owner_all, fs::perm_options::add);
+    scene.box.writeRecorder("game/System/fakegame.sh", scene.box.game() + "/System/args.txt");
     scene.app().settings.setValue(sorv::kSecPaths, "UExec", "System\\fakegame.sh");
 }
 
 // The stand-in's arguments; it runs detached, so wait for them a while.
 std::optional<std::vector<std::string>> launchedArgs(DemoScene& scene, std::chrono::milliseconds wait)
 {
-    const fs::path file = scene.box.game() + "/System/args.txt";
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > until)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream in(file);
-    std::vector<std::string> args;
-    for (std::string line; std::getline(in, line);)
-        args.push_back(line);
-    return args;
+    return sorv::testing::waitForLines(scene.box.game() + "/System/args.txt", wait);
 }
 
 std::string execBytes(const std::string& play)

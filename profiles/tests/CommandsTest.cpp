@@ -347,40 +347,6 @@ TEST(Commands, FileSystemRefusalsAreReportedAndTheListFollowsTheFolder)
     }
 }
 
-namespace {
-
-// Puts a stand-in of the desktop's opener first on the PATH; it writes its
-// arguments, one a line, to `record`.
-class FakeOpener {
-public:
-    FakeOpener(const Sandbox& box, const std::string& record) : record_(record)
-    {
-        const std::string bin = box.root() + "/bin";
-        box.write("bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record +
-                                      ".tmp'\nmv '" + record + ".tmp' '" + record + "'\n");
-        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-        const char* old = std::getenv("PATH");
-        old_ = old ? old : "";
-        setenv("PATH", (bin + ":" + old_).c_str(), 1);
-    }
-    ~FakeOpener() { setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string record_, old_;
-};
-
-std::string waitForFile(const std::string& path)
-{
-    for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i)
-        usleep(50 * 1000);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
-
 TEST(Commands, EditOpensTheFileInTheDesktopsEditorAndChangesNothing)
 {
     struct Case {
@@ -397,14 +363,16 @@ TEST(Commands, EditOpensTheFileInTheDesktopsEditorAndChangesNothing)
         SCOPED_TRACE(c.button + " " + c.entry);
         Scenario s("UT2004", kStored);
         const std::string record = s.box.root() + "/opened.txt";
-        FakeOpener opener(s.box, record);
+        s.box.writeRecorder("bin/xdg-open", record);
+        PathFront path(s.box.root() + "/bin");
         select(s, c.list, c.entry);
         dropMarker(s);
         const Names files = s.dataFiles();
         s.dialogs().forget();
         s.ctl(c.button, 2).click();
 
-        EXPECT_EQ(waitForFile(record), s.box.root() + "/" + c.file + "\n"); // one argument
+        EXPECT_EQ(waitForLines(record).value_or(std::vector<std::string>{}),
+                  std::vector<std::string>{s.box.root() + "/" + c.file}); // one argument
         EXPECT_TRUE(s.dialogs().shown().empty());
         EXPECT_EQ(s.dataFiles(), files);
         EXPECT_FALSE(shows(s, c.list, "Zz")); // not refilled

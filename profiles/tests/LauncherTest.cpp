@@ -18,32 +18,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// A script that writes its arguments, one a line, to `record` (atomically,
-// so a reader never sees half of it).
-std::string recorder(const std::string& record)
-{
-    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\nmv '" + record +
-           ".tmp' '" + record + "'\n";
-}
-
-void writeProgram(const Sandbox& box, const std::string& rel, const std::string& bytes)
-{
-    box.write(rel, bytes);
-    std::filesystem::permissions(box.root() + "/" + rel, std::filesystem::perms::owner_all);
-}
-
-// The lines of a file that a started program writes; waits for it a while.
-Names waitForLines(const std::string& path)
-{
-    for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i)
-        usleep(50 * 1000);
-    std::ifstream in(path);
-    Names lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 void select(Scenario& s, const std::string& list, const std::string& entry)
 {
     const auto& items = s.ctl(list).items();
@@ -51,21 +25,6 @@ void select(Scenario& s, const std::string& list, const std::string& entry)
     ASSERT_NE(it, items.end()) << entry;
     s.ctl(list).clickRow(int(it - items.begin()));
 }
-
-// PATH with a folder of stand-ins in front (or alone), for the life of the object.
-class PathFront {
-public:
-    explicit PathFront(const std::string& folder, bool alone = false)
-    {
-        const char* old = std::getenv("PATH");
-        old_ = old ? old : "";
-        setenv("PATH", (alone ? folder : folder + ":" + old_).c_str(), 1);
-    }
-    ~PathFront() { setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
 
 } // namespace
 
@@ -113,8 +72,8 @@ TEST(Launcher, PlayAndUnrealEdStartTheConfiguredProgramWithTheSelectedFiles)
                    {{"UT2004.ut2004.a;b&c.ini", mainIni("1")}, {"UT2004.user.My Clan $(x).ini", userIni("Me")}},
                    "[Sorv.Paths]\r\nUExec=System\\fakegame.sh\r\nUParms=-windowed -log\r\n"
                    "UEdExec=System\\fakeeditor.sh\r\nUEdParms=\r\n");
-        writeProgram(s.box, "game/System/fakegame.sh", recorder(s.box.root() + "/game.args"));
-        writeProgram(s.box, "game/System/fakeeditor.sh", recorder(s.box.root() + "/editor.args"));
+        s.box.writeRecorder("game/System/fakegame.sh", s.box.root() + "/game.args");
+        s.box.writeRecorder("game/System/fakeeditor.sh", s.box.root() + "/editor.args");
         select(s, "lstConfig", "a;b&c");
         select(s, "lstProfiles", "My Clan $(x)");
         s.dialogs().forget();
@@ -129,7 +88,7 @@ TEST(Launcher, PlayAndUnrealEdStartTheConfiguredProgramWithTheSelectedFiles)
         Names expected = {"-ini=" + data + "UT2004.ut2004.a;b&c.ini", "-userini=" + data + "UT2004.user.My Clan $(x).ini"};
         if (c.how != "UnrealEd")
             expected.insert(expected.begin(), {"-windowed", "-log"});
-        EXPECT_EQ(waitForLines(s.box.root() + "/" + c.record), expected);
+        EXPECT_EQ(waitForLines(s.box.root() + "/" + c.record).value_or(Names{}), expected);
         EXPECT_TRUE(s.dialogs().shown().empty());
         EXPECT_FALSE(s.app().ended);
     }
@@ -156,7 +115,7 @@ TEST(Launcher, AWindowsProgramGoesThroughWineWithWindowsPaths)
         const std::string gameNative = c.upath.empty() ? s.box.game() : s.box.root() + "/wine/dosdevices/c:/Games/UT2004";
         std::filesystem::create_directories(gameNative + "/System");
         std::ofstream(gameNative + "/System/UT2004.exe") << "MZ";
-        writeProgram(s.box, "bin/wine", recorder(s.box.root() + "/wine.args"));
+        s.box.writeRecorder("bin/wine", s.box.root() + "/wine.args");
         PathFront path(s.box.root() + "/bin");
 
         s.ctl("btnGo", 0).click();
@@ -166,7 +125,7 @@ TEST(Launcher, AWindowsProgramGoesThroughWineWithWindowsPaths)
         const std::string userArg = c.upath.empty() ? "-userini=Z:" + windows + "\\System\\User.ini" : c.userArg;
         // Wine gets the program (in whichever form the shell layer gives it)
         // and the two ini paths in Windows form.
-        const Names args = waitForLines(s.box.root() + "/wine.args");
+        const Names args = waitForLines(s.box.root() + "/wine.args").value_or(Names{});
         ASSERT_EQ(args.size(), 3u);
         EXPECT_NE(args[0].find("UT2004.exe"), std::string::npos) << args[0];
         EXPECT_EQ(args[1], iniArg);
@@ -210,7 +169,7 @@ TEST(Launcher, CloseShutsDownAndStartsNothing)
 {
     Scenario s("UT2004", {{"UT2004.user.A.ini", userIni("Alice")}},
                "[Sorv.Paths]\r\nUExec=System\\fakegame.sh\r\n");
-    writeProgram(s.box, "game/System/fakegame.sh", recorder(s.box.root() + "/game.args"));
+    s.box.writeRecorder("game/System/fakegame.sh", s.box.root() + "/game.args");
     s.ctl("lstProfiles").clickRow(1);
     s.ctl("btnGo", 2).click();
     EXPECT_TRUE(s.app().ended);

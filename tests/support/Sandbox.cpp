@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -126,6 +127,40 @@ void Sandbox::makeGame(const std::string& game) const
     write("game/System/User.ini", "[DefaultPlayer]\r\nName=Player\r\nClass=xGame.xPawn\r\n");
     write("game/System/" + name + ".ini",
           "[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n\r\n[Core.System]\r\nPurgeCacheDays=30\r\n");
+}
+
+void Sandbox::writeRecorder(const std::string& rel, const std::string& record) const
+{
+    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\nmv '" +
+                   record + ".tmp' '" + record + "'\n");
+    fs::permissions(fs::path(root()) / rel, fs::perms::owner_all, fs::perm_options::add);
+}
+
+PathFront::PathFront(const std::string& folder, bool alone)
+{
+    const char* old = std::getenv("PATH");
+    old_ = old ? old : "";
+    setenv("PATH", (alone ? folder : folder + ":" + old_).c_str(), 1);
+}
+
+PathFront::~PathFront()
+{
+    setenv("PATH", old_.c_str(), 1);
+}
+
+std::optional<std::vector<std::string>> waitForLines(const std::string& path, std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > until)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 bool realDataAvailable()

@@ -5,8 +5,11 @@
 #include "app/App.h"
 #include "forms/Dialogs.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sorv::testing {
 
@@ -52,11 +55,32 @@ public:
     // A game folder with System/User.ini (player "Player") and the main ini.
     void makeGame(const std::string& game = "UT2004") const;
 
+    // A stand-in program at `rel` (made executable) that writes its
+    // arguments, one a line, to `record` (an absolute path) all at once.
+    void writeRecorder(const std::string& rel, const std::string& record) const;
+
 private:
     TempDir dir_;
     std::string oldHome_, oldConfig_, oldWine_;
     bool hadHome_ = false, hadConfig_ = false, hadWine_ = false;
 };
+
+// PATH with `folder` in front (or alone) for the life of the object.
+class PathFront {
+public:
+    explicit PathFront(const std::string& folder, bool alone = false);
+    ~PathFront();
+    PathFront(const PathFront&) = delete;
+    PathFront& operator=(const PathFront&) = delete;
+
+private:
+    std::string old_;
+};
+
+// The lines of a file that a started (detached) program writes, once it
+// appears; nothing when it has not appeared within `wait`.
+std::optional<std::vector<std::string>> waitForLines(const std::string& path,
+                                                     std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 // Copies a real game file from the shared fixtures; false when they are absent.
 bool realDataAvailable();
