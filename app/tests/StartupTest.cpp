@@ -27,6 +27,18 @@ void chooseGame(ScriptedDialogs& d, int index)
     }));
 }
 
+// A sandbox with a UT2004 game folder and settings file, started.
+struct Started {
+    Sandbox box;
+    std::unique_ptr<Run> run;
+    Started()
+    {
+        box.makeGame();
+        box.writeSettings();
+        run = start(box);
+    }
+};
+
 std::string defaultsFile(const std::string& game, const std::string& name, const std::string& folder,
                          const std::string& tool, const std::string& demos)
 {
@@ -155,14 +167,11 @@ TEST(Shutdown, CloseButtonAndCloseBoxLeaveTheSameFileAndRemoveTheExecFile)
 TEST(Shutdown, EscOnAnyTabCloses)
 {
     for (int tab = 0; tab < 4; ++tab) {
-        Sandbox box;
-        box.makeGame();
-        box.writeSettings();
-        auto run = start(box);
-        run->ctl("optTab", tab).click();
-        run->main().pressEscape();
-        EXPECT_TRUE(run->app->ended) << tab;
-        EXPECT_TRUE(box.exists("tool/Sorv2004.ini"));
+        Started s;
+        s.run->ctl("optTab", tab).click();
+        s.run->main().pressEscape();
+        EXPECT_TRUE(s.run->app->ended) << tab;
+        EXPECT_TRUE(s.box.exists("tool/Sorv2004.ini"));
     }
 }
 
@@ -212,11 +221,8 @@ TEST(Shutdown, AFailedWriteIsReportedAndTheWindowStillCloses)
 
 TEST(MainWindow, TabSwitchBringsTheFrameSetsDefaultAndFocus)
 {
-    Sandbox box;
-    box.makeGame();
-    box.writeSettings();
-    auto run = start(box);
-    forms::Form& f = run->main();
+    Started s;
+    forms::Form& f = s.run->main();
     struct Case {
         int tab;
         const char* def;
@@ -241,11 +247,8 @@ TEST(MainWindow, TabSwitchBringsTheFrameSetsDefaultAndFocus)
 
 TEST(MainWindow, AtStartupProfilesIsInFrontAndTheFocusStepFailsQuietly)
 {
-    Sandbox box;
-    box.makeGame();
-    box.writeSettings();
-    auto run = start(box);
-    forms::Form& f = run->main();
+    Started s;
+    forms::Form& f = s.run->main();
     EXPECT_EQ(forms::frontMost(f.array("frmMain")), &f.ctl("frmMain", 0));
     EXPECT_EQ(f.ctl("optTab", 0).value(), 1);
     EXPECT_EQ(f.defaultButton(), &f.ctl("btnGo", 0));
@@ -257,11 +260,8 @@ TEST(MainWindow, AtStartupProfilesIsInFrontAndTheFocusStepFailsQuietly)
 
 TEST(MainWindow, MouseUpOverACommandButtonFocusesItsList)
 {
-    Sandbox box;
-    box.makeGame();
-    box.writeSettings();
-    auto run = start(box);
-    forms::Form& f = run->main();
+    Started s;
+    forms::Form& f = s.run->main();
     struct Case {
         const char* buttons;
         int index;
@@ -307,10 +307,9 @@ TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
 
 TEST(MainWindow, AboutLinksOpenThePageAndANewMessage)
 {
-    Sandbox box;
-    box.makeGame();
-    box.writeSettings();
-    auto run = start(box);
+    Started s;
+    Sandbox& box = s.box;
+    auto& run = s.run;
     run->ctl("optTab", 3).click();
     const std::string record = box.root() + "/opened.txt";
     box.writeRecorder("bin/xdg-open", record);

@@ -1,11 +1,10 @@
 // Reading a big cache index: CCfgIO::readCfg against a plain read of the
 // same bytes into a string.
+#include "bench/support/CacheIni.h"
 #include "settings/CfgIO.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,46 +12,13 @@
 
 namespace {
 
-constexpr int kEntries = 100000;
-
-// A Cache.ini like the game writes it: one section, a 32-digit hex key and
-// a package file name per line, LF line ends.
-struct CacheFile {
-    std::filesystem::path folder;
-    std::filesystem::path file;
-
-    CacheFile()
-    {
-        char tmpl[] = "/tmp/sorvane-bench-XXXXXX";
-        folder = ::mkdtemp(tmpl);
-        file = folder / "Cache.ini";
-        std::ofstream out(file, std::ios::binary);
-        out << "[Cache]\n";
-        char key[40];
-        for (int i = 0; i < kEntries; ++i) {
-            std::snprintf(key, sizeof key, "%08X%08X%08X%08X", unsigned(i) * 2654435761u, unsigned(i),
-                          unsigned(i) ^ 0x5A5A5A5Au, unsigned(i) * 40503u);
-            out << key << "=Package" << i << (i % 3 == 0 ? ".u" : i % 3 == 1 ? ".utx" : ".ut2") << '\n';
-        }
-        out << '\n';
-    }
-    ~CacheFile()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-};
-
-const CacheFile& cacheFile()
-{
-    static CacheFile f;
-    return f;
-}
+using bench::GeneratedCacheIni;
+constexpr int kEntries = GeneratedCacheIni::kEntries;
 
 void BM_ReadCfgCacheIni(benchmark::State& state)
 {
-    const CacheFile& f = cacheFile();
-    const std::string folder = f.folder.string() + "/";
+    const GeneratedCacheIni& f = GeneratedCacheIni::get();
+    const std::string folder = f.file.parent_path().string() + "/";
     for (auto _ : state) {
         sorv::CCfgIO index;
         bool ok = index.readCfg("Cache.ini", folder);
@@ -66,7 +32,7 @@ BENCHMARK(BM_ReadCfgCacheIni)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadCacheIni(benchmark::State& state)
 {
-    const CacheFile& f = cacheFile();
+    const GeneratedCacheIni& f = GeneratedCacheIni::get();
     for (auto _ : state) {
         std::ifstream in(f.file, std::ios::binary);
         std::ostringstream bytes;
@@ -81,9 +47,9 @@ BENCHMARK(BM_PlainReadCacheIni)->Unit(benchmark::kMillisecond);
 // Looking every entry up by name once the index is read.
 void BM_LookupEveryEntry(benchmark::State& state)
 {
-    const CacheFile& f = cacheFile();
+    const GeneratedCacheIni& f = GeneratedCacheIni::get();
     sorv::CCfgIO index;
-    index.readCfg("Cache.ini", f.folder.string() + "/");
+    index.readCfg("Cache.ini", f.file.parent_path().string() + "/");
     std::vector<std::string> keys;
     for (int i = 1; i <= index.sectionLen("Cache"); ++i)
         keys.push_back(index.fieldGetIdx("Cache", i));
