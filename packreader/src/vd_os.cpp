@@ -15,36 +15,24 @@ namespace vandrel::detail {
 
 #if defined(_WIN32)
 
-namespace {
-
-// Opens an ordinary file only: a directory cannot be opened as a file on Windows.
-bool openOrdinary(const char *szPath, int iFlags, FileHandle *phFile)
-{
-    int fd;
-    do {
-        fd = ::open(szPath, iFlags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    phFile->value = fd;
-    return true;
-}
-
-} // namespace
-
 bool openForReading(const char *szPath, FileHandle *phFile)
 {
-    return openOrdinary(szPath, O_RDONLY, phFile);
+    HANDLE h = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    phFile->value = reinterpret_cast<intptr_t>(h);
+    return true;
 }
 
 bool createForWriting(const char *szPath, FileHandle *phFile)
 {
-    return openOrdinary(szPath, O_WRONLY | O_CREAT | O_TRUNC, phFile);
+    HANDLE h = CreateFileA(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    phFile->value = reinterpret_cast<intptr_t>(h);
+    return true;
 }
 
 int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
