@@ -73,15 +73,17 @@ void closeFile(FileHandle *phFile)
 
 #else
 
-bool openForReading(const char *szPath, FileHandle *phFile)
+namespace {
+
+// Opens an ordinary file only, as a directory cannot be opened as a file on Windows.
+bool openOrdinary(const char *szPath, int iFlags, FileHandle *phFile)
 {
     int fd;
     do {
-        fd = ::open(szPath, O_RDONLY | O_CLOEXEC);
+        fd = ::open(szPath, iFlags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    // Only ordinary files count, as a directory cannot be opened as a file on Windows.
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -91,21 +93,16 @@ bool openForReading(const char *szPath, FileHandle *phFile)
     return true;
 }
 
+} // namespace
+
+bool openForReading(const char *szPath, FileHandle *phFile)
+{
+    return openOrdinary(szPath, O_RDONLY, phFile);
+}
+
 bool createForWriting(const char *szPath, FileHandle *phFile)
 {
-    int fd;
-    do {
-        fd = ::open(szPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    phFile->value = fd;
-    return true;
+    return openOrdinary(szPath, O_WRONLY | O_CREAT | O_TRUNC, phFile);
 }
 
 int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
