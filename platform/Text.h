@@ -44,4 +44,32 @@ inline bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// Why a file name from a listing or a dialog cannot be carried by the
+// settings' Windows path form (a separator, a drive colon, a character
+// Windows forbids in names, a control character, "." or ".."); empty when
+// it can. Such a name could lead to another file than the one listed.
+inline std::string_view nameUnfitReason(std::string_view name)
+{
+    if (name.empty())
+        return "it is empty";
+    if (name == "." || name == "..")
+        return "it names a folder, not a file";
+    for (unsigned char c : name) {
+        if (c == '\\' || c == '/')
+            return "it holds a path separator";
+        if (c == ':')
+            return "it holds a drive colon";
+        if (c < 0x20 || c == 0x7F)
+            return "it holds a control character";
+        if (c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+            return "it holds a character Windows forbids in file names";
+    }
+    return {};
+}
+
+inline bool nameFits(std::string_view name)
+{
+    return nameUnfitReason(name).empty();
+}
+
 } // namespace plat
