@@ -9,11 +9,20 @@
 #   <includedir>/Vandrel.h, <libdir>/pkgconfig/vandrel.pc
 
 include(GNUInstallDirs)
+# The library folder. On Debian it carries the architecture under every
+# prefix, so the package (prefix /usr) and a plain install agree on the layout.
+set(libdir ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND EXISTS /etc/debian_version AND libdir STREQUAL "lib")
+  set(libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+set(SORVANE_INSTALL_LIBDIR ${libdir} CACHE PATH
+  "Library folder for the program's own folder (sorvane/) and vandrel.pc (pkgconfig/)")
+unset(libdir)
 
 set(SORVANE_APP_ID org.example.sorvane.Sorvane2004)
 set(SORVANE_PKG_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(SORVANE_PKG_OUT ${CMAKE_BINARY_DIR}/packaging)
-set(SORVANE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/sorvane)
+set(SORVANE_PRIVATE_LIBDIR ${SORVANE_INSTALL_LIBDIR}/sorvane)
 file(MAKE_DIRECTORY ${SORVANE_PKG_OUT})
 
 # Paths between install folders, the same under every prefix.
@@ -25,6 +34,13 @@ function(sorvane_relative out from to)
   endif()
   set(${out} ${rel} PARENT_SCOPE)
 endfunction()
+
+# The installed binaries bind every symbol at start-up (read-only relocations).
+foreach(target IN ITEMS Vandrel vandrel-info Sorvane2004)
+  if(TARGET ${target} AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS -Wl,-z,relro -Wl,-z,now)
+  endif()
+endforeach()
 
 # The program and the library, side by side.
 install(TARGETS Vandrel
@@ -46,9 +62,9 @@ install(TARGETS vandrel-info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # For other callers of the library: its header and a pkg-config file that
 # finds the prefix from its own place.
 install(FILES ${CMAKE_SOURCE_DIR}/packreader/Vandrel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-sorvane_relative(VANDREL_PC_PREFIX ${CMAKE_INSTALL_LIBDIR}/pkgconfig .)
+sorvane_relative(VANDREL_PC_PREFIX ${SORVANE_INSTALL_LIBDIR}/pkgconfig .)
 configure_file(${SORVANE_PKG_DIR}/vandrel.pc.in ${SORVANE_PKG_OUT}/vandrel.pc @ONLY)
-install(FILES ${SORVANE_PKG_OUT}/vandrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${SORVANE_PKG_OUT}/vandrel.pc DESTINATION ${SORVANE_INSTALL_LIBDIR}/pkgconfig)
 
 # The desktop: entry, icons, AppStream metainfo.
 install(FILES ${SORVANE_PKG_DIR}/${SORVANE_APP_ID}.desktop
@@ -81,8 +97,9 @@ endforeach()
 add_custom_target(sorvane_packaging ALL DEPENDS ${compressed})
 install(FILES ${SORVANE_PKG_OUT}/Sorvane2004.1.gz ${SORVANE_PKG_OUT}/vandrel-info.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${SORVANE_PKG_DIR}/debian/copyright ${SORVANE_PKG_OUT}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorvane)
+install(FILES ${SORVANE_PKG_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorvane)
+install(FILES ${SORVANE_PKG_OUT}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorvane RENAME changelog.Debian.gz)
 
 # The Debian package: cmake --build build --target package
 set(CPACK_GENERATOR DEB)
@@ -97,23 +114,23 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux/usr/${SORVANE_PRIVATE_LIBDIR})
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS wine)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "toolbox for the ini files, cache and demos of Unreal Tournament
- Sorvane2004 serves one installed copy of UT99, UT2003 or UT2004, native or
- under Wine: it keeps named copies of the game's ini files and starts the game
- or UnrealEd with them, pulls downloaded packages out of the game's cache, and
- browses, checks, renames and plays recorded demos.
- .
- The package also holds Vandrel, the small C library that reads demo files,
- with its header, its pkg-config file and its command-line inspector
- vandrel-info.")
+  "Sorvane2004 serves one installed copy of UT99, UT2003 or UT2004, native or
+under Wine: it keeps named copies of the game's ini files and starts the game
+or UnrealEd with them, pulls downloaded packages out of the game's cache, and
+browses, checks, renames and plays recorded demos.
+
+The package also holds Vandrel, the small C library that reads demo files,
+with its header, its pkg-config file and its command-line inspector
+vandrel-info.")
 include(CPack)
 
 # Tests of the installed layout, the command line and the desktop files.
@@ -125,7 +142,7 @@ if(SORVANE_TESTS)
   endif()
   add_test(NAME install_layout
     COMMAND ${SORVANE_PKG_DIR}/tests/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_C_COMPILER}
-            ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_DATADIR}
+            ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${CMAKE_INSTALL_DATADIR}
             ${CMAKE_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_MANDIR} $<TARGET_FILE:sample-demos>)
   set_tests_properties(install_layout PROPERTIES
     LABELS install TIMEOUT 180 SKIP_RETURN_CODE 77 RESOURCE_LOCK sorvane_install)

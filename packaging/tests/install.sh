@@ -46,7 +46,7 @@ for f in "${expected[@]}"; do
 done
 # Nothing else: every installed file is one of the expected ones.
 ( cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort ) >"$sandbox/installed"
-printf '%s\n' "${expected[@]}" "$datadir/doc/sorvane/changelog.gz" | sort >"$sandbox/expected"
+printf '%s\n' "${expected[@]}" "$datadir/doc/sorvane/changelog.Debian.gz" | sort >"$sandbox/expected"
 if ! diff -u "$sandbox/expected" "$sandbox/installed" >"$sandbox/diff"; then
   cat "$sandbox/diff"; bad "the installed files differ from the layout"
 fi
