@@ -145,7 +145,14 @@ if(SORVANE_TESTS)
             ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${CMAKE_INSTALL_DATADIR}
             ${CMAKE_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_MANDIR} $<TARGET_FILE:sample-demos>)
   set_tests_properties(install_layout PROPERTIES
-    LABELS install TIMEOUT 180 SKIP_RETURN_CODE 77 RESOURCE_LOCK sorvane_install)
+    LABELS install TIMEOUT 180 SKIP_RETURN_CODE 77)
+  if(TARGET Sorvane2004)
+    add_test(NAME installed_window
+      COMMAND ${SORVANE_PKG_DIR}/tests/installed-window.sh --install ${CMAKE_BINARY_DIR}
+              ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${SORVANE_PKG_OUT}/shots)
+    set_tests_properties(installed_window PROPERTIES
+      LABELS "install;xvfb" TIMEOUT 120 SKIP_RETURN_CODE 77)
+  endif()
   add_test(NAME desktop_files_valid
     COMMAND ${SORVANE_PKG_DIR}/tests/validate.sh ${SORVANE_PKG_DIR} ${PROJECT_VERSION})
   set_tests_properties(desktop_files_valid PROPERTIES LABELS install TIMEOUT 120 SKIP_RETURN_CODE 77)
