@@ -66,20 +66,22 @@ sorvane_relative(VANDREL_PC_PREFIX ${SORVANE_INSTALL_LIBDIR}/pkgconfig .)
 configure_file(${SORVANE_PKG_DIR}/vandrel.pc.in ${SORVANE_PKG_OUT}/vandrel.pc @ONLY)
 install(FILES ${SORVANE_PKG_OUT}/vandrel.pc DESTINATION ${SORVANE_INSTALL_LIBDIR}/pkgconfig)
 
-# The desktop: entry, icons, AppStream metainfo.
-install(FILES ${SORVANE_PKG_DIR}/${SORVANE_APP_ID}.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${SORVANE_PKG_DIR}/${SORVANE_APP_ID}.metainfo.xml
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-set(SORVANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
-foreach(size IN LISTS SORVANE_ICON_SIZES)
-  install(FILES ${SORVANE_PKG_DIR}/icons/hicolor/${size}x${size}/apps/sorvane2004.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-    RENAME ${SORVANE_APP_ID}.png)
-endforeach()
-install(FILES ${SORVANE_PKG_DIR}/icons/sorvane2004.svg
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-  RENAME ${SORVANE_APP_ID}.svg)
+# The desktop: entry, icons, AppStream metainfo. (with the program)
+if(TARGET Sorvane2004)
+  install(FILES ${SORVANE_PKG_DIR}/${SORVANE_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${SORVANE_PKG_DIR}/${SORVANE_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  set(SORVANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+  foreach(size IN LISTS SORVANE_ICON_SIZES)
+    install(FILES ${SORVANE_PKG_DIR}/icons/hicolor/${size}x${size}/apps/sorvane2004.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+      RENAME ${SORVANE_APP_ID}.png)
+  endforeach()
+  install(FILES ${SORVANE_PKG_DIR}/icons/sorvane2004.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    RENAME ${SORVANE_APP_ID}.svg)
+endif()
 
 # Manual pages and documents, compressed as Debian keeps them.
 find_program(SORVANE_GZIP gzip REQUIRED)
@@ -95,8 +97,10 @@ foreach(name IN ITEMS Sorvane2004.1 vandrel-info.1 changelog)
   list(APPEND compressed ${SORVANE_PKG_OUT}/${name}.gz)
 endforeach()
 add_custom_target(sorvane_packaging ALL DEPENDS ${compressed})
-install(FILES ${SORVANE_PKG_OUT}/Sorvane2004.1.gz ${SORVANE_PKG_OUT}/vandrel-info.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${SORVANE_PKG_OUT}/vandrel-info.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET Sorvane2004)
+  install(FILES ${SORVANE_PKG_OUT}/Sorvane2004.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${SORVANE_PKG_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorvane)
 install(FILES ${SORVANE_PKG_OUT}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorvane RENAME changelog.Debian.gz)
@@ -139,14 +143,12 @@ if(SORVANE_TESTS)
     add_test(NAME program_options
       COMMAND ${SORVANE_PKG_DIR}/tests/options.sh $<TARGET_FILE:Sorvane2004>)
     set_tests_properties(program_options PROPERTIES LABELS install TIMEOUT 60)
-  endif()
-  add_test(NAME install_layout
-    COMMAND ${SORVANE_PKG_DIR}/tests/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_C_COMPILER}
-            ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${CMAKE_INSTALL_DATADIR}
-            ${CMAKE_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_MANDIR} $<TARGET_FILE:sample-demos>)
-  set_tests_properties(install_layout PROPERTIES
-    LABELS install TIMEOUT 180 SKIP_RETURN_CODE 77)
-  if(TARGET Sorvane2004)
+    add_test(NAME install_layout
+      COMMAND ${SORVANE_PKG_DIR}/tests/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_C_COMPILER}
+              ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${CMAKE_INSTALL_DATADIR}
+              ${CMAKE_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_MANDIR} $<TARGET_FILE:sample-demos>)
+    set_tests_properties(install_layout PROPERTIES
+      LABELS install TIMEOUT 180 SKIP_RETURN_CODE 77)
     add_test(NAME installed_window
       COMMAND ${SORVANE_PKG_DIR}/tests/installed-window.sh --install ${CMAKE_BINARY_DIR}
               ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${SORVANE_PKG_OUT}/shots)
