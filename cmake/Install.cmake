@@ -137,7 +137,8 @@ with its header, its pkg-config file and its command-line inspector
 vandrel-info.")
 include(CPack)
 
-# Tests of the installed layout, the command line and the desktop files.
+# Tests of the installed layout, the command line and the desktop files. The
+# two that install share the build folder's install_manifest.txt.
 if(SORVANE_TESTS)
   if(TARGET Sorvane2004)
     add_test(NAME program_options
@@ -148,12 +149,12 @@ if(SORVANE_TESTS)
               ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${CMAKE_INSTALL_DATADIR}
               ${CMAKE_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_MANDIR} $<TARGET_FILE:sample-demos>)
     set_tests_properties(install_layout PROPERTIES
-      LABELS install TIMEOUT 180 SKIP_RETURN_CODE 77)
+      LABELS install TIMEOUT 180 SKIP_RETURN_CODE 77 RESOURCE_LOCK sorvane_install_manifest)
     add_test(NAME installed_window
       COMMAND ${SORVANE_PKG_DIR}/tests/installed-window.sh --install ${CMAKE_BINARY_DIR}
               ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${SORVANE_PKG_OUT}/shots)
     set_tests_properties(installed_window PROPERTIES
-      LABELS "install;xvfb" TIMEOUT 120 SKIP_RETURN_CODE 77)
+      LABELS "install;xvfb" TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK sorvane_install_manifest)
   endif()
   add_test(NAME desktop_files_valid
     COMMAND ${SORVANE_PKG_DIR}/tests/validate.sh ${SORVANE_PKG_DIR} ${PROJECT_VERSION})
