@@ -2,6 +2,7 @@
 // renders them and runs the event loop until the main window is unloaded.
 #include "app/App.h"
 #include "gui/qt/Icons.h"
+#include "gui/qt/Options.h"
 #include "gui/qt/QtDialogs.h"
 #include "gui/qt/Widgets.h"
 
@@ -10,15 +11,18 @@
 
 #include <cstring>
 #include <exception>
+#include <iostream>
 
 int main(int argc, char** argv)
 {
+    if (const int rc = sorvqt::answerOptions(argc, argv, std::cout, std::cerr); rc >= 0) return rc;
     bool styleAsked = !qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE");
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "-style", 6) == 0) styleAsked = true;
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane2004"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(sorvqt::kDesktopId));
     QApplication::setQuitOnLastWindowClosed(false);
     // Fusion draws the original's small controls (17-pixel tab buttons)
     // cleanly; the colours still come from the desktop's palette.
