@@ -187,9 +187,10 @@ TEST_F(Renderer, ShowsCaptionsFontsAndColours)
     // Windows-1252 bytes are shown as such.
     EXPECT_EQ(w<QLineEdit>("txtName")->text(), QString::fromUtf8("Caf\xc3\xa9"));
 
-    // A label's marked letter belongs to the control after it.
+    // A label's marked letter is underlined; Qt itself binds no key to it.
     auto* name = w<QLabel>("lblName");
-    EXPECT_EQ(name->buddy(), w("txtName"));
+    EXPECT_EQ(name->text(), QStringLiteral("<u>N</u>ame"));
+    EXPECT_EQ(name->buddy(), nullptr);
 
     auto* link = w<QLabel>("lblLink");
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
