@@ -357,7 +357,8 @@ Control* Control::label() const
         const int lBottom = l.top_ + l.height_, lRight = l.left_ + l.width_;
         const int bottom = top_ + height_, right = left_ + width_;
         long score = -1;
-        if (l.top_ < bottom && lBottom > top_ && lRight <= left_ + 60) {
+        const int middle = l.top_ + l.height_ / 2;
+        if (middle >= top_ && middle <= bottom && lRight <= left_ + 60 && left_ - lRight <= 600) {
             score = 1000000L - (left_ - lRight);
         } else if (l.top_ < top_ && lBottom <= top_ + 60 && top_ - lBottom <= 300 && l.left_ < right) {
             const bool over = l.left_ < right && lRight > left_;
