@@ -1,9 +1,9 @@
 // The UI-neutral control layer. A form is declared as data (controls with
 // kind, name, index, text, twips geometry, font, colours and flags); the
 // handlers read and change the controls and receive their events. This
-// headless model keeps each control's state and raises events with the
-// semantics of the Windows controls the behaviour was designed on; a
-// renderer (gui/qt) mirrors it on screen and feeds user actions back in.
+// headless model keeps each control's state, owns every rule of selection,
+// focus and access keys, and raises the controls' events; a renderer
+// (gui/qt) mirrors it on screen and feeds user actions back in.
 #pragma once
 
 #include <cstdint>

@@ -260,7 +260,7 @@ void FormWindow::applyColours(Control& c, QWidget* w)
         if (fore) setFore(QPalette::Text, colourFor(*fore, base));
         if (back) pal.setColor(QPalette::Base, colourFor(*back, base));
         if (c.kind() == Kind::List) {
-            // Like the original's lists, the selection stays marked without focus.
+            // The selection stays marked while the list has no focus.
             pal.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Active, QPalette::Highlight));
             pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                          base.color(QPalette::Active, QPalette::HighlightedText));

@@ -43,7 +43,7 @@ QStringList familiesFor(const std::string& name)
 {
     const std::string n = lowered(name);
     const QString given = QString::fromStdString(name);
-    // The original's fonts, then metric look-alikes, then what most Linux
+    // The declared font, then metric look-alikes, then what most Linux
     // desktops carry; DejaVu Sans Condensed keeps the widths and the line
     // heights of these small captions.
     const QString condensed = QStringLiteral("DejaVu Sans Condensed");
@@ -73,9 +73,9 @@ QFont fontFor(const forms::Font& f, int fitHeightPx)
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
     if (isSmallFonts(f.name)) {
-        // The original is a bitmap font drawn for tiny sizes; a scalable
-        // font stays legible with hinting and a slightly smaller size when
-        // the control is only one such line high.
+        // "Small Fonts" captions are tiny; a scalable font stays legible
+        // with full hinting and a slightly smaller size when the control is
+        // only one such line high.
         font.setHintingPreference(QFont::PreferFullHinting);
         while (fitHeightPx > 0 && pixels > 8 && QFontMetrics(font).height() > fitHeightPx + 2) {
             --pixels;
@@ -562,8 +562,7 @@ void FrameWidget::setCaption(const QString& caption)
 
 void FrameWidget::paintEvent(QPaintEvent*)
 {
-    // The original's frame: an etched line round the page, the caption set
-    // into its top edge.
+    // An etched line round the page, the caption set into its top edge.
     if (c_.isBorderless()) return;
     QPainter p(this);
     const QFontMetrics fm = fontMetrics();
@@ -633,8 +632,8 @@ void LineWidget::paintEvent(QPaintEvent*)
 ScrollWidget::ScrollWidget(forms::Control& c, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), c_(c)
 {
     setFocusPolicy(Qt::StrongFocus);
-    // The position reaches the control when the thumb is let go, as the
-    // original's Change does.
+    // The position reaches the control when the thumb is let go: one
+    // Change per drag.
     setTracking(false);
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int a) { action(a); });
 }

@@ -22,8 +22,8 @@
 
 namespace sorvqt {
 
-// The Qt font for a declared font. `fitHeightPx` > 0 shrinks the small
-// bitmap fonts of the original ("Small Fonts") until a line fits that height.
+// The Qt font for a declared font. `fitHeightPx` > 0 shrinks a "Small Fonts"
+// font until a line fits that height.
 QFont fontFor(const forms::Font& f, int fitHeightPx = 0);
 // The family list tried for a declared font name, best first.
 QStringList familiesFor(const std::string& name);
@@ -102,7 +102,7 @@ private:
     forms::Control& c_;
 };
 
-// A check box whose caption wraps within its width, as the original's do.
+// A check box whose caption wraps within its width.
 class CheckWidget : public QCheckBox {
 public:
     CheckWidget(forms::Control& c, QWidget* parent);

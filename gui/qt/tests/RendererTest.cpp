@@ -216,7 +216,7 @@ TEST_F(Renderer, ShowsCaptionsFontsAndColours)
 
 TEST_F(Renderer, UserActionsRaiseTheControlsEvents)
 {
-    // A button: mouse-up before click, as the original's order is.
+    // A button: mouse-up comes before the click.
     QTest::mouseClick(w("btnOk"), Qt::LeftButton);
     EXPECT_EQ(s.log, (std::vector<std::string>{"txtName:lostfocus", "btnOk:up1", "btnOk:click"}));
     s.log.clear();
