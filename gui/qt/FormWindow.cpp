@@ -87,6 +87,7 @@ FormWindow* windowOf(const forms::Form& form)
 FormWindow::FormWindow(forms::Form& form, QWidget* owner)
     : QWidget(owner, flagsFor(form, owner != nullptr)), form_(form)
 {
+    installAccessibility(); // before any widget is described to a screen reader
     registry()[&form] = this;
     setWindowTitle(fromBytes(form.caption()));
     if (!form.iconName.empty()) setWindowIcon(iconFor(form.iconName));
@@ -105,7 +106,6 @@ FormWindow::FormWindow(forms::Form& form, QWidget* owner)
     --syncing_;
 
     // Alt and a letter or digit go to the form, which knows what is on screen.
-    installAccessibility();
     const QString keys = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     for (const QChar k : keys) {
         auto* sc = new QShortcut(QKeySequence(QStringLiteral("Alt+") + k), this);
