@@ -486,7 +486,7 @@ void FormWindow::apply(Control& c, Prop p)
     case Prop::Text:
         applyText(c, w);
         if (c.kind() == Kind::Label) applyGeometry(c, w);
-        updateNames();
+        if (c.kind() != Kind::TextBox) updateNames(); // a text box's own text is not its name
         break;
     case Prop::Geometry:
         applyGeometry(c, w);
