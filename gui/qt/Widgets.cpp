@@ -470,7 +470,8 @@ void ListWidget::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton) return;
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const int row = indexAt(e->position().toPoint()).row();
-    dragging_ = true;
+    // A press below the rows selects nothing and starts no drag.
+    dragging_ = row >= 0;
     dragRow_ = row;
     if (row < 0) return;
     const auto m = e->modifiers();
