@@ -83,8 +83,9 @@ TEST(AccessKeys, OnlyControlsOnScreenTakeThem)
         for (char k : c.keys)
             p.f.accessKey(k);
         EXPECT_EQ(p.log, c.clicked);
-        if (c.focus)
+        if (c.focus) {
             EXPECT_EQ(p.focused(), c.focus);
+        }
     }
     Pages p;
     p.show(0);

@@ -35,8 +35,9 @@ TEST(ListSelection, EverySequenceLeavesItsSelection)
             run(list, forms::testing::parseSelectionStep(step));
         EXPECT_EQ(forms::testing::selectionOf(list), c.selected);
         EXPECT_EQ(list.listIndex(), c.current);
-        if (c.anchor != -2)
+        if (c.anchor != -2) {
             EXPECT_EQ(list.anchor(), c.anchor);
+        }
     }
 }
 

@@ -107,7 +107,9 @@ TEST(ListSelectionQt, EveryKeyAndMouseSequenceLeavesTheModelsSelectionHighlighte
         }
         EXPECT_EQ(forms::testing::selectionOf(r.list()), c.selected);
         EXPECT_EQ(r.list().listIndex(), c.current);
-        if (c.anchor != -2) EXPECT_EQ(r.list().anchor(), c.anchor);
+        if (c.anchor != -2) {
+            EXPECT_EQ(r.list().anchor(), c.anchor);
+        }
     }
 }
 
