@@ -211,7 +211,7 @@ TEST(Shutdown, AFailedWriteIsReportedAndTheWindowStillCloses)
     // A program folder that has gone makes the write fail.
     run->app->settings.setValue("Sorv.Demo", "DemoLoop", "1");
     run->app->programFolder = box.root() + "/missing-folder";
-    setenv("SORVANE_HOME", run->app->programFolder.c_str(), 1);
+    EnvVar home("SORVANE_HOME", run->app->programFolder);
     run->main().closeBox();
     EXPECT_FALSE(run->main().shown());
     ASSERT_FALSE(run->dialogs.messages().empty());

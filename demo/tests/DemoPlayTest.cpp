@@ -87,7 +87,7 @@ TEST(DemoPlay, EnterOnTheTabStartsTheGameWithTheExecParameter)
     fs::create_directories(tool);
     scene.box.writeSettings("UT2004");
     fs::copy_file(scene.box.tool() + "/Sorv2004.ini", tool + "/Sorv2004.ini");
-    setenv("SORVANE_HOME", tool.c_str(), 1);
+    sorv::testing::EnvVar home("SORVANE_HOME", tool);
     scene.start();
     installFakeGame(scene);
     scene.showDemoTab();
