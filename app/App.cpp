@@ -18,7 +18,12 @@ std::string App::gameFolder()
 
 std::string App::toolFolder()
 {
-    return settings.getValue(kSecPaths, "SorvPath");
+    // An empty value, or the lone "\" that start-up makes of one, means the
+    // program's folder: never the root of the file system.
+    const std::string stored = settings.getValue(kSecPaths, "SorvPath");
+    if (stored.empty() || stored == "\\")
+        return ensureTrailingBackslash(programFolder);
+    return stored;
 }
 
 int App::msg(const std::string& text, unsigned style, const std::string& title)

@@ -41,7 +41,7 @@ public:
 
     // Settings of section Sorv.Paths, read at the moment of use.
     std::string gameFolder();  // UPath
-    std::string toolFolder();  // SorvPath
+    std::string toolFolder();  // SorvPath; the program's folder when it is empty or "\"
 
     // A message box; an empty title gives the application's title.
     int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
