@@ -33,8 +33,6 @@ bool shows(Scenario& s, const std::string& list, const std::string& entry)
 
 TEST(Import, RealGameFilesBecomeAProfileOrAConfig)
 {
-    if (!realDataAvailable())
-        GTEST_SKIP() << "no real game files";
     struct Case {
         std::string game, base, real, answer, stored, prompt, focus;
     };

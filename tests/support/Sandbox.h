@@ -85,7 +85,8 @@ private:
 std::optional<std::vector<std::string>> waitForLines(const std::string& path,
                                                      std::chrono::milliseconds wait = std::chrono::seconds(5));
 
-// Copies a real game file from the shared fixtures; false when they are absent.
+// The real game files of tests/data (`rel` below it, "/"-separated). They
+// are part of the repository, so realDataAvailable() is true in any clone.
 bool realDataAvailable();
 std::string realDataPath(const std::string& rel);
 
