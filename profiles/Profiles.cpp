@@ -193,7 +193,7 @@ void importClick(App& app)
     spec.mustExist = true;
     spec.hideReadOnly = true;
     const std::string chosen = app.dialogs.openFile(spec);
-    if (chosen.empty())
+    if (chosen.empty() || refuseUnfitChoice(app, chosen))
         return;
 
     CIni ini;
