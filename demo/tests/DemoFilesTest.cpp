@@ -236,13 +236,22 @@ TEST(DemoFiles, NamesThePathFormCannotCarryAreNotListedAndLeadNowhere)
         EXPECT_EQ(scene.demos(), (std::vector<std::string>{"good"}));
         EXPECT_EQ(scene.ctl("txtDemoLevel").text(), "DM-Rankin");
 
-        // Renaming and deleting everything listed leaves the odd file and
-        // its victim alone.
-        scene.dialogs().answer("renamed");
-        scene.ctl("btnDemos", 3).click();
-        EXPECT_EQ(scene.demos(), (std::vector<std::string>{"renamed"}));
-        scene.dialogs().answer(forms::mb::Ok);
-        scene.ctl("btnDemos", 1).click();
+        // No entry shows the victim's details; renaming and deleting
+        // everything listed leaves the odd file and its victim alone.
+        for (int row = 0; row < int(scene.demos().size()); ++row) {
+            scene.ctl("lstDemos").clickRow(row);
+            EXPECT_NE(scene.ctl("txtDemoLevel").text(), "DM-Victim");
+        }
+        for (int row = 0; row < int(scene.demos().size()); ++row) {
+            scene.ctl("lstDemos").clickRow(row);
+            scene.dialogs().answer("renamed" + std::to_string(row));
+            scene.ctl("btnDemos", 3).click();
+        }
+        for (int left = 5; left > 0 && !scene.demos().empty(); --left) {
+            scene.ctl("lstDemos").clickRow(0);
+            scene.dialogs().answer(forms::mb::Ok);
+            scene.ctl("btnDemos", 1).click();
+        }
         EXPECT_TRUE(scene.demos().empty());
         EXPECT_TRUE(fs::exists(scene.demoPath(c.name)));
         if (!c.victim.empty()) {

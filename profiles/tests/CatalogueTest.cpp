@@ -227,11 +227,19 @@ TEST(Catalogue, NamesThePathFormCannotCarryAreNotListedAndLeadNowhere)
         EXPECT_EQ(s.entries("lstProfiles"), (Names{"<default>", "Good"}));
         EXPECT_EQ(s.entries("lstConfig"), (Names{"<default>", "Good"}));
 
-        // Deleting every stored entry leaves the odd file and the victims.
+        // No entry reads the victim; deleting every stored entry leaves the
+        // odd file and the victims.
         for (const char* list : {"lstProfiles", "lstConfig"}) {
-            s.ctl(list).clickRow(1);
-            s.dialogs().answer(forms::mb::Ok);
-            s.ctl(std::string(list) == "lstProfiles" ? "btnProfile" : "btnConfig", 1).click();
+            const std::string buttons = std::string(list) == "lstProfiles" ? "btnProfile" : "btnConfig";
+            for (int row = 1; row < s.ctl(list).listCount(); ++row) {
+                s.ctl(list).clickRow(row);
+                EXPECT_NE(s.ctl("lblProfData").text(), "Victim");
+            }
+            for (int left = 5; left > 0 && s.ctl(list).listCount() > 1; --left) {
+                s.ctl(list).clickRow(1);
+                s.dialogs().answer(forms::mb::Ok);
+                s.ctl(buttons, 1).click();
+            }
             EXPECT_EQ(s.entries(list), (Names{"<default>"}));
         }
         EXPECT_TRUE(s.box.exists("tool/Data/" + c.file));
