@@ -213,7 +213,7 @@ Result writePrivateProfileString(const std::string& section, const std::string& 
         out += "[" + std::string(sec) + "]" + eol + std::string(k) + "=" + value + eol;
     }
     if (int err = writeNativeAtomic(native, out))
-        return Result::failure(errnoText(err));
+        return Result::failure(errorText(err));
     return Result::success();
 }
 
