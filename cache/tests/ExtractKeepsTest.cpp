@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -194,31 +195,49 @@ TEST(CacheExtractionKeeps, TheCacheFolderIsNeverATarget)
 TEST(CacheExtractionKeeps, AFailedIndexWriteStopsTheRunAndKeepsEveryCacheFile)
 {
     const std::vector<Entry> entries = {{"K0", "Pack.u"}, {"K1", "Gone.u"}, {"K2", "Other.u"}};
-    CacheScenario s;
-    s.writeIndex(cacheIni(entries));
-    s.addCacheFile("K0");
-    s.addCacheFile("K2");
-    s.start();
-    // Something takes the index's place after the listing.
-    fs::remove(s.box.game() + "/Cache/Cache.ini");
-    fs::create_directory(s.box.game() + "/Cache/Cache.ini");
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& native)> spoil; // Cache.ini's native path, after the listing
+        std::string reason;
+        std::vector<std::string> rowsAfter;
+    };
+    const Case cases[] = {
+        {"read-only index", [](const std::string& p) { fs::permissions(p, fs::perms(0444)); }, "File is read-only",
+         {"Pack.u", "Gone.u", "Other.u"}},
+        {"a folder in the index's place",
+         [](const std::string& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "Is a directory", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheScenario s;
+        s.writeIndex(cacheIni(entries));
+        s.addCacheFile("K0");
+        s.addCacheFile("K2");
+        s.start();
+        const std::string file = s.box.game() + "/Cache/Cache.ini";
+        c.spoil(file);
 
-    // Row 0 is moved; before the question about row 1 its removal is written, which fails.
-    s.extract({0, 1, 2}, true);
+        // Row 0 is moved; before the question about row 1 its removal is written, which fails.
+        s.extract({0, 1, 2}, true);
 
-    const auto shown = s.messages();
-    ASSERT_EQ(shown.size(), 1u);
-    const std::string head = "Unable to write the cache index '" + s.box.game() + "/Cache/Cache.ini':\r\n";
-    EXPECT_EQ(shown[0].text.rfind(head, 0), 0u) << shown[0].text;
-    EXPECT_NE(shown[0].text.find("The extraction stops here. The cache files of the packages extracted since "
-                                 "the last write of the index are kept."),
-              std::string::npos)
-        << shown[0].text;
-    EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
-    EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
-    EXPECT_TRUE(s.cacheFile("K0"));
-    EXPECT_TRUE(s.cacheFile("K2"));
-    EXPECT_FALSE(s.inGame("System/Other.u")); // nothing after the failure
+        const auto shown = s.messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "Unable to write the cache index '" + file + "':\r\n" + c.reason +
+                                     "\r\n\r\nThe extraction stops here. The cache files of the packages extracted "
+                                     "since the last write of the index are kept.");
+        EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
+        EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
+        EXPECT_TRUE(s.cacheFile("K0"));
+        EXPECT_TRUE(s.cacheFile("K2"));
+        EXPECT_FALSE(s.inGame("System/Other.u")); // nothing after the failure
+        EXPECT_EQ(s.rows(), c.rowsAfter);
+        if (fs::is_regular_file(file))
+            EXPECT_EQ(s.index(), cacheIni(entries));
+    }
 }
 
 TEST(CacheExtractionKeeps, AnEntryWithoutAFileNameCanBeDroppedWhenItsFileIsMissing)

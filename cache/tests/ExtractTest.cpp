@@ -61,6 +61,8 @@ TEST(CacheExtraction, RemovalsMoveLaterRowsUpAndTheRightEntriesAreMoved)
     CacheScenario s;
     fs::create_directories(s.box.game() + "/Cache");
     fs::copy_file(realDataPath("ut2004/Cache/Cache.ini"), s.box.game() + "/Cache/Cache.ini");
+    // The fixtures are kept read-only; the game's own index is writable.
+    fs::permissions(s.box.game() + "/Cache/Cache.ini", fs::perms::owner_write, fs::perm_options::add);
     const std::vector<Entry> before = entriesOf(s.index());
     for (const Entry& e : before)
         s.addCacheFile(e.key);
@@ -418,6 +420,7 @@ TEST(CacheExtraction, AnIndexThatCannotBeWrittenIsReported)
         << shown[0].text;
     EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
     EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
+    EXPECT_TRUE(s.cacheFile("K0")); // the index still names it
     EXPECT_TRUE(fs::is_directory(s.box.game() + "/Cache/Cache.ini"));
     EXPECT_TRUE(s.rows().empty()); // the next listing shows what the disk holds
 }
@@ -436,11 +439,10 @@ TEST(CacheExtraction, ACacheFolderWithoutWriteAccessIsReported)
     s.extract({0}, true);
     ::chmod((s.box.game() + "/Cache").c_str(), 0755);
 
+    // The index cannot be written, so the cache file is not deleted.
     const auto shown = s.messages();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text.rfind("Unable to delete the cache file '" + s.box.game() + "/Cache/K0.uxx':\r\n", 0), 0u)
-        << shown[0].text;
-    EXPECT_EQ(shown[1].text.rfind("Unable to write the cache index '", 0), 0u) << shown[1].text;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("Unable to write the cache index '", 0), 0u) << shown[0].text;
     EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
     EXPECT_TRUE(s.cacheFile("K0"));
     EXPECT_EQ(s.index(), indexBefore);
