@@ -112,8 +112,8 @@ UnfitName unfitFolderName(const std::string& folder);
 double purgeDaysNumber(const std::string& text);
 
 // Writes the text as "PurgeCacheDays" of section "Core.System" into the
-// selected config's main ini; a failed write is reported with the file and
-// the reason. False when it failed.
+// selected config's main ini, unless the file holds that value already; a
+// failed write is reported with the file and the reason. False when it failed.
 bool writePurgeDays(App& app, const std::string& text);
 
 } // namespace sorv

@@ -163,17 +163,18 @@ TEST(CachePurgeDays, AFailedWriteIsReportedWithTheFileAndTheReason)
         std::string name;
         std::function<void(const std::string& native)> spoil; // the main ini's native path
         std::string reason;
+        std::size_t visitFailures; // leaving both controls without a change
     };
     const std::string ini = "[Core.System]\r\nPurgeCacheDays=30\r\n";
     const Case cases[] = {
         {"read-only file", [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms(0444)); },
-         "File is read-only"},
+         "File is read-only", 0}, // the file holds the value already
         {"a folder in the file's place",
          [](const std::string& p) {
              std::filesystem::remove(p);
              std::filesystem::create_directory(p);
          },
-         "Is a directory"},
+         "Is a directory", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +182,13 @@ TEST(CachePurgeDays, AFailedWriteIsReportedWithTheFileAndTheReason)
         const std::string file = s.box.game() + "/System/UT2004.ini";
         c.spoil(file);
         s.start();
+
+        s.text().setFocus();
+        s.leave();
+        s.bar().setFocus();
+        s.leave();
+        EXPECT_EQ(s.messages().size(), c.visitFailures);
+        s.dialogs.forget();
 
         s.text().type("45");
         s.leave();
