@@ -35,7 +35,7 @@ plat::Result makeFolders(const std::string& folder)
 std::string nativeFolder(const std::string& folder)
 {
     std::string n = plat::toNative(folder);
-    while (n.size() > 1 && n.back() == '/')
+    while (n.size() > 1 && isSeparator(n.back()))
         n.pop_back();
     return n;
 }

@@ -286,13 +286,12 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
             return;
 
         // The next run finishes the move without a question and leaves no temporary.
-        KilledExtraction& again = s;
-        again.dialogs.forget();
-        again.extractAll();
-        EXPECT_TRUE(again.messages().empty());
-        EXPECT_EQ(again.index(), cacheIni({}));
+        s.dialogs.forget();
+        s.extractAll();
+        EXPECT_TRUE(s.messages().empty());
+        EXPECT_EQ(s.index(), cacheIni({}));
         for (std::size_t i = 0; i < s.entries.size(); ++i)
-            EXPECT_EQ(again.game(s.targets[i]), KilledExtraction::package(s.entries[i].key));
+            EXPECT_EQ(s.game(s.targets[i]), KilledExtraction::package(s.entries[i].key));
         EXPECT_EQ(temporaries(s.box.game()), std::vector<std::string>{});
         if (::testing::Test::HasFailure())
             return;
