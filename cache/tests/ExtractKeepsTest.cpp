@@ -93,8 +93,9 @@ TEST(CacheExtractionKeeps, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo)
             EXPECT_TRUE(shown.empty());
         }
         EXPECT_EQ(s.game("System/Core.u"), c.replaced ? standIn("K0") : installed);
-        if (!c.replaced)
+        if (!c.replaced) {
             EXPECT_EQ(mtimeOf(target), before) << "the target was written";
+        }
         EXPECT_EQ(s.cacheFile("K0"), !c.entryLeaves);
         EXPECT_EQ(s.game("System/Other.u"), standIn("K1")); // the run goes on
         EXPECT_EQ(s.cacheFile("K1"), !c.del);
@@ -235,8 +236,9 @@ TEST(CacheExtractionKeeps, AFailedIndexWriteStopsTheRunAndKeepsEveryCacheFile)
         EXPECT_TRUE(s.cacheFile("K2"));
         EXPECT_FALSE(s.inGame("System/Other.u")); // nothing after the failure
         EXPECT_EQ(s.rows(), c.rowsAfter);
-        if (fs::is_regular_file(file))
+        if (fs::is_regular_file(file)) {
             EXPECT_EQ(s.index(), cacheIni(entries));
+        }
     }
 }
 

@@ -199,7 +199,8 @@ TEST(CachePurgeDays, AFailedWriteIsReportedWithTheFileAndTheReason)
         EXPECT_EQ(shown[0].style, forms::mb::OkOnly | forms::mb::Exclamation);
         EXPECT_EQ(shown[0].title, "Sorvane2004");
         EXPECT_EQ(s.text().text(), "45"); // the typed value stays to be written again
-        if (std::filesystem::is_regular_file(file))
+        if (std::filesystem::is_regular_file(file)) {
             EXPECT_EQ(s.mainIni(), ini);
+        }
     }
 }

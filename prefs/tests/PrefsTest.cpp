@@ -502,8 +502,9 @@ TEST(RegistryRestore, AFailedWriteNamesTheFileAndTheReason)
             EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(msgs[1].style & mb::IconMask, mb::Exclamation);
         EXPECT_EQ(msgs[1].title, "Sorvane Registry Restore");
-        if (!before.empty())
+        if (!before.empty()) {
             EXPECT_EQ(box.read(std::filesystem::relative(file, box.root()).string()), before);
+        }
     }
 }
 

@@ -250,8 +250,9 @@ struct KilledExtraction : CacheScenario {
             const bool cached = cacheFile(entries[i].key);
             const bool placed = inGame(targets[i]);
             EXPECT_TRUE(cached || placed) << entries[i].file << " exists nowhere";
-            if (placed)
+            if (placed) {
                 EXPECT_EQ(game(targets[i]), package(entries[i].key)) << "a torn " << targets[i];
+            }
         }
     }
 };
