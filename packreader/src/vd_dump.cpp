@@ -71,14 +71,14 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
         !openForReading(g_szDemoPath, &hDemo)) {
         showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s",
                     folder ? folder : "", fileName ? fileName : "");
-        return -2;
+        return VD_FILE_ERROR;
     }
     joinPath(g_szDumpPath, g_szDemoPath, "packs.txt", kPathBuffer - 1);
     DumpWriter out{FileHandle{}, g_abWriteBuffer, static_cast<int32_t>(sizeof(g_abWriteBuffer))};
     if (!createForWriting(g_szDumpPath, &out.hFile)) {
         closeFile(&hDemo);
         showMessage(kWarning, kTitle, "Unable to create output file.\n\nFullPath: %s", g_szDumpPath);
-        return -2;
+        return VD_FILE_ERROR;
     }
 
     FrameSource source;
@@ -100,7 +100,7 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
         if (dwSize < 7)
             break;
         g_abPacket[dwSize] = 0;
-        if (decodeRegion(g_abPacket, dwSize, -1) != 0)
+        if (decodeRegion(g_abPacket, dwSize, -1) != VD_OK)
             break;
         // Each message: two bytes, then its text up to a zero byte, all inside the packet.
         int32_t dwPos = 7;
@@ -117,7 +117,7 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
     out.flush();
     closeFile(&hDemo);
     closeFile(&out.hFile);
-    return 0;
+    return VD_OK;
 }
 
 }  // extern "C"

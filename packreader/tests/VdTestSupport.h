@@ -122,8 +122,8 @@ inline Entry entryOf(const Record &r)
 }
 
 struct Walk {
-    std::vector<Entry> entries;  // one per result 1
-    int32_t last = 1;            // the first result other than 1
+    std::vector<Entry> entries;  // one per result VD_RECORD
+    int32_t last = VD_RECORD;    // the first result other than VD_RECORD
     std::string level;
     int32_t tickRate = 0;
 };
@@ -134,7 +134,7 @@ inline Walk walkDemo(const std::string &folder, const std::string &file, int max
     Record r;
     Walk w;
     int32_t result = FindFirstPack(file.c_str(), folder.c_str(), &r.info);
-    for (int i = 0; result == 1 && i < maxCalls; ++i) {
+    for (int i = 0; result == VD_RECORD && i < maxCalls; ++i) {
         w.entries.push_back(entryOf(r));
         result = FindNextPack(&r.info);
     }

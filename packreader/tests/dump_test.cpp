@@ -138,7 +138,7 @@ TEST_P(DumpTable, WritesTheWordsOfEachMessage)
     vt::DemoWriter w;
     c.build(w);
     w.write(m_dir.path() / "duel.dem");
-    EXPECT_EQ(Vd_GetFileInfo("duel.dem", m_dir.folder().c_str()), 0);
+    EXPECT_EQ(Vd_GetFileInfo("duel.dem", m_dir.folder().c_str()), VD_OK);
     EXPECT_EQ(readFile(m_dir.path() / "duel.dempacks.txt"), dumpOf(c.words));
     EXPECT_EQ(capturedMessages(), c.messages);
 }
@@ -154,8 +154,8 @@ TEST_F(DumpFiles, DumpReplacesAnOlderFile)
     w.add(twoByte({"PKG=New"}));
     w.write(m_dir.path() / "r.demo4");
     writeBytes(m_dir.path() / "r.demo4packs.txt", std::vector<uint8_t>(5000, 'x'));
-    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), 0);
-    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), 0);
+    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), VD_OK);
+    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), VD_OK);
     EXPECT_EQ(readFile(m_dir.path() / "r.demo4packs.txt"), dumpOf({{"PKG=New"}}));
 }
 
@@ -167,7 +167,7 @@ TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
     // A folder where the dump would go cannot be opened as a file, also for root.
     fs::create_directory(m_dir.path() / "c.demo4packs.txt");
     const size_t before = openDescriptors();
-    EXPECT_EQ(Vd_GetFileInfo("c.demo4", m_dir.folder().c_str()), -2);
+    EXPECT_EQ(Vd_GetFileInfo("c.demo4", m_dir.folder().c_str()), VD_FILE_ERROR);
     EXPECT_EQ(openDescriptors(), before);
     const std::string dumpPath = m_dir.folder() + "c.demo4packs.txt";
     EXPECT_EQ(capturedMessages(), (std::vector<Captured>{
@@ -176,7 +176,7 @@ TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
 
 TEST_F(DumpFiles, DumpOfAMissingDemo)
 {
-    EXPECT_EQ(Vd_GetFileInfo("none.demo4", m_dir.folder().c_str()), -2);
+    EXPECT_EQ(Vd_GetFileInfo("none.demo4", m_dir.folder().c_str()), VD_FILE_ERROR);
     EXPECT_FALSE(fs::exists(m_dir.path() / "none.demo4packs.txt"));
     EXPECT_EQ(capturedMessages(),
               (std::vector<Captured>{
@@ -198,11 +198,11 @@ TEST_F(DumpFiles, DumpDemoPathOfAtMost250Characters)
         w.write(folder + file);
         const int32_t result = Vd_GetFileInfo(file.c_str(), folder.c_str());
         if (total == 250) {
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, VD_OK);
             EXPECT_EQ(readFile(folder + file + "packs.txt"), dumpOf({{"PKG=Long"}}));
             EXPECT_EQ(capturedMessages(), (std::vector<Captured>{kEnd}));
         } else {
-            EXPECT_EQ(result, -2);
+            EXPECT_EQ(result, VD_FILE_ERROR);
             EXPECT_FALSE(fs::exists(folder + file + "packs.txt"));
             EXPECT_EQ(capturedMessages(), (std::vector<Captured>{{"Unable to open specified file.\n\nFullPath: " + folder + file,
                                                                   "UTVandrel", 0x30}}));

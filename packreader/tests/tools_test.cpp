@@ -184,7 +184,7 @@ TEST(SampleDemos, WritesDemosTheLibraryReads)
         Walk w = walkDemo(game.folder() + "Demos/", e.file);
         Vd_SetMessageHandler(nullptr);
         EXPECT_TRUE(capturedMessages().empty()) << e.file;
-        EXPECT_EQ(w.last, 0) << e.file;
+        EXPECT_EQ(w.last, VD_WALK_END) << e.file;
         EXPECT_EQ(w.level, e.level) << e.file;
         EXPECT_EQ(w.tickRate, e.tickRate) << e.file;
         EXPECT_EQ(w.entries.size(), e.packages) << e.file;

@@ -171,7 +171,7 @@ int runDump(const std::string &demo)
     std::string folder, file;
     splitPath(demo, folder, file);
     int32_t result = Vd_GetFileInfo(file.c_str(), folder.c_str());
-    if (result != 0) {
+    if (result != VD_OK) {
         printMessages(false);
         return 1;
     }
@@ -191,12 +191,12 @@ int runList(const std::string &demo, bool bJson)
 
     std::vector<Package> packages;
     int32_t result = FindFirstPack(file.c_str(), folder.c_str(), &record);
-    while (result == 1) {
+    while (result == VD_RECORD) {
         packages.push_back({szPackage, szFileName, szGuid, record.nFileSize, record.nGeneration, record.nFlags});
         result = FindNextPack(&record);
     }
     FindClosePack();
-    if (result < 0 || hasWarning()) {
+    if (result < VD_WALK_END || hasWarning()) {
         printMessages(false);
         return 1;
     }
