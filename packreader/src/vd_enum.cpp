@@ -197,10 +197,8 @@ int32_t nextRecord(PackInfo *record)
             ++g_dwCursor;
         }
     }
-    // The text and its terminating zero must lie inside the packet.
-    if (L <= 0 || L > g_dwPacketSize - g_dwCursor)
-        return VD_WALK_END;
-
+    // The tokens are read first, up to the text's zero byte (at the latest the one after the
+    // packet); the length is used only to step to the next message.
     char *pszText = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
     g_pszTokenPos = pszText;
     bool bWelcome = false;
@@ -225,6 +223,10 @@ int32_t nextRecord(PackInfo *record)
             bWelcome = true;
     }
     if (bWelcome)
+        return VD_WALK_END;
+    // The next message must start inside the packet or at its end: a length that does not
+    // move forward or passes the packet's end cannot be followed.
+    if (L <= 0 || L > g_dwPacketSize - g_dwCursor)
         return VD_WALK_END;
     g_dwCursor += L;
     return VD_RECORD;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <unistd.h>
 
@@ -267,5 +268,78 @@ TEST(MessageHandler, DefaultWritesOneLineToStandardError)
     EXPECT_EQ(result, VD_FILE_ERROR);
     EXPECT_EQ(readFile(errPath), "UTVandrel: Unable to open specified file. FullPath: " + dir.folder() + "gone.demo4\n");
 }
+
+// A FIFO or a device is refused like a missing file, at once: neither the demo nor the dump
+// path may leave the call waiting for a writer or a reader.
+struct SpecialFileCase {
+    std::string name;
+    bool dump;                                         // Vd_GetFileInfo, else FindFirstPack
+    std::function<void(const TempDir &)> prepare;      // makes "x.dem" and its neighbours
+    std::string text;                                  // the warning; "@" is the folder
+};
+
+void PrintTo(const SpecialFileCase &c, std::ostream *os) { *os << c.name; }
+
+void makeFifo(const fs::path &path)
+{
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+}
+
+void writeSmallDemo(const TempDir &dir) { vt::writeDemo(dir.path() / "x.dem", {"PKG=Core", "WEL LEV=DM-X TIC=20"}); }
+
+std::vector<SpecialFileCase> specialFileCases()
+{
+    const std::string openText = "Unable to open specified file.\n\nFullPath: @x.dem";
+    const std::string createText = "Unable to create output file.\n\nFullPath: @x.dempacks.txt";
+    return {
+        {"walk_of_a_fifo", false, [](const TempDir &d) { makeFifo(d.path() / "x.dem"); }, openText},
+        {"walk_of_a_device", false, [](const TempDir &d) { fs::create_symlink("/dev/null", d.path() / "x.dem"); },
+         openText},
+        {"dump_of_a_fifo", true, [](const TempDir &d) { makeFifo(d.path() / "x.dem"); }, openText},
+        {"dump_of_a_device", true, [](const TempDir &d) { fs::create_symlink("/dev/zero", d.path() / "x.dem"); },
+         openText},
+        {"dump_path_is_a_fifo", true,
+         [](const TempDir &d) {
+             writeSmallDemo(d);
+             makeFifo(d.path() / "x.dempacks.txt");
+         },
+         createText},
+        {"dump_path_is_a_device", true,
+         [](const TempDir &d) {
+             writeSmallDemo(d);
+             fs::create_symlink("/dev/null", d.path() / "x.dempacks.txt");
+         },
+         createText},
+    };
+}
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialFileCase> {};
+
+TEST_P(SpecialFiles, AreRefusedWithoutWaiting)
+{
+    const SpecialFileCase &c = GetParam();
+    TempDir dir;
+    c.prepare(dir);
+    const std::string folder = dir.folder();
+    ChildRun run = runInChild(
+        [&] {
+            if (c.dump)
+                return Vd_GetFileInfo("x.dem", folder.c_str());
+            Record r;
+            const int32_t result = FindFirstPack("x.dem", folder.c_str(), &r.info);
+            FindClosePack();
+            return result;
+        },
+        5);
+    ASSERT_TRUE(run.finished) << "the call did not return";
+    EXPECT_EQ(run.result, VD_FILE_ERROR);
+    std::string text = c.text;
+    text.replace(text.find('@'), 1, folder);
+    EXPECT_EQ(run.messages, (std::vector<Captured>{{text, kTitle, 0x30}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SpecialFiles, ::testing::ValuesIn(specialFileCases()),
+                         [](const auto &info) { return info.param.name; });
 
 }  // namespace

@@ -299,6 +299,35 @@ std::vector<WalkCase> walkCases()
                      },
                      {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 0});
 
+    // The tokens are read before the length is used: a welcome message whose length cannot
+    // be followed still gives the level and tick rate.
+    cases.push_back({"welcome_with_length_past_the_packet",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         w.add(handMade(concat({{48}, textBytes("WEL LEV=DM-Past TIC=22")})));
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "DM-Past", 22});
+    cases.push_back({"welcome_with_negative_length",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         w.add(handMade(concat({{0x90}, textBytes("WELCOME LEVEL=DM-Neg TICKRATE=35")})));
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "DM-Neg", 35});
+    cases.push_back({"welcome_reaching_the_packet_end_without_zero",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         vt::Packet p = handMade(concat({{21}, textBytes("WEL LEV=DM-End TIC=2", false)}));
+                         p.terminator = 0x04;
+                         w.add(p);
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "DM-End", 2});
+    cases.push_back({"tick_rate_of_a_message_whose_length_cannot_be_followed",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         w.add(handMade(concat({{60}, textBytes("PKG=Past TIC=25")})));
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 25});
+
     return cases;
 }
 
