@@ -81,6 +81,25 @@ TEST_F(VandrelInfo, TextListsLevelTickRateAndPackages)
         << r.out;
 }
 
+// Both outputs turn Windows-1252 text into UTF-8 the same way and keep columns by character.
+TEST_F(VandrelInfo, TextAndJsonShowWindows1252TextAsUtf8)
+{
+    vt::writeDemo(m_dir.path() / "cp.demo4", {"PKG=\x80uro FNA=na\xEFve.u SIZ=1", "PKG=Plain FNA=Plain.u SIZ=2",
+                                              "WEL LEV=DM-Caf\xE9 TIC=20"});
+    const std::string demo = (m_dir.path() / "cp.demo4").string();
+    ToolRun text = run(m_dir, "vandrel-info", {demo});
+    ToolRun json = run(m_dir, "vandrel-info", {"--json", demo});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"level\": \"DM-Caf\xC3\xA9\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"\xE2\x82\xACuro\", \"fileName\": \"na\xC3\xAFve.u\""), std::string::npos)
+        << json.out;
+    EXPECT_NE(text.out.find("Level:     DM-Caf\xC3\xA9\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\n\xE2\x82\xACuro   na\xC3\xAFve.u           1  "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nPlain  Plain.u           2  "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find_first_of("\x80\xE9\xEF"), std::string::npos) << text.out;
+}
+
 TEST_F(VandrelInfo, DumpIsWrittenBesideTheDemo)
 {
     ToolRun r = run(m_dir, "vandrel-info", {"--dump", m_demo});
