@@ -1,6 +1,7 @@
 // The command-line tools built beside the library: vandrel-info and sample-demos.
 #include "VdTestSupport.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -28,7 +29,8 @@ std::string quoted(const std::string &s)
 
 ToolRun run(const TempDir &dir, const std::string &program, const std::vector<std::string> &args)
 {
-    std::string command = quoted(programFolder() + "/" + program);
+    // A tool that waits is stopped, so the test fails instead of hanging.
+    std::string command = "timeout 20 " + quoted(programFolder() + "/" + program);
     for (const std::string &a : args)
         command += " " + quoted(a);
     const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
@@ -140,6 +142,12 @@ std::vector<StatusCase> statusCases()
              w.write(d.path() / "cut.demo4");
          },
          1, "UTVandrel: Read: 2", ""},
+        {"fifo_demo", {"@/pipe.demo4"},
+         [](const TempDir &d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); }, 1,
+         "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4", ""},
+        {"dump_of_fifo_demo", {"--dump", "@/pipe.demo4"},
+         [](const TempDir &d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); }, 1,
+         "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4", ""},
         {"dump_of_missing_demo", {"--dump", "@/none.demo4"}, [](const TempDir &) {}, 1,
          "Unable to open specified file.", ""},
         {"no_arguments", {}, [](const TempDir &) {}, 2, "Usage: vandrel-info", ""},
