@@ -2,7 +2,6 @@
 
 #include "app/MainWindow.h"
 #include "app/Setup.h"
-#include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 

@@ -4,7 +4,6 @@
 #include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "profiles/Profiles.h"
 
 #include <array>
 #include <clocale>
@@ -389,11 +388,7 @@ void playDemo(App& app, const std::string& demoName)
                 forms::mb::Exclamation);
         return;
     }
-    forms::Form& f = *app.main;
-    const std::string ini = selectedIniPath(app, f.ctl("lstConfig"), false);
-    const std::string userini = selectedIniPath(app, f.ctl("lstProfiles"), true);
-    const std::string param = " -exec=\"" + pathForProgram(app, exec, false) + "\"";
-    launchGame(app, ini, userini, false, param);
+    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, exec, false) + "\"");
 }
 
 } // namespace sorv

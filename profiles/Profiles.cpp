@@ -1,5 +1,6 @@
 #include "profiles/Profiles.h"
 
+#include "app/Launcher.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -10,15 +11,9 @@ namespace sorv {
 
 namespace {
 
-constexpr const char* kDefaultEntry = "<default>";
 constexpr const char* kCrLf = "\r\n";
 
 using plat::lowerAscii;
-
-std::string dataFolder(App& app)
-{
-    return app.toolFolder() + "Data";
-}
 
 // The middle word of a stored file's name.
 std::string middleWord(App& app, IniKind kind)
@@ -315,15 +310,6 @@ void fillIniList(App& app, forms::Control& list, int kind)
     const long long pos = leadingNumber(app.settings.getValue(kSecDefault, positionKey(k)));
     if (pos >= 0 && pos < list.listCount())
         list.setListIndex(int(pos));
-}
-
-std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
-{
-    const std::string t = list.text();
-    if (t == kDefaultEntry)
-        return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
-    return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) +
-           "." + t + ".ini";
 }
 
 void loadProfilesTab(App& app)

@@ -1,5 +1,7 @@
 #include "tests/support/Sandbox.h"
 
+#include "main/Program.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,7 +170,7 @@ std::unique_ptr<Run> start(const Sandbox&, const std::function<void(forms::Scrip
     if (prepare)
         prepare(run->dialogs);
     run->app = std::make_unique<App>(run->dialogs);
-    startup(*run->app);
+    startProgram(*run->app);
     return run;
 }
 
