@@ -4,7 +4,7 @@
 //
 // The features (profiles/, cache/, demo/, prefs/) sit above this layer: they
 // fill the hooks below and keep their own state in the App's state slots.
-// The program's entry (main/) is the one place that installs them all.
+// The program's entry (entry/) is the one place that installs them all.
 #pragma once
 
 #include "forms/Dialogs.h"

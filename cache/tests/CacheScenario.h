@@ -5,7 +5,7 @@
 
 #include "app/App.h"
 #include "forms/Dialogs.h"
-#include "main/Program.h"
+#include "entry/Program.h"
 #include "settings/Schema.h"
 #include "tests/support/Sandbox.h"
 

@@ -1,7 +1,7 @@
 // Sorvane2004: the program's entry. The behaviour starts the forms; Qt
 // renders them and runs the event loop until the main window is unloaded.
 #include "app/App.h"
-#include "main/Program.h"
+#include "entry/Program.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/Options.h"
 #include "gui/qt/QtDialogs.h"

@@ -1,6 +1,6 @@
 #include "tests/support/Sandbox.h"
 
-#include "main/Program.h"
+#include "entry/Program.h"
 
 #include <cstdlib>
 #include <filesystem>

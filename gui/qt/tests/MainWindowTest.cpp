@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "gui/qt/QtDialogs.h"
 #include "gui/qt/tests/NextModal.h"
-#include "main/Program.h"
+#include "entry/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "main/Program.h"
+#include "entry/Program.h"
 
 #include "cache/Cache.h"
 #include "demo/Demo.h"
