@@ -4,6 +4,7 @@
 #include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "settings/LeadingNumber.h"
 
 #include <array>
 #include <clocale>
@@ -53,22 +54,7 @@ std::string printable(std::string s)
 // a sign, digits and a fraction as far as they go; anything else reads as 0.
 bool readsAsNonZero(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    bool fraction = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !fraction)
-            fraction = true;
-        else if (c < '0' || c > '9')
-            break;
-        else if (c != '0')
-            return true;
-    }
-    return false;
+    return leadingNumber(text, {.fraction = true}) != 0;
 }
 
 // A text field of a record, up to its first zero character.
