@@ -318,6 +318,24 @@ TEST(Setup, FormMatchesItsDeclaration)
     EXPECT_FALSE(form->showInTaskbar);
 }
 
+TEST(Setup, EachGameButtonShowsTheColourItsMainWindowTakes)
+{
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::string chosen;
+        auto form = makeFSetup(chosen);
+        form->ctl("btnUnreal", i).click();
+        CCfgIO settings;
+        settings.setValue(kSecDefault, "UGame", chosen);
+        const GameIdentity id = applyGameIdentity(settings);
+        ASSERT_TRUE(id.gameColour);
+        EXPECT_EQ(form->ctl("shpUnColor", i).fillColour(), forms::Colour::fromBgr(*id.gameColour));
+        EXPECT_EQ(form->ctl("lblUnText", i).foreColour(), forms::Colour::fromBgr(*id.gameColour));
+        EXPECT_EQ(form->ctl("btnUnreal", i).text(), id.gameBaseName);
+        EXPECT_EQ(form->ctl("lblUnText", i).text(), id.gameKey);
+    }
+}
+
 TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
 {
     Sandbox box;
