@@ -43,7 +43,7 @@ TEST(LeadingNumber, ReadsAsFarAsEachCallersRulesAllow)
         {"\n5", 0, 0, 0}, // only spaces and tabs are blanks
         {"+7", 7, 7, 7},
         {"-12", -12, -12, -12},
-        {"- 3", 0, 0, 0},  // nothing between the sign and the digits
+        {"- 3", 0, 0, 0}, // nothing between the sign and the digits
         {"2.75", 2, 2.75, 2.75},
         {".5", 0, 0.5, 0.5},
         {"-0.25x", 0, -0.25, -0.25},
@@ -51,11 +51,11 @@ TEST(LeadingNumber, ReadsAsFarAsEachCallersRulesAllow)
         {"3.", 3, 3, 3},
         {"1e3", 1, 1, 1000},
         {"2.5E-1", 2, 2.5, 0.25},
-        {"1e", 1, 1, 1},   // an exponent without digits is not read
+        {"1e", 1, 1, 1}, // an exponent without digits is not read
         {"1e+", 1, 1, 1},
         {"4e+2", 4, 4, 400},
         {"0x10", 0, 0, 0},
-        {"1,5", 1, 1, 1},  // the decimal point is '.', in any locale
+        {"1,5", 1, 1, 1}, // the decimal point is '.', in any locale
         {"007", 7, 7, 7},
     };
     for (const Case& c : cases) {
