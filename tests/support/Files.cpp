@@ -19,9 +19,9 @@ TempDir::TempDir(const std::string& prefix)
     // a name another process took is never shared.
     static std::atomic<unsigned> counter{0};
     std::random_device device;
-    std::mt19937_64 random(
-        (static_cast<std::uint64_t>(device()) << 32) ^
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ counter++);
+    std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^
+                           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                           counter++);
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path p = base / (prefix + "-" + std::to_string(random() % 1000000000000ULL));
