@@ -20,6 +20,15 @@ std::string join(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// The places below the home folder and the system folders are native
+// names: they are looked up under their exact names, so that a missing one
+// costs no listing of a home folder full of files. Letter case is ignored
+// only below them, in the game's and Windows' own folders.
+bool placeExists(const std::string& native)
+{
+    return plat::nativeFolderExists(native);
+}
+
 // What the search looks for per game.
 struct GamePlaces {
     std::string name;                     // main ini and program base name, registry key
@@ -46,6 +55,54 @@ GamePlaces placesOf(const std::string& chosenGame)
 // Folders below drive C: of a prefix that installers and stores use.
 constexpr const char* kInstallRoots[] = {"", "Games/", "Program Files/", "Program Files (x86)/", "GOG Games/"};
 constexpr const char* kPrefixSteamRoots[] = {"Program Files (x86)/Steam/", "Program Files/Steam/"};
+
+// Folder names below existing folders, each folder listed once: a path is
+// resolved in memory, name by name without regard to letter case, so a
+// missing candidate costs no walk of its whole path.
+class Listing {
+public:
+    // The native path of `rel` ("a/b") below the existing folder `base`, or
+    // "" when one of its names is missing.
+    std::string resolve(const std::string& base, const std::string& rel)
+    {
+        std::string at = base;
+        std::size_t i = 0;
+        while (i < rel.size()) {
+            std::size_t j = rel.find('/', i);
+            if (j == std::string::npos)
+                j = rel.size();
+            const std::string_view name(rel.data() + i, j - i);
+            i = j + 1;
+            if (name.empty())
+                continue;
+            const std::vector<std::string>& names = folders(at);
+            const std::string* match = nullptr;
+            for (const std::string& n : names) {
+                if (n == name) {
+                    match = &n;
+                    break;
+                }
+                if (!match && equalsNoCase(n, name))
+                    match = &n;
+            }
+            if (!match)
+                return {};
+            at = join(at, *match);
+        }
+        return at;
+    }
+
+private:
+    const std::vector<std::string>& folders(const std::string& native)
+    {
+        for (const auto& [folder, names] : cache_)
+            if (folder == native)
+                return names;
+        cache_.emplace_back(native, plat::listFolders(native));
+        return cache_.back().second;
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> cache_;
+};
 
 // Collects found folders, each once.
 class Found {
@@ -78,7 +135,7 @@ private:
 // Appends each existing folder once (by its resolved path).
 void addUnique(std::vector<std::string>& list, std::vector<std::string>& seen, const std::string& folder)
 {
-    if (!plat::folderExists(folder))
+    if (!placeExists(folder))
         return;
     const std::string real = plat::resolvedPath(folder);
     for (const std::string& s : seen)
@@ -90,7 +147,8 @@ void addUnique(std::vector<std::string>& list, std::vector<std::string>& seen, c
 
 bool isPrefix(const std::string& folder)
 {
-    return plat::folderExists(join(folder, "drive_c")) || plat::fileExists(join(folder, "system.reg"));
+    return placeExists(folder) &&
+           (plat::folderExists(join(folder, "drive_c")) || plat::fileExists(join(folder, "system.reg")));
 }
 
 // The value of a `prefix:` line of a Lutris game file, "" for none.
@@ -132,6 +190,8 @@ std::string expandHome(const std::string& path, const std::string& home)
 std::vector<std::string> subfolders(const std::string& folder)
 {
     std::vector<std::string> out;
+    if (!placeExists(folder))
+        return out;
     for (const std::string& name : plat::listFolders(folder))
         out.push_back(join(folder, name));
     return out;
@@ -287,7 +347,7 @@ std::vector<std::string> findGameFolders(const std::string& chosenGame, const Se
                                       join(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
                                       join(home, ".var/app/com.valvesoftware.Steam/data/Steam")};
     for (const std::string& root : steamRoots) {
-        if (!plat::folderExists(root))
+        if (!placeExists(root))
             continue;
         addUnique(libraries, seenLibraries, root);
         for (const char* list : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"})
@@ -311,7 +371,8 @@ std::vector<std::string> findGameFolders(const std::string& chosenGame, const Se
         for (const std::string& f : subfolders(join(home, ".local/share/wineprefixes")))
             prefix(f);
     const std::string lutrisGames = join(places.configHome, "lutris/games");
-    for (const std::string& yml : plat::listFiles(lutrisGames + "/*.yml"))
+    for (const std::string& yml : placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml")
+                                                           : std::vector<std::string>{})
         if (const auto text = plat::readFile(join(lutrisGames, yml)))
             for (const std::string& p : lutrisPrefixes(*text))
                 prefix(expandHome(p, home));
@@ -326,25 +387,33 @@ std::vector<std::string> findGameFolders(const std::string& chosenGame, const Se
             prefix(join(f, "pfx"));
 
     for (const std::string& p : prefixes) {
-        if (const auto reg = plat::readFile(join(p, "system.reg")))
-            found.consider(prefixNativePath(p, wineRegGameFolder(*reg, game.name)));
-        const std::string driveC = join(p, "drive_c");
+        if (!plat::findFileNoCase(p, "system.reg").empty())
+            if (const auto reg = plat::readFile(join(p, "system.reg")))
+                found.consider(prefixNativePath(p, wineRegGameFolder(*reg, game.name)));
+        Listing listing;
+        const std::string driveC = listing.resolve(p, "drive_c");
+        if (driveC.empty())
+            continue;
         for (const char* root : kInstallRoots)
             for (const std::string& name : game.folderNames)
-                found.consider(join(driveC, root + name));
+                found.consider(listing.resolve(driveC, root + name));
         if (!game.steamFolder.empty())
             for (const char* root : kPrefixSteamRoots)
-                found.consider(join(driveC, std::string(root) + "steamapps/common/" + game.steamFolder));
+                found.consider(listing.resolve(driveC, std::string(root) + "steamapps/common/" + game.steamFolder));
     }
 
     if (!game.steamFolder.empty())
-        for (const std::string& library : libraries)
-            found.consider(join(library, "steamapps/common/" + game.steamFolder));
+        for (const std::string& library : libraries) {
+            Listing listing;
+            found.consider(listing.resolve(library, "steamapps/common/" + game.steamFolder));
+        }
 
     for (const std::string& rel : game.systemNative)
-        found.consider(join(places.systemRoot, rel));
+        if (placeExists(join(places.systemRoot, rel)))
+            found.consider(join(places.systemRoot, rel));
     for (const std::string& rel : game.homeNative)
-        found.consider(join(home, rel));
+        if (placeExists(join(home, rel)))
+            found.consider(join(home, rel));
     return found.take();
 }
 

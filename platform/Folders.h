@@ -15,6 +15,10 @@ namespace plat {
 // A missing folder gives an empty list.
 std::vector<std::string> listFolders(const std::string& folder);
 
+// The native path names a folder under its exact names: no letter-case
+// matching, so a missing folder costs no listing of its parent.
+bool nativeFolderExists(const std::string& nativePath);
+
 // At most `count` bytes of the file from byte `offset` on: fewer at the end
 // of the file, none beyond it. Nothing when the file cannot be opened or
 // read (a folder, missing, unreadable); `error` then holds the reason.

@@ -41,6 +41,12 @@ std::vector<std::string> listFolders(const std::string& folder)
     return names;
 }
 
+bool nativeFolderExists(const std::string& nativePath)
+{
+    struct stat st {};
+    return !nativePath.empty() && ::stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::optional<std::string> readFileBytes(const std::string& path, std::uint64_t offset, std::size_t count,
                                          std::string* error)
 {
