@@ -1,7 +1,5 @@
 #include "cache/Cache.h"
 
-#include "platform/Platform.h"
-
 #include <exception>
 #include <functional>
 #include <vector>
@@ -77,7 +75,9 @@ void wireCache(App& app)
         spec.title = "Extract to";
         spec.filter = "All Files|*.*";
         spec.filterIndex = 1;
-        spec.initialFolder = plat::currentFolder();
+        // No folder of its own: the dialog opens where the last one was
+        // left, so "Extract to" and Import share the last folder chosen.
+        spec.initialFolder.clear();
         spec.fileName = list.text();
         spec.overwritePrompt = true;
         spec.hideReadOnly = true;
@@ -98,7 +98,7 @@ void wireCache(App& app)
         box.setText(std::to_string(bar.value()));
     };
     box.onChange = [&bar, &box, position] { bar.setValue(position(purgeDaysNumber(box.text()))); };
-    auto write = [&app, &box] { app.configIni.setValue("Core.System", "PurgeCacheDays", box.text()); };
+    auto write = [&app, &box] { writePurgeDays(app, box.text()); };
     bar.onLostFocus = write;
     box.onLostFocus = write;
 }

@@ -1,6 +1,9 @@
 #include "cache/Cache.h"
 
 #include "platform/Platform.h"
+#include "platform/Text.h"
+
+#include <algorithm>
 
 namespace sorv {
 
@@ -28,38 +31,39 @@ plat::Result makeFolders(const std::string& folder)
     return plat::Result::success();
 }
 
-// Removes the entry's key from the index; false (after the message) when
-// the key is not in it.
-bool removeEntry(App& app, const std::string& name, const std::string& key)
+// The native form of a folder, without a closing separator.
+std::string nativeFolder(const std::string& folder)
 {
-    CCfgIO& index = *app.cacheIndex;
-    if (!index.valueDel(kCacheSection, key)) {
-        app.msg("Unable to remove the entry '" + name + "' from the ini file.", forms::mb::OkOnly);
-        return false;
-    }
-    return true;
+    std::string n = plat::toNative(folder);
+    while (n.size() > 1 && isSeparator(n.back()))
+        n.pop_back();
+    return n;
 }
 
-void writeIndex(App& app)
+// True when both files can be read and hold the same bytes.
+bool sameBytes(const std::string& a, const std::string& b)
 {
-    try {
-        app.cacheIndex->writeCfg("Cache.ini", app.gameFolder() + "Cache\\");
-    } catch (const CfgWriteError& e) {
-        app.msg("Unable to write the cache index '" + e.path() + "':\r\n" + e.reason(), forms::mb::Exclamation);
-    }
+    const auto x = plat::readFile(a);
+    if (!x)
+        return false;
+    const auto y = plat::readFile(b);
+    return y && *x == *y;
 }
 
 void extractRows(App& app, forms::Control& list, const std::string& folder, bool del)
 {
-    int removed = 0;
-    const int rows = list.listCount();
-    for (int i = 0; i < rows; ++i) {
-        if (!list.selected(i))
-            continue;
-        std::string destination = folder;
-        const int status = extractCacheEntry(app, list.item(i), i - removed, destination, del);
-        if (status == cacheStatus::Moved || status == cacheStatus::Dropped)
-            ++removed;
+    {
+        CacheExtraction run(app, del);
+        int removed = 0;
+        const int rows = list.listCount();
+        for (int i = 0; i < rows && !run.stopped(); ++i) {
+            if (!list.selected(i))
+                continue;
+            std::string destination = folder;
+            const int status = run.entry(list.item(i), i - removed, destination);
+            if (status == cacheStatus::Moved || status == cacheStatus::Dropped)
+                ++removed;
+        }
     }
     loadCacheList(app, list);
 }
@@ -75,19 +79,7 @@ std::string cacheExtension(const std::string& name)
 
 std::string unsafeNameReason(const std::string& name)
 {
-    if (name.empty())
-        return "it is empty";
-    if (name == "." || name == "..")
-        return "it names a folder, not a file";
-    for (unsigned char c : name) {
-        if (isSeparator(char(c)))
-            return "it holds a path separator";
-        if (c == ':')
-            return "it holds a drive colon";
-        if (c < 0x20 || c == 0x7F)
-            return "it holds a control character";
-    }
-    return {};
+    return std::string(plat::nameUnfitReason(name));
 }
 
 std::string folderOfPath(const std::string& path)
@@ -98,16 +90,98 @@ std::string folderOfPath(const std::string& path)
     return path.substr(0, sep + 1);
 }
 
-int extractCacheEntry(App& app, const std::string& name, int position, std::string& destination, bool del)
+UnfitName unfitFolderName(const std::string& folder)
+{
+    std::size_t from = 0;
+    if (folder.size() >= 2 && folder[1] == ':' &&
+        ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')))
+        from = 2;
+    while (from < folder.size()) {
+        std::size_t end = folder.find_first_of("\\/", from);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string name = folder.substr(from, end - from);
+        if (!name.empty()) {
+            if (const std::string_view why = plat::nameUnfitReason(name); !why.empty())
+                return {name, std::string(why)};
+        }
+        from = end + 1;
+    }
+    return {};
+}
+
+// ------------------------------------------------------------ one run
+
+CacheExtraction::CacheExtraction(App& app, bool del) : app_(app), del_(del)
+{
+    if (!app_.cacheIndex)
+        app_.cacheIndex = std::make_unique<CCfgIO>();
+}
+
+CacheExtraction::~CacheExtraction()
+{
+    finish();
+}
+
+void CacheExtraction::finish()
+{
+    if (dirty_ && !stopped_) {
+        const std::string path = app_.gameFolder() + "Cache\\";
+        try {
+            app_.cacheIndex->writeCfg("Cache.ini", path);
+        } catch (const CfgWriteError& e) {
+            stopped_ = true;
+            pendingDeletes_.clear();
+            app_.msg("Unable to write the cache index '" + e.path() + "':\r\n" + e.reason() +
+                         "\r\n\r\nThe extraction stops here. The cache files of the packages extracted since the "
+                         "last write of the index are kept.",
+                     forms::mb::Exclamation);
+            return;
+        }
+    }
+    dirty_ = false;
+    // Only now that Cache.ini no longer names them.
+    std::vector<std::string> files;
+    files.swap(pendingDeletes_);
+    for (const std::string& source : files)
+        if (plat::Result gone = plat::deleteFile(source); !gone)
+            app_.msg("Unable to delete the cache file '" + plat::toNative(source) + "':\r\n" + gone.error,
+                     forms::mb::Exclamation);
+}
+
+int CacheExtraction::msg(const std::string& text, unsigned style)
+{
+    // Whatever the user is asked or told, the disk holds what is done so far.
+    finish();
+    if (stopped_)
+        return forms::mb::No; // the run has ended with the failure's message
+    return app_.msg(text, style);
+}
+
+// Removes the entry's key from the index; false (after the message) when
+// the key is not in it.
+bool CacheExtraction::removeEntry(const std::string& name, const std::string& key)
+{
+    if (!app_.cacheIndex->valueDel(kCacheSection, key)) {
+        msg("Unable to remove the entry '" + name + "' from the ini file.", forms::mb::OkOnly);
+        return false;
+    }
+    dirty_ = true;
+    return true;
+}
+
+int CacheExtraction::entry(const std::string& name, int position, std::string& destination)
 {
     using namespace cacheStatus;
-    CCfgIO& settings = app.settings;
+    if (stopped_)
+        return Nothing;
+    CCfgIO& settings = app_.settings;
     const int mapSize = settings.sectionLen(kSecExtensions);
     if (mapSize == 0) {
-        app.msg(std::string("No Cache destinations folders defined in Sorv.ini\r\n"
-                            "Please add definitions under [") +
-                    kSecExtensions + "] or reset the cfg file.\r\n",
-                forms::mb::Exclamation | forms::mb::OkOnly);
+        msg(std::string("No Cache destinations folders defined in Sorv.ini\r\n"
+                        "Please add definitions under [") +
+                kSecExtensions + "] or reset the cfg file.\r\n",
+            forms::mb::Exclamation | forms::mb::OkOnly);
         return Nothing;
     }
 
@@ -122,61 +196,92 @@ int extractCacheEntry(App& app, const std::string& name, int position, std::stri
     if (!mapFolder.empty() && !isSeparator(mapFolder.back()))
         mapFolder += '\\';
     const bool fromMap = destination.empty();
-    const std::string game = app.gameFolder();
+    const std::string game = app_.gameFolder();
     if (fromMap)
         destination = game + mapFolder;
 
-    if (!app.cacheIndex)
-        app.cacheIndex = std::make_unique<CCfgIO>();
-    const CCfgIO& index = *app.cacheIndex;
+    const CCfgIO& index = *app_.cacheIndex;
     const std::string key = index.fieldGetIdx(kCacheSection, position + 1);
     const std::string file = index.getValueIdx(kCacheSection, position + 1);
 
     // Names in Cache.ini come from the servers the game downloaded from:
-    // they must stay names inside their folders.
-    for (const auto& [what, text] : {std::pair{"file name", file}, std::pair{"cache key", key}}) {
+    // they must stay names inside their folders. The key names the cache
+    // file; the file name matters only for a copy.
+    auto refused = [&](const char* what, const std::string& text) {
         const std::string why = unsafeNameReason(text);
-        if (!why.empty()) {
-            app.msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
-                    forms::mb::Exclamation);
-            return Nothing;
-        }
-    }
+        if (why.empty())
+            return false;
+        msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
+            forms::mb::Exclamation);
+        return true;
+    };
+    if (refused("cache key", key))
+        return Nothing;
 
-    const std::string source = game + "Cache\\" + key + ".uxx";
-    const std::string target = destination + file;
+    const std::string cacheFolder = game + "Cache\\";
+    const std::string source = cacheFolder + key + ".uxx";
 
-    if (plat::fileExists(source)) {
-        plat::Result r = fromMap ? makeFolders(destination) : plat::Result::success();
-        if (r && plat::toNative(source) == plat::toNative(target))
-            r = plat::Result::failure("the target is the cache file itself");
-        if (r)
-            r = plat::copyFile(source, target);
-        if (!r) {
-            app.msg("Unable to copy '" + plat::toNative(source) + "' to '" + plat::toNative(target) + "':\r\n" +
-                        r.error,
-                    forms::mb::Exclamation);
-            return Nothing;
-        }
-        if (!del)
-            return Copied;
-        if (!removeEntry(app, name, key))
-            return NotRemoved;
-        if (plat::Result gone = plat::deleteFile(source); !gone)
-            app.msg("Unable to delete the cache file '" + plat::toNative(source) + "':\r\n" + gone.error,
-                    forms::mb::Exclamation);
-        writeIndex(app);
-        return Moved;
-    }
-
-    if (app.msg("The file '" + name + "' specified in the cache doesn't exists\r\n\r\n"
+    if (!plat::fileExists(source)) {
+        if (msg("The file '" + name + "' specified in the cache doesn't exists\r\n\r\n"
                 "Remove the unreferenced entry from the cache.ini list?",
                 forms::mb::YesNo | forms::mb::Information) != forms::mb::Yes)
+            return Nothing;
+        if (!removeEntry(name, key))
+            return NotRemoved;
+        return Dropped;
+    }
+
+    if (refused("file name", file))
         return Nothing;
-    if (!removeEntry(app, name, key))
+    const std::string target = destination + file;
+
+    auto failed = [&](const std::string& why) {
+        msg("Unable to copy '" + plat::toNative(source) + "' to '" + plat::toNative(target) + "':\r\n" + why,
+            forms::mb::Exclamation);
+        return Nothing;
+    };
+    if (plat::Result r = fromMap ? makeFolders(destination) : plat::Result::success(); !r)
+        return failed(r.error);
+    // The cache folder holds the only copies of the packages and their index.
+    if (nativeFolder(destination) == nativeFolder(cacheFolder))
+        return failed("the target lies in the cache folder");
+
+    const std::string nativeTarget = plat::toNative(target);
+    const bool targetExists = plat::fileModificationTime(target).has_value();
+    bool copy = true;
+    if (targetExists && !plat::folderExists(target)) {
+        if (sameBytes(source, target)) {
+            copy = false; // already there
+        } else if (std::find(movedTargets_.begin(), movedTargets_.end(), nativeTarget) != movedTargets_.end()) {
+            msg("The cache entry '" + name + "' is not extracted: '" + nativeTarget +
+                    "' holds another package of the same name, moved there by this extraction.\r\n"
+                    "The entry and its cache file stay in the cache.",
+                forms::mb::Exclamation);
+            return Nothing;
+        } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" +
+                           name + "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
+                           "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
+                       forms::mb::YesNo | forms::mb::Exclamation) != forms::mb::Yes) {
+            return Nothing;
+        }
+    }
+    if (copy) {
+        if (plat::Result r = plat::copyFile(source, target); !r)
+            return failed(r.error);
+    }
+    if (!del_)
+        return Copied;
+    if (!removeEntry(name, key))
         return NotRemoved;
-    writeIndex(app);
-    return Dropped;
+    pendingDeletes_.push_back(source);
+    movedTargets_.push_back(nativeTarget);
+    return Moved;
+}
+
+int extractCacheEntry(App& app, const std::string& name, int position, std::string& destination, bool del)
+{
+    CacheExtraction run(app, del);
+    return run.entry(name, position, destination);
 }
 
 void extractSelected(App& app, forms::Control& list, bool del)
@@ -186,7 +291,14 @@ void extractSelected(App& app, forms::Control& list, bool del)
 
 void extractSelectedTo(App& app, forms::Control& list, const std::string& path, bool del)
 {
-    extractRows(app, list, folderOfPath(path), del);
+    const std::string folder = folderOfPath(path);
+    if (const UnfitName bad = unfitFolderName(folder); !bad.name.empty()) {
+        app.msg("Nothing is extracted to '" + folder + "': the folder name '" + bad.name +
+                    "' cannot be used, because " + bad.reason + ".",
+                forms::mb::Exclamation);
+        return;
+    }
+    extractRows(app, list, folder, del);
 }
 
 } // namespace sorv

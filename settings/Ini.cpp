@@ -20,11 +20,13 @@ std::string CIni::getValue(const std::string& sSection, const std::string& sKey,
 
 bool CIni::setValue(const std::string& sSection, const std::string& sKey, const std::string& sValue)
 {
+    lastError_.clear();
     if (path_.empty())
-        return true;
+        return true; // bound to no file: nothing to write
     plat::Result r = plat::writePrivateProfileString(sSection, sKey, sValue, path_);
-    lastError_ = r ? std::string() : r.error;
-    return true;
+    if (!r)
+        lastError_ = r.error.empty() ? std::string("the write failed") : r.error;
+    return bool(r);
 }
 
 } // namespace sorv

@@ -14,7 +14,9 @@ public:
     // The value (leading blanks removed, at most 255 characters) or sDefault.
     std::string getValue(const std::string& sSection, const std::string& sKey,
                          const std::string& sDefault) const;
-    // Always true; a failed write leaves its reason in lastError().
+    // Writes one value; false when the write failed, with the system's
+    // reason in lastError() (which is empty after a successful write). An
+    // object bound to no file writes nothing and answers true.
     bool setValue(const std::string& sSection, const std::string& sKey, const std::string& sValue);
     const std::string& lastError() const { return lastError_; }
 

@@ -61,6 +61,8 @@ TEST(CacheExtraction, RemovalsMoveLaterRowsUpAndTheRightEntriesAreMoved)
     CacheScenario s;
     fs::create_directories(s.box.game() + "/Cache");
     fs::copy_file(realDataPath("ut2004/Cache/Cache.ini"), s.box.game() + "/Cache/Cache.ini");
+    // The fixtures are kept read-only; the game's own index is writable.
+    fs::permissions(s.box.game() + "/Cache/Cache.ini", fs::perms::owner_write, fs::perm_options::add);
     const std::vector<Entry> before = entriesOf(s.index());
     for (const Entry& e : before)
         s.addCacheFile(e.key);
@@ -154,7 +156,6 @@ TEST(CacheExtraction, EachFileGoesToTheFolderOfItsExtensionCaseSensitively)
     s.writeIndex(cacheIni(entries));
     for (const Entry& e : entries)
         s.addCacheFile(e.key);
-    s.box.write("game/System/Pack.u", "an older copy");
     const std::string indexBefore = s.index();
     s.start();
 
@@ -163,7 +164,7 @@ TEST(CacheExtraction, EachFileGoesToTheFolderOfItsExtensionCaseSensitively)
         all.push_back(r);
     s.extract(all, false);
 
-    EXPECT_TRUE(s.messages().empty()); // the older copy is replaced without asking
+    EXPECT_TRUE(s.messages().empty());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].file);
         ASSERT_TRUE(s.inGame(cases[i].lands));
@@ -238,7 +239,7 @@ TEST(CacheExtraction, ExtractToPutsEverySelectedEntryIntoTheChosenFolder)
         s.writeIndex(cacheIni(entries));
         for (const Entry& e : entries)
             s.addCacheFile(e.key);
-        s.box.write("out/Pack.u", "an older copy");
+        fs::create_directories(s.box.root() + "/out");
         s.start();
 
         s.dialogs.answer(s.box.root() + c.chosen);
@@ -253,7 +254,7 @@ TEST(CacheExtraction, ExtractToPutsEverySelectedEntryIntoTheChosenFolder)
         EXPECT_EQ(dialog.file.filter, "All Files|*.*");
         EXPECT_EQ(dialog.file.filterIndex, 1);
         EXPECT_EQ(dialog.file.fileName, "Map.ut2"); // the current row's text
-        EXPECT_EQ(dialog.file.initialFolder, plat::currentFolder());
+        EXPECT_EQ(dialog.file.initialFolder, ""); // where the last file dialog was left
         EXPECT_TRUE(dialog.file.overwritePrompt);
         EXPECT_TRUE(dialog.file.hideReadOnly);
         EXPECT_FALSE(dialog.file.mustExist);
@@ -419,6 +420,7 @@ TEST(CacheExtraction, AnIndexThatCannotBeWrittenIsReported)
         << shown[0].text;
     EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
     EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
+    EXPECT_TRUE(s.cacheFile("K0")); // the index still names it
     EXPECT_TRUE(fs::is_directory(s.box.game() + "/Cache/Cache.ini"));
     EXPECT_TRUE(s.rows().empty()); // the next listing shows what the disk holds
 }
@@ -437,11 +439,10 @@ TEST(CacheExtraction, ACacheFolderWithoutWriteAccessIsReported)
     s.extract({0}, true);
     ::chmod((s.box.game() + "/Cache").c_str(), 0755);
 
+    // The index cannot be written, so the cache file is not deleted.
     const auto shown = s.messages();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text.rfind("Unable to delete the cache file '" + s.box.game() + "/Cache/K0.uxx':\r\n", 0), 0u)
-        << shown[0].text;
-    EXPECT_EQ(shown[1].text.rfind("Unable to write the cache index '", 0), 0u) << shown[1].text;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("Unable to write the cache index '", 0), 0u) << shown[0].text;
     EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
     EXPECT_TRUE(s.cacheFile("K0"));
     EXPECT_EQ(s.index(), indexBefore);

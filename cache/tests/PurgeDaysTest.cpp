@@ -4,6 +4,8 @@
 #include "cache/Cache.h"
 #include "cache/tests/CacheScenario.h"
 
+#include <filesystem>
+#include <functional>
 
 using namespace sorv;
 using namespace sorv::testing;
@@ -153,4 +155,52 @@ TEST(CachePurgeDays, TheValueBelongsToTheConfigSelectedOnTheProfilesTab)
     const std::string ini = s.mainIni();
     EXPECT_EQ(ini.rfind("[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n", 0), 0u) << ini;
     EXPECT_NE(ini.find("[Core.System]\r\nPurgeCacheDays=30\r\n"), std::string::npos) << ini;
+}
+
+TEST(CachePurgeDays, AFailedWriteIsReportedWithTheFileAndTheReason)
+{
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& native)> spoil; // the main ini's native path
+        std::string reason;
+        std::size_t visitFailures; // leaving both controls without a change
+    };
+    const std::string ini = "[Core.System]\r\nPurgeCacheDays=30\r\n";
+    const Case cases[] = {
+        {"read-only file", [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms(0444)); },
+         "File is read-only", 0}, // the file holds the value already
+        {"a folder in the file's place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         "Is a directory", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PurgeScenario s(ini);
+        const std::string file = s.box.game() + "/System/UT2004.ini";
+        c.spoil(file);
+        s.start();
+
+        s.text().setFocus();
+        s.leave();
+        s.bar().setFocus();
+        s.leave();
+        EXPECT_EQ(s.messages().size(), c.visitFailures);
+        s.dialogs.forget();
+
+        s.text().type("45");
+        s.leave();
+
+        const auto shown = s.messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "Unable to write the purge days '45' to the file '" + file + "':\r\n" + c.reason);
+        EXPECT_EQ(shown[0].style, forms::mb::OkOnly | forms::mb::Exclamation);
+        EXPECT_EQ(shown[0].title, "Sorvane2004");
+        EXPECT_EQ(s.text().text(), "45"); // the typed value stays to be written again
+        if (std::filesystem::is_regular_file(file)) {
+            EXPECT_EQ(s.mainIni(), ini);
+        }
+    }
 }

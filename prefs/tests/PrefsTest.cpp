@@ -451,26 +451,61 @@ TEST(RegistryRestore, RestoringAgainKeepsTheKeysOtherValues)
 
 TEST(RegistryRestore, AFailedWriteNamesTheFileAndTheReason)
 {
-    Sandbox box;
-    box.makeGame();
-    box.writeSettings();
-    // A folder where the registry file should be: no write can replace it,
-    // whatever the rights of the user running the test.
-    const std::string file = plat::registryFile();
-    std::filesystem::create_directories(file);
-    box.write(std::filesystem::relative(file, box.root()).string() + "/keep", "x");
-    auto run = start(box);
+    struct Case {
+        std::string name;
+        std::function<void(const Sandbox& box, const std::string& file)> spoil;
+        std::string reason; // "" for any
+    };
+    const Case cases[] = {
+        // No write can replace a folder, whatever the rights of the user running the test.
+        {"a folder in the file's place",
+         [](const Sandbox& box, const std::string& file) {
+             std::filesystem::create_directories(file);
+             box.write(std::filesystem::relative(file, box.root()).string() + "/keep", "x");
+         },
+         ""},
+        // Read-only binds every user, the superuser too.
+        {"read-only file",
+         [](const Sandbox&, const std::string& file) {
+             regCreateKey(std::string(kInstalledAppsKey) + "UT2004", HKEY_LOCAL_MACHINE);
+             std::filesystem::permissions(file, std::filesystem::perms(0444));
+         },
+         "File is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.makeGame();
+        box.writeSettings();
+        const std::string file = plat::registryFile();
+        c.spoil(box, file);
+        const std::string before = std::filesystem::is_regular_file(file) ? box.read(
+                                       std::filesystem::relative(file, box.root()).string())
+                                                                           : std::string();
+        auto run = start(box);
 
-    restoreFromDialog(*run, "D:\\UT2004", mb::Ok);
-    const auto msgs = run->dialogs.messages();
-    ASSERT_EQ(msgs.size(), 2u);
-    EXPECT_EQ(msgs[0].text, kConfirm);
-    EXPECT_NE(msgs[1].text, "Operation completed.");
-    EXPECT_NE(msgs[1].text.find("'" + file + "'"), std::string::npos) << msgs[1].text;
-    EXPECT_NE(msgs[1].text.find(":\r\n"), std::string::npos) << msgs[1].text;
-    EXPECT_GT(msgs[1].text.size(), msgs[1].text.find(":\r\n") + 3) << "no reason given";
-    EXPECT_EQ(msgs[1].style & mb::IconMask, mb::Exclamation);
-    EXPECT_EQ(msgs[1].title, "Sorvane Registry Restore");
+        restoreFromDialog(*run, "D:\\UT2004", mb::Ok);
+        const auto msgs = run->dialogs.messages();
+        ASSERT_EQ(msgs.size(), 2u);
+        EXPECT_EQ(msgs[0].text, kConfirm);
+        EXPECT_NE(msgs[1].text, "Operation completed.");
+        EXPECT_EQ(msgs[1].text.rfind("Unable to write the value 'Folder' of the registry key "
+                                     "'HKEY_LOCAL_MACHINE\\SOFTWARE\\Unreal Technology\\Installed Apps\\UT2004' "
+                                     "to the file '" + file + "':\r\n",
+                                     0),
+                  0u)
+            << msgs[1].text;
+        const std::string reason = msgs[1].text.substr(msgs[1].text.find(":\r\n") + 3);
+        if (c.reason.empty())
+            EXPECT_FALSE(reason.empty()) << "no reason given";
+        else
+            EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(msgs[1].style & mb::IconMask, mb::Exclamation);
+        EXPECT_EQ(msgs[1].title, "Sorvane Registry Restore");
+        if (!before.empty()) {
+            EXPECT_EQ(box.read(std::filesystem::relative(file, box.root()).string()), before);
+        }
+    }
 }
 
 TEST(RegistryRestore, AnUnknownGameHasNoKeyToWrite)

@@ -48,10 +48,28 @@ TEST(CIni, WritesOneValue)
               "[Engine.GameInfo]\nGoreLevel=0\n\n[Core.System]\nPurgeCacheDays=7\nSavePath=../Save\n");
     EXPECT_EQ(ini.getValue("Core.System", "PurgeCacheDays", ""), "7");
 
-    // A failed write still answers true; the reason is kept.
-    ini.setIni(t / "Missing\\UT2004.ini");
-    EXPECT_TRUE(ini.setValue("Core.System", "PurgeCacheDays", "7"));
-    EXPECT_EQ(ini.lastError(), "No such file or directory");
+    // A failed write answers false and keeps the reason; the next good write clears it.
+    struct Failure {
+        std::string name;
+        std::string path; // relative to the folder, settings' form
+        std::string reason;
+    };
+    t.mkdir("Folder.ini");
+    t.write("Plain", "a file where a folder is needed");
+    const Failure failures[] = {
+        {"missing folder", "Missing\\UT2004.ini", "No such file or directory"},
+        {"a folder in the file's place", "Folder.ini", "Is a directory"},
+        {"a file in the folder's place", "Plain\\UT2004.ini", "Not a directory"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        ini.setIni(t / f.path);
+        EXPECT_FALSE(ini.setValue("Core.System", "PurgeCacheDays", "7"));
+        EXPECT_EQ(ini.lastError(), f.reason);
+        ini.setIni(t / "UT2004.ini");
+        EXPECT_TRUE(ini.setValue("Core.System", "PurgeCacheDays", "8"));
+        EXPECT_EQ(ini.lastError(), "");
+    }
 
     // Bound to no file: the default, and nothing written.
     CIni unbound;
