@@ -1,6 +1,5 @@
 #include "app/GameSearch.h"
 
-#include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/Schema.h"

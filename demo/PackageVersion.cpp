@@ -1,6 +1,6 @@
 #include "demo/PackageVersion.h"
 
-#include "platform/Folders.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 
 #include <charconv>

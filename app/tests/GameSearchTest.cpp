@@ -1,12 +1,12 @@
 // The first run's search for an installed game in a sandbox home: Wine,
 // Lutris, Bottles and Steam prefixes, Steam libraries and native folders.
 #include "app/GameSearch.h"
+#include "tests/support/EnvVar.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -58,33 +58,6 @@ std::string systemReg(const std::string& keyName, const std::string& folder)
            "[Software\\\\Microsoft\\\\Windows] 1600000000\n\"Folder\"=\"C:\\\\Wrong\"\n\n[" +
            keyName + "] 1600000000\n#time=1d6f0c0a0b0c0d0\n\"Version\"=\"3369\"\n\"Folder\"=\"" + escaped + "\"\n";
 }
-
-// Sets (or unsets) an environment variable for a scope.
-class Env {
-public:
-    Env(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Env()
-    {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    Env(const Env&) = delete;
-    Env& operator=(const Env&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 } // namespace
 
@@ -170,10 +143,10 @@ TEST(GameSearch, EmptyHomeFindsNothing)
 TEST(GameSearch, PlacesFromTheEnvironment)
 {
     sorv::testing::TempDir other;
-    const Env home("HOME", other.path() + "/h");
-    const Env prefix("WINEPREFIX", other.path() + "/w");
-    const Env data("XDG_DATA_HOME", std::nullopt);
-    const Env config("XDG_CONFIG_HOME", other.path() + "/c");
+    const sorv::testing::EnvVar home("HOME", other.path() + "/h");
+    const sorv::testing::EnvVar prefix("WINEPREFIX", other.path() + "/w");
+    const sorv::testing::EnvVar data("XDG_DATA_HOME", std::nullopt);
+    const sorv::testing::EnvVar config("XDG_CONFIG_HOME", other.path() + "/c");
     const SearchPlaces p = SearchPlaces::fromEnvironment();
     EXPECT_EQ(p.home, other.path() + "/h");
     EXPECT_EQ(p.winePrefix, other.path() + "/w");

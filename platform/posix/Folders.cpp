@@ -1,5 +1,4 @@
 // Folder listing, ranged reads, resolved paths and the environment.
-#include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "platform/posix/Posix.h"
 

@@ -1,4 +1,3 @@
-#include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "platform/tests/TestFolder.h"
 
