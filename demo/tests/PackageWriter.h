@@ -15,6 +15,13 @@ struct Guid {
     std::uint32_t a = 0, b = 0, c = 0, d = 0;
 };
 
+// The GUID of its text form: four DWORDs of eight hex digits each.
+inline Guid guidFromText(const std::string& text)
+{
+    auto part = [&](int i) { return std::uint32_t(std::stoul(text.substr(std::size_t(i) * 8, 8), nullptr, 16)); };
+    return Guid{part(0), part(1), part(2), part(3)};
+}
+
 inline void putDword(std::string& out, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
