@@ -34,6 +34,7 @@ std::unique_ptr<forms::Form> makeFFolders(const std::string& gameName, const std
         f.markShown(false);
         f.unload();
     };
+    list.onDblClick = [&ok] { ok.activate(); };
     cancel.onClick = [&f, &chosen] {
         chosen.clear();
         f.markShown(false);

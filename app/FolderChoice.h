@@ -9,7 +9,8 @@
 
 namespace sorv {
 
-// The small list dialog FFolders: the found folders, "OK" and "Cancel".
+// The small list dialog FFolders: the found folders, "OK" and "Cancel"; a
+// double click on a folder (or Enter) takes it as OK does.
 // `chosen` receives the selected folder on OK and stays "" otherwise.
 std::unique_ptr<forms::Form> makeFFolders(const std::string& gameName, const std::vector<std::string>& folders,
                                           std::string& chosen);

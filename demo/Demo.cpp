@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "profiles/Profiles.h"
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -423,10 +424,19 @@ void extractChosenPackages(App& app, bool quiet)
     }
     if (!app.extractFromCache)
         return;
+    const int keep = std::max(list.listIndex(), 0);
     app.extractFromCache(keys);
     const std::string demo = f.ctl("lstDemos").text();
     if (!demo.empty())
         showDemoDetails(app, list, demo);
+    // The cursor stays at the same row number (the last row when the list
+    // got shorter), chosen, so that the keyboard can go on from there.
+    if (list.listCount() > 0) {
+        const int row = std::min(keep, list.listCount() - 1);
+        list.setListIndex(row);
+        if (list.multiSelect() == forms::MultiSelect::Extended)
+            list.setSelected(row, true);
+    }
 }
 
 // ------------------------------------------------------------------ playback

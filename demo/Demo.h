@@ -42,7 +42,8 @@ std::string installedPackageFile(App& app, const std::string& fileName);
 void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex = nullptr);
 
 // Extracts the chosen rows of the Demo tab's package list that the cache
-// holds, through the Cache tab's extraction, and shows the details again.
+// holds, through the Cache tab's extraction, and shows the details again
+// with the row of the same number current and chosen.
 // `quiet`: no message when none of them is in the cache (a double click).
 void extractChosenPackages(App& app, bool quiet);
 

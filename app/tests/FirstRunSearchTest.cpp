@@ -137,4 +137,6 @@ TEST(FolderChoice, OneFolderIsTakenWithoutAskingNoneGivesNothing)
         f.closeBox();
     }));
     EXPECT_EQ(chooseGameFolder(d, "UT2004", {"/a", "/b"}), "");
+    d.answer(ScriptedDialogs::ModalScript([](forms::Form& f) { f.ctl("lstFolders").doubleClickRow(1); }));
+    EXPECT_EQ(chooseGameFolder(d, "UT2004", {"/a", "/b"}), "/b");
 }

@@ -114,7 +114,8 @@ TEST_F(PackageState, OtherVersionInCacheAndMissingLines)
 TEST_F(PackageState, DoubleClickExtractsTheGenerationOfTheDemoAndRefillsTheList)
 {
     scene.showDemoTab();
-    scene.ctl("lstPacks").doubleClickRow(row("Weapons (2 Kb) [in cache]"));
+    forms::Control& packs = scene.ctl("lstPacks");
+    packs.doubleClickRow(row("Weapons (2 Kb) [in cache]"));
 
     // Copied (the delete setting is off) from the entry of generation 2.
     EXPECT_EQ(installed("Textures/Weapons.utx").substr(52 + 16), "77C5FE37436E3AA55D7AA28CF9F82818-2");
@@ -126,10 +127,16 @@ TEST_F(PackageState, DoubleClickExtractsTheGenerationOfTheDemoAndRefillsTheList)
                                  "Gone (2 Kb)",
                              }));
     EXPECT_TRUE(scene.messages().empty());
+    // The row of the same number is current and chosen: Enter goes on with Bare.
+    EXPECT_EQ(packs.listIndex(), 2);
+    EXPECT_TRUE(packs.selected(2));
+    scene.main().pressEnter();
+    EXPECT_TRUE(scene.box.exists("game/System/Bare.u"));
+    EXPECT_EQ(packs.listIndex(), 2); // Gone, now the last row
 
     // A line that is not in the cache: a double click does nothing.
-    scene.ctl("lstPacks").doubleClickRow(row("Gone (2 Kb)"));
-    EXPECT_EQ(scene.packs().size(), 4u);
+    packs.doubleClickRow(row("Gone (2 Kb)"));
+    EXPECT_EQ(scene.packs().size(), 3u);
     EXPECT_TRUE(scene.messages().empty());
 }
 
