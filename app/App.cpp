@@ -1,13 +1,13 @@
 #include "app/App.h"
 
-#include "app/MainWindow.h"
 #include "app/FolderChoice.h"
 #include "app/GameSearch.h"
+#include "app/MainWindow.h"
 #include "app/Setup.h"
 #include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
-#include "settings/EasyReg.h"
 #include "platform/Text.h"
+#include "settings/EasyReg.h"
 
 #include <vector>
 
@@ -111,8 +111,8 @@ void findGameOnFirstRun(App& app, const std::string& game)
     const std::string name = gameNameOf(game);
     if (!regValueText(regReadKeyValue(HKEY_LOCAL_MACHINE, kInstalledAppsKey + name, "Folder")).empty())
         return;
-    const std::string chosen =
-        chooseGameFolder(app.dialogs, name, findGameFolders(game, SearchPlaces::fromEnvironment()));
+    const std::string chosen = chooseGameFolder(app.dialogs, name,
+                                                findGameFolders(game, SearchPlaces::fromEnvironment()));
     if (!chosen.empty())
         app.settings.setValue(kSecPaths, "UPath", chosen);
 }

@@ -218,8 +218,7 @@ bool isGameFolder(const std::string& folder, const std::string& chosenGame)
     if (!plat::folderExists(system))
         return false;
     const std::string name = placesOf(chosenGame).name;
-    return !plat::findFileNoCase(system, name + ".ini").empty() ||
-           !plat::findFileNoCase(system, name + ".exe").empty();
+    return !plat::findFileNoCase(system, name + ".ini").empty() || !plat::findFileNoCase(system, name + ".exe").empty();
 }
 
 std::vector<std::string> steamLibraryPaths(const std::string& vdf)
@@ -370,8 +369,8 @@ std::vector<std::string> findGameFolders(const std::string& chosenGame, const Se
         for (const std::string& f : subfolders(join(home, ".local/share/wineprefixes")))
             prefix(f);
     const std::string lutrisGames = join(places.configHome, "lutris/games");
-    for (const std::string& yml : placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml")
-                                                           : std::vector<std::string>{})
+    for (const std::string& yml :
+         placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml") : std::vector<std::string>{})
         if (const auto text = plat::readFile(join(lutrisGames, yml)))
             for (const std::string& p : lutrisPrefixes(*text))
                 prefix(expandHome(p, home));

@@ -26,7 +26,7 @@ struct PackageHeader {
     std::uint32_t exportCount = 0, exportOffset = 0;
     std::uint32_t importCount = 0, importOffset = 0;
     std::uint32_t heritageCount = 0, heritageOffset = 0; // before version 68
-    std::string guid; // from version 68 on: the GUID text; before, ""
+    std::string guid;                                    // from version 68 on: the GUID text; before, ""
 };
 
 // Bytes the header takes: 44 before version 68, 52 from it on.

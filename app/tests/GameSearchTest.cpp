@@ -67,11 +67,11 @@ TEST(GameSearch, FindsEveryKindOfPlaceOnceInOrder)
     // Wine's default prefix: an install folder below drive C:, letter case of System and the ini ignored.
     h.write("home/.wine/drive_c/UT2004/system/ut2004.INI");
     h.mkdir("home/.wine/drive_c/Program Files/UT2004/System"); // System without ini or program
-    h.write("home/.wine/drive_c/Games/UT2004/UT2004.ini");      // no System folder
+    h.write("home/.wine/drive_c/Games/UT2004/UT2004.ini");     // no System folder
     // A winetricks prefix whose system.reg names a folder on drive D:.
-    h.write("home/.local/share/wineprefixes/ut/system.reg",
-            systemReg("Software\\\\Wow6432Node\\\\Unreal Technology\\\\Installed Apps\\\\UT2004",
-                      "D:\\Spiele\\UT 2004"));
+    h.write(
+        "home/.local/share/wineprefixes/ut/system.reg",
+        systemReg("Software\\\\Wow6432Node\\\\Unreal Technology\\\\Installed Apps\\\\UT2004", "D:\\Spiele\\UT 2004"));
     h.write("drives/d/Spiele/UT 2004/System/UT2004.exe");
     h.mkdir("home/.local/share/wineprefixes/ut/dosdevices");
     fs::create_directory_symlink(h.path("drives/d"), h.path("home/.local/share/wineprefixes/ut/dosdevices/d:"));
@@ -128,8 +128,8 @@ TEST(GameSearch, WinePrefixVariableAndPrefixesSeenTwiceCountOnce)
     h.write("home/.loki/ut/System/UnrealTournament.ini");
     SearchPlaces p = h.places();
     p.winePrefix = h.path("wine32");
-    EXPECT_EQ(findGameFolders("UT", p), (std::vector<std::string>{h.path("wine32/drive_c/UnrealTournament"),
-                                                                  h.path("home/.loki/ut")}));
+    EXPECT_EQ(findGameFolders("UT", p),
+              (std::vector<std::string>{h.path("wine32/drive_c/UnrealTournament"), h.path("home/.loki/ut")}));
 }
 
 TEST(GameSearch, EmptyHomeFindsNothing)

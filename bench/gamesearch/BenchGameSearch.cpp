@@ -66,7 +66,8 @@ private:
                      ("f" + std::to_string(f)));
         for (int p = 0; p < 40; ++p)
             for (int f = 0; f < 100; ++f)
-                file(home / "Games" / ("game" + std::to_string(p)) / "drive_c/Program Files" / ("f" + std::to_string(f)));
+                file(home / "Games" / ("game" + std::to_string(p)) / "drive_c/Program Files" /
+                     ("f" + std::to_string(f)));
         // The rest in the home folder itself and in documents.
         for (int f = 0; files < kFiles; ++f)
             file((f % 2 ? home / "Documents" : home) / ("note-" + std::to_string(f) + ".txt"));

@@ -145,10 +145,10 @@ TEST_F(PackageState, MenuMovesTheChosenOnesWithTheDeleteSettingAndAsksBeforeRepl
     scene.showDemoTab();
     scene.ctl("chkCache").setValue(1); // "Delete cache file after extracting"
     forms::Control& packs = scene.ctl("lstPacks");
-    packs.clickRow(0);              // XGame: another version is installed
-    packs.clickRow(3, false, true); // to Bare, Gone left out
+    packs.clickRow(0);                      // XGame: another version is installed
+    packs.clickRow(3, false, true);         // to Bare, Gone left out
     scene.dialogs().answer(forms::mb::Yes); // replace the installed XGame.u
-    packs.rightClickRow(1);         // a selected row keeps the selection
+    packs.rightClickRow(1);                 // a selected row keeps the selection
     packs.chooseMenu(0);
 
     const auto shown = scene.messages();

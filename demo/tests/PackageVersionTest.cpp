@@ -123,14 +123,14 @@ TEST(CacheEntry, BareAndNumberedKeys)
         int position;
     };
     const Case cases[] = {
-        {"D49A401645A67F44A042CEB0208415DC", 0, 1},  // UT: the bare GUID
+        {"D49A401645A67F44A042CEB0208415DC", 0, 1}, // UT: the bare GUID
         {"d49a401645a67f44a042ceb0208415dc", 7, 1},
-        {kGuidText, 2, 3},                           // the generation's entry
+        {kGuidText, 2, 3}, // the generation's entry
         {kGuidText, 1, 2},
-        {kGuidText, 5, 2},                           // no such generation: the first
-        {"77C5FE37436E3AA55D7AA28CF9F8281", 1, 0},   // a shorter text is no GUID of it
-        {"11111111222222223333333344444444", 0, 5},  // an unreadable number still matches
-        {"5852B1D7496A80250DBAC9B5A8640AEE", 0, 0},  // only section Cache counts
+        {kGuidText, 5, 2},                          // no such generation: the first
+        {"77C5FE37436E3AA55D7AA28CF9F8281", 1, 0},  // a shorter text is no GUID of it
+        {"11111111222222223333333344444444", 0, 5}, // an unreadable number still matches
+        {"5852B1D7496A80250DBAC9B5A8640AEE", 0, 0}, // only section Cache counts
         {"", 0, 0},
     };
     for (const Case& c : cases) {

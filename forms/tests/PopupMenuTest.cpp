@@ -79,7 +79,7 @@ TEST(ListPopupMenu, RightClickKeepsASelectedRowAndSelectsAnUnselectedOneAlone)
     s.events.clear();
     s.list.chooseMenu(0);
     s.list.chooseMenu(1);
-    s.list.chooseMenu(2);  // no such caption
+    s.list.chooseMenu(2); // no such caption
     s.list.chooseMenu(-1);
     EXPECT_EQ(s.events, (std::vector<std::string>{"menu 0", "menu 1"}));
     EXPECT_EQ(s.list.popupCaptions(), (std::vector<std::string>{"Extract from cache", "Other"}));

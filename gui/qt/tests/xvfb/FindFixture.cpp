@@ -63,7 +63,9 @@ int demoFixture(const fs::path& tool, const fs::path& game)
     const std::string g = game.string() + "\\";
     write(tool / "Sorv2004.ini", "[Sorv.Default]\r\nUGame=UT2003\r\n\r\n[Sorv.Paths]\r\nUPath=" + g +
                                      "\r\nUExec=System\\UT2003.exe\r\nUParms=\r\nUEdExec=System\\UnrealEd.exe\r\n"
-                                     "UEdParms=\r\nSorvPath=" + tool.string() + "\\\r\nUDemos=System\\\r\n\r\n"
+                                     "UEdParms=\r\nSorvPath=" +
+                                     tool.string() +
+                                     "\\\r\nUDemos=System\\\r\n\r\n"
                                      "[Sorv.Cache.Extensions]\r\nu=System\\\r\nint=System\\\r\nut2=Maps\\\r\n"
                                      "utx=Textures\\\r\nogg=Music\\\r\nuax=Sounds\\\r\nusx=StaticMeshes\\\r\n"
                                      "ukx=Animations\\\r\nka=KarmaData\\\r\n");
