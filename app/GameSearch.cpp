@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "settings/Schema.h"
 
+#include <cctype>
 #include <string_view>
 
 namespace sorv {
