@@ -2,7 +2,6 @@
 
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "settings/Schema.h"
 
 #include <cctype>
 #include <string_view>
