@@ -14,7 +14,8 @@
 
 namespace forms {
 
-// Message box styles and results, with the values of the Windows API.
+// Message box styles and results as bit values: buttons, icon and default
+// button of a style combine by OR.
 namespace mb {
 constexpr unsigned OkOnly = 0;
 constexpr unsigned OkCancel = 1;

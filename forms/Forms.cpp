@@ -155,6 +155,13 @@ Control& Control::multi(MultiSelect m)
     return *this;
 }
 
+Control& Control::labelledBy(Control& label)
+{
+    labelledBy_ = &label;
+    changed(Prop::Other);
+    return *this;
+}
+
 Control& Control::range(int min, int max, int smallChange, int largeChange)
 {
     min_ = min;
@@ -242,6 +249,149 @@ bool Control::usable() const
     return true;
 }
 
+bool Control::coveredBySibling() const
+{
+    for (const auto& o : form_.controls_) {
+        const Control& f = *o;
+        if (&f == this || f.kind_ != Kind::Frame || f.container_ != container_ || !f.visible_ || f.z_ < z_)
+            continue;
+        if (f.left_ <= left_ && f.top_ <= top_ && f.left_ + f.width_ >= left_ + width_ &&
+            f.top_ + f.height_ >= top_ + height_)
+            return true;
+    }
+    return false;
+}
+
+bool Control::onScreen() const
+{
+    for (const Control* c = this; c; c = c->container_) {
+        if (!c->visible_)
+            return false;
+        if (c->kind_ == Kind::Frame && c->coveredBySibling())
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool takesFocus(Kind k)
+{
+    switch (k) {
+    case Kind::Label:
+    case Kind::Frame:
+    case Kind::Shape:
+    case Kind::Line:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::string withoutMarker(const std::string& caption)
+{
+    std::string out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
+} // namespace
+
+bool Control::tabStop() const
+{
+    return takesFocus(kind_) && usable() && onScreen();
+}
+
+char Control::accessLetter() const
+{
+    if (!mnemonic_)
+        return 0;
+    switch (kind_) {
+    case Kind::Label:
+    case Kind::Button:
+    case Kind::PictureButton:
+    case Kind::CheckBox:
+    case Kind::OptionButton:
+    case Kind::Frame:
+        break;
+    default:
+        return 0;
+    }
+    for (std::size_t i = 0; i + 1 < text_.size(); ++i) {
+        if (text_[i] != '&')
+            continue;
+        const char c = text_[i + 1];
+        if (c == '&') {
+            ++i;
+            continue;
+        }
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    return 0;
+}
+
+Control* Control::label() const
+{
+    if (labelledBy_)
+        return labelledBy_;
+    switch (kind_) {
+    case Kind::List:
+    case Kind::TextBox:
+    case Kind::HScrollBar:
+        break;
+    default:
+        return nullptr;
+    }
+    // A label on the same row to the left, nearest first; else a label
+    // just above, the one over the control first, then the nearest.
+    Control* best = nullptr;
+    long bestScore = 0;
+    for (const auto& o : form_.controls_) {
+        Control& l = *o;
+        if (l.kind_ != Kind::Label || l.container_ != container_ || l.text_.empty())
+            continue;
+        const int lBottom = l.top_ + l.height_, lRight = l.left_ + l.width_;
+        const int bottom = top_ + height_, right = left_ + width_;
+        long score = -1;
+        const int middle = l.top_ + l.height_ / 2;
+        if (middle >= top_ && middle <= bottom && lRight <= left_ + 60 && left_ - lRight <= 600) {
+            score = 1000000L - (left_ - lRight);
+        } else if (l.top_ < top_ && lBottom <= top_ + 60 && top_ - lBottom <= 300 && l.left_ < right) {
+            const bool over = l.left_ < right && lRight > left_;
+            score = (over ? 500000L : 100000L) - (top_ - lBottom) * 100L - std::abs(l.left_ - left_);
+        }
+        if (score > 0 && (!best || score > bestScore)) {
+            best = &l;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+std::string Control::accessibleName() const
+{
+    switch (kind_) {
+    case Kind::List:
+    case Kind::TextBox:
+    case Kind::HScrollBar:
+        if (const Control* l = label())
+            return withoutMarker(l->text_);
+        if (!tip_.empty())
+            return tip_;
+        return container_ ? withoutMarker(container_->text_) : std::string();
+    default:
+        break;
+    }
+    const std::string caption = mnemonic_ ? withoutMarker(text_) : text_;
+    if (caption.empty() && !tip_.empty())
+        return tip_;
+    return caption;
+}
+
 std::string Control::item(int row) const
 {
     if (row < 0 || row >= int(items_.size()))
@@ -268,6 +418,8 @@ void Control::clear()
     items_.clear();
     selected_.clear();
     listIndex_ = -1;
+    anchor_ = -1;
+    pressBase_.clear();
     changed(Prop::Items);
 }
 
@@ -276,6 +428,7 @@ void Control::setListIndex(int row)
     if (row < -1 || row >= int(items_.size()))
         throw std::out_of_range(id() + ": invalid list index " + std::to_string(row));
     listIndex_ = row;
+    anchor_ = row;
     if (multi_ == MultiSelect::None) {
         std::fill(selected_.begin(), selected_.end(), false);
         if (row >= 0)
@@ -413,31 +566,139 @@ void Control::activate()
     }
 }
 
+std::vector<bool> Control::rangeFrom(const std::vector<bool>& base, int anchor, int row, bool keep,
+                                     bool state) const
+{
+    std::vector<bool> sel = keep ? base : std::vector<bool>(items_.size(), false);
+    sel.resize(items_.size(), false);
+    const int a = std::min(anchor, row), b = std::max(anchor, row);
+    for (int r = std::max(a, 0); r <= b && r < int(sel.size()); ++r)
+        sel[std::size_t(r)] = state;
+    return sel;
+}
+
+void Control::applySelection(std::vector<bool> sel, int caret, int anchor, bool always)
+{
+    const bool same = sel == selected_ && caret == listIndex_;
+    selected_ = std::move(sel);
+    listIndex_ = caret;
+    anchor_ = anchor;
+    if (same && !always)
+        return;
+    changed(Prop::Selection);
+    raise(onClick);
+}
+
 void Control::clickRow(int row, bool ctrl, bool shift)
 {
     if (kind_ != Kind::List || !usable() || row < 0 || row >= int(items_.size()))
         return;
     if (form_.shown_ && form_.focus_ != this)
         form_.focusChanged(this);
-    if (multi_ == MultiSelect::Extended) {
-        if (shift && listIndex_ >= 0) {
-            int a = std::min(listIndex_, row), b = std::max(listIndex_, row);
-            if (!ctrl)
-                std::fill(selected_.begin(), selected_.end(), false);
-            for (int r = a; r <= b; ++r)
-                selected_[std::size_t(r)] = true;
-        } else if (ctrl) {
-            selected_[std::size_t(row)] = !selected_[std::size_t(row)];
-        } else {
-            std::fill(selected_.begin(), selected_.end(), false);
-            selected_[std::size_t(row)] = true;
-        }
-        listIndex_ = row;
-        changed(Prop::Selection);
-        raise(onClick);
+    if (multi_ != MultiSelect::Extended) {
+        pressBase_.clear();
+        anchor_ = row;
+        setListIndex(row);
         return;
     }
-    setListIndex(row);
+    const int anchor = shift && anchor_ >= 0 && anchor_ < int(items_.size()) ? anchor_ : row;
+    pressBase_ = selected_;
+    pressKeep_ = ctrl;
+    pressState_ = !ctrl || (shift ? selected(anchor) : !selected(row));
+    applySelection(rangeFrom(pressBase_, anchor, row, pressKeep_, pressState_), row, anchor, true);
+}
+
+void Control::dragToRow(int row)
+{
+    if (kind_ != Kind::List || !usable() || row < 0 || row >= int(items_.size()))
+        return;
+    if (multi_ != MultiSelect::Extended) {
+        if (row != listIndex_) {
+            anchor_ = row;
+            setListIndex(row);
+        }
+        return;
+    }
+    if (pressBase_.size() != items_.size())
+        pressBase_ = selected_;
+    const int anchor = anchor_ >= 0 && anchor_ < int(items_.size()) ? anchor_ : row;
+    applySelection(rangeFrom(pressBase_, anchor, row, pressKeep_, pressState_), row, anchor, false);
+}
+
+bool Control::listKey(ListKey key, bool ctrl, bool shift, int pageRows)
+{
+    if (kind_ != Kind::List || !usable())
+        return false;
+    const int n = int(items_.size());
+    const bool extended = multi_ == MultiSelect::Extended;
+    const int cur = listIndex_;
+    const int page = std::max(1, pageRows - 1);
+    int row = -2;
+    switch (key) {
+    case ListKey::Up: row = cur < 0 ? 0 : cur - 1; break;
+    case ListKey::Down: row = cur < 0 ? 0 : cur + 1; break;
+    case ListKey::Home: row = 0; break;
+    case ListKey::End: row = n - 1; break;
+    case ListKey::PageUp: row = cur < 0 ? 0 : cur - page; break;
+    case ListKey::PageDown: row = cur < 0 ? 0 : cur + page; break;
+    case ListKey::SelectAll:
+        if (!extended)
+            return false;
+        if (n > 0)
+            applySelection(std::vector<bool>(std::size_t(n), true), cur, anchor_, false);
+        return true;
+    case ListKey::Space:
+        if (!extended || cur < 0)
+            return true;
+        {
+            const int anchor = shift && anchor_ >= 0 && anchor_ < n ? anchor_ : cur;
+            const bool state = !ctrl || (shift ? selected(anchor) : !selected(cur));
+            applySelection(rangeFrom(selected_, anchor, cur, ctrl, state), cur, anchor, false);
+        }
+        return true;
+    }
+    if (n == 0)
+        return true;
+    row = std::clamp(row, 0, n - 1);
+    if (!extended) {
+        if (row != cur) {
+            anchor_ = row;
+            setListIndex(row);
+        }
+        return true;
+    }
+    if (ctrl && !shift) {
+        applySelection(selected_, row, anchor_, false); // the current row moves alone
+        return true;
+    }
+    const int anchor = shift && anchor_ >= 0 && anchor_ < n ? anchor_ : row;
+    const bool state = !ctrl || selected(anchor);
+    applySelection(rangeFrom(selected_, anchor, row, ctrl, state), row, anchor, false);
+    return true;
+}
+
+void Control::listChar(char ch)
+{
+    if (kind_ != Kind::List || !usable() || items_.empty())
+        return;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const int n = int(items_.size());
+    const int start = std::max(0, listIndex_ + 1);
+    for (int k = 0; k < n; ++k) {
+        const int row = (start + k) % n;
+        const std::string& t = items_[std::size_t(row)];
+        if (!t.empty() && lower(t[0]) == lower(ch)) {
+            if (multi_ != MultiSelect::Extended) {
+                if (row != listIndex_) {
+                    anchor_ = row;
+                    setListIndex(row);
+                }
+            } else {
+                applySelection(rangeFrom({}, row, row, false, true), row, row, false);
+            }
+            return;
+        }
+    }
 }
 
 void Control::type(const std::string& text)
@@ -593,6 +854,98 @@ void Form::pressEscape()
 {
     if (cancel_)
         cancel_->activate();
+}
+
+Control* Form::nextTabStop(const Control* from, bool forward) const
+{
+    const int n = int(controls_.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (controls_[std::size_t(i)].get() == from)
+            at = i;
+    for (int k = 1; k <= n; ++k) {
+        int i = at < 0 ? (forward ? k - 1 : n - k) : (at + (forward ? k : -k) + n) % n;
+        Control* c = controls_[std::size_t(i)].get();
+        if (c->tabStop())
+            return c;
+    }
+    return nullptr;
+}
+
+bool Form::accessKey(char letter)
+{
+    if (letter >= 'A' && letter <= 'Z')
+        letter = char(letter - 'A' + 'a');
+    if (!letter)
+        return false;
+    std::vector<Control*> hits;
+    for (const auto& c : controls_)
+        if (c->accessLetter() == letter && c->usable() && c->onScreen())
+            hits.push_back(c.get());
+    if (hits.empty())
+        return false;
+    // The control that takes the focus for a label or a frame: the next tab
+    // stop declared after it.
+    auto target = [this](Control* c) -> Control* {
+        if (takesFocus(c->kind()))
+            return c;
+        bool after = false;
+        for (const auto& o : controls_) {
+            if (o.get() == c) {
+                after = true;
+                continue;
+            }
+            if (after && o->tabStop())
+                return o.get();
+        }
+        return nullptr;
+    };
+    if (hits.size() == 1) {
+        Control* c = hits.front();
+        switch (c->kind()) {
+        case Kind::Button:
+        case Kind::PictureButton:
+            c->activate();
+            return true;
+        case Kind::CheckBox:
+        case Kind::OptionButton:
+            c->setFocus();
+            c->activate();
+            return true;
+        default:
+            if (Control* t = target(c))
+                t->setFocus();
+            return true;
+        }
+    }
+    // Several: the focus moves to the next of them after the focused control.
+    int focusAt = -1;
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i].get() == focus_)
+            focusAt = int(i);
+    auto indexOf = [this](Control* c) {
+        for (std::size_t i = 0; i < controls_.size(); ++i)
+            if (controls_[i].get() == c)
+                return int(i);
+        return -1;
+    };
+    Control* next = nullptr;
+    for (Control* h : hits)
+        if (indexOf(h) > focusAt && (!next || indexOf(h) < indexOf(next)))
+            next = h;
+    if (!next)
+        next = hits.front();
+    // A label whose control already has the focus passes it on.
+    if (Control* t = target(next); t && t == focus_ && next != t) {
+        for (Control* h : hits)
+            if (indexOf(h) > indexOf(next)) {
+                next = h;
+                break;
+            }
+    }
+    if (Control* t = target(next))
+        t->setFocus();
+    return true;
 }
 
 void Form::closeBox()

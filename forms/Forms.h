@@ -1,9 +1,9 @@
 // The UI-neutral control layer. A form is declared as data (controls with
 // kind, name, index, text, twips geometry, font, colours and flags); the
 // handlers read and change the controls and receive their events. This
-// headless model keeps each control's state and raises events with the
-// semantics of the Windows controls the behaviour was designed on; a
-// renderer (gui/qt) mirrors it on screen and feeds user actions back in.
+// headless model keeps each control's state, owns every rule of selection,
+// focus and access keys, and raises the controls' events; a renderer
+// (gui/qt) mirrors it on screen and feeds user actions back in.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,9 @@ struct Font {
 
 enum class MultiSelect { None, Extended };
 
+// The keys a list acts on. Left and Right act as Up and Down.
+enum class ListKey { Up, Down, Home, End, PageUp, PageDown, Space, SelectAll };
+
 // Which property a renderer must refresh after a change.
 enum class Prop {
     Text, Geometry, Visible, Enabled, Colours, Font, Items, Selection, Value, ZOrder, Focus, Default, Other
@@ -98,6 +101,9 @@ public:
     Control& link(bool on = true); // hand cursor
     Control& mnemonic(bool on);    // false: an "&" in the caption is plain text (data labels)
     Control& multi(MultiSelect m);
+    // The label that names this control for a screen reader; without one
+    // the name comes from the label placed beside or above it.
+    Control& labelledBy(Control& label);
     Control& range(int min, int max, int smallChange, int largeChange);
 
     // ------------------------------------------------------ properties
@@ -139,6 +145,22 @@ public:
     void setEnabled(bool on);
     // Visible and enabled, and so are all its containers.
     bool usable() const;
+    // What the user can see: visible with all its containers, none of which
+    // lies behind a sibling frame that covers it.
+    bool onScreen() const;
+    // A frame lying behind a visible sibling frame that covers it wholly.
+    bool coveredBySibling() const;
+    // A control that Tab stops at: on screen, enabled and able to take the focus.
+    bool tabStop() const;
+    // The lower-case letter marked with "&" in the caption, or 0.
+    char accessLetter() const;
+    // The label that stands for this control (declared or found beside or
+    // above it in the same container), or nullptr.
+    Control* label() const;
+    // The name a screen reader announces: the caption without its marker,
+    // the tool tip of a picture button without caption, the label's caption
+    // for lists, text boxes and scroll bars.
+    std::string accessibleName() const;
 
     // ------------------------------------------------------ lists
     MultiSelect multiSelect() const { return multi_; }
@@ -157,6 +179,9 @@ public:
     void setListIndex(int row);
     bool selected(int row) const;
     void setSelected(int row, bool on); // extended lists; raises nothing
+    // The row a Shift range starts from (-1 for none). A click, a plain
+    // move and the program's setListIndex set it; Shift keeps it.
+    int anchor() const { return anchor_; }
 
     // ------------------------------------------------------ values
     // Check box: 0 clear, 1 checked. Option button: 0 or 1. Scroll bar:
@@ -190,7 +215,28 @@ public:
     // (Space, Enter on the default button, Esc on the cancel button) and a
     // renderer that has handled focus and MouseUp itself use.
     void activate();
-    void clickRow(int row, bool ctrl = false, bool shift = false); // lists
+    // Lists. A press of the mouse button on a row. Extended lists: alone it
+    // selects that row only; Ctrl toggles the row; Shift selects the range
+    // from the anchor to the row alone; Ctrl+Shift gives the range the
+    // anchor's state and keeps the other rows. A single-selection list
+    // selects the row whatever the keys. Raises Click.
+    void clickRow(int row, bool ctrl = false, bool shift = false);
+    // The mouse moved to `row` with the button still down since clickRow:
+    // the range from the anchor to the row as a Shift press would make it,
+    // the rows outside it as they were before the press.
+    void dragToRow(int row);
+    // A key on a list. Moves (Up, Down, Home, End, PageUp, PageDown by
+    // `pageRows` - 1) make the row current and select it alone; with Shift
+    // the range from the anchor is selected alone; with Ctrl in an extended
+    // list only the current row moves. Space selects the current row alone,
+    // Ctrl+Space toggles it, Shift+Space selects the range from the anchor.
+    // SelectAll (Ctrl+A) selects every row of an extended list and does
+    // nothing in a single-selection one. Raises Click when the selection or
+    // the current row changed. Returns true when the list uses the key.
+    bool listKey(ListKey key, bool ctrl = false, bool shift = false, int pageRows = 1);
+    // A printable key: the next row after the current one whose text starts
+    // with that letter (either case) becomes current and selected alone.
+    void listChar(char ch);
     void type(const std::string& text); // a text box's new text from the keyboard
     void scrollTo(int value);          // a scroll bar moved by the user
     void scrollSmall(int direction);   // arrow click, +1 or -1
@@ -210,6 +256,11 @@ private:
     friend class Form;
     void changed(Prop p);
     void raise(const std::function<void()>& ev);
+    // Sets selection, current row and anchor together; raises Click when
+    // `always` or anything changed.
+    void applySelection(std::vector<bool> sel, int caret, int anchor, bool always);
+    // The extended-selection rule of a press or a move to `row`.
+    std::vector<bool> rangeFrom(const std::vector<bool>& base, int anchor, int row, bool keep, bool state) const;
 
     Form& form_;
     Kind kind_;
@@ -234,6 +285,11 @@ private:
     std::vector<std::string> items_;
     std::vector<bool> selected_;
     int listIndex_ = -1;
+    int anchor_ = -1;
+    // Saved by clickRow for dragToRow: the rows before the press and the rule.
+    std::vector<bool> pressBase_;
+    bool pressKeep_ = false, pressState_ = true;
+    Control* labelledBy_ = nullptr;
     int value_ = 0;
     int min_ = 0, max_ = 32767, small_ = 1, large_ = 1;
     int z_ = 0;
@@ -292,6 +348,15 @@ public:
     // ------------------------------------------------------ user actions
     void pressEnter();   // the default button's Click
     void pressEscape();  // the cancel button's Click
+    // Alt and a letter. Only controls on screen and enabled take part: a
+    // letter marked once presses its button (a check box or option button
+    // takes the focus and is clicked; a label or frame hands the focus to
+    // the control it stands for); a letter marked more than once moves the
+    // focus to the next of them. Returns true when a control took the key.
+    bool accessKey(char letter);
+    // The tab stop after (or before) `from` in declaration order, wrapping
+    // round; nullptr when there is none.
+    Control* nextTabStop(const Control* from, bool forward = true) const;
     void closeBox();     // the title bar's close box: unload
 
     // ------------------------------------------------------ events

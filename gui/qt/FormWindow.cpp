@@ -4,10 +4,12 @@
 #include "gui/qt/Text.h"
 #include "gui/qt/Widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -97,9 +99,23 @@ FormWindow::FormWindow(forms::Form& form, QWidget* owner)
     restack(nullptr);
     for (const auto& c : form.controls())
         if (c->kind() == Kind::Frame) restack(c.get());
-    updateBuddies();
+    updateFrameVisibility();
+    updateNames();
     syncDefault();
     --syncing_;
+
+    // Alt and a letter or digit go to the form, which knows what is on screen.
+    installAccessibility();
+    const QString keys = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    for (const QChar k : keys) {
+        auto* sc = new QShortcut(QKeySequence(QStringLiteral("Alt+") + k), this);
+        sc->setContext(Qt::WindowShortcut);
+        sc->setAutoRepeat(false);
+        const char letter = char(k.toLower().unicode());
+        connect(sc, &QShortcut::activated, this, [this, letter] {
+            if (!gone_) guarded([&] { form_.accessKey(letter); });
+        });
+    }
 
     // The form keeps these callbacks; they do nothing once the window is gone.
     QPointer<FormWindow> self(this);
@@ -195,7 +211,7 @@ void FormWindow::applyAll(Control& c)
         list->syncSelection();
     }
     w->setEnabled(c.enabled());
-    w->setVisible(c.visible());
+    w->setVisible(c.visible() && !(c.kind() == Kind::Frame && c.coveredBySibling()));
 }
 
 void FormWindow::applyGeometry(Control& c, QWidget* w)
@@ -244,7 +260,7 @@ void FormWindow::applyColours(Control& c, QWidget* w)
         if (fore) setFore(QPalette::Text, colourFor(*fore, base));
         if (back) pal.setColor(QPalette::Base, colourFor(*back, base));
         if (c.kind() == Kind::List) {
-            // Like the original's lists, the selection stays marked without focus.
+            // The selection stays marked while the list has no focus.
             pal.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Active, QPalette::Highlight));
             pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                          base.color(QPalette::Active, QPalette::HighlightedText));
@@ -309,15 +325,29 @@ void FormWindow::applyLook(Control& c, QWidget* w)
     }
 }
 
-static QWidget* buddyOf(const forms::Form& form, const Control& label, const FormWindow& win)
+namespace {
+
+// A caption for a rich-text label: the marked letter underlined, the rest
+// escaped, line breaks kept.
+QString mnemonicHtml(const QString& caption)
 {
-    bool after = false;
-    for (const auto& c : form.controls()) {
-        if (c.get() == &label) { after = true; continue; }
-        if (after && takesFocus(c->kind())) return win.widgetFor(*c);
+    QString out;
+    bool marked = false;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        QChar ch = caption.at(i);
+        bool underline = false;
+        if (ch == u'&' && i + 1 < caption.size()) {
+            ch = caption.at(++i);
+            underline = ch != u'&' && !marked;
+            marked = marked || underline;
+        }
+        const QString part = ch == u'\n' ? QStringLiteral("<br>") : QString(ch).toHtmlEscaped();
+        out += underline ? QStringLiteral("<u>") + part + QStringLiteral("</u>") : part;
     }
-    return nullptr;
+    return out;
 }
+
+} // namespace
 
 void FormWindow::applyText(Control& c, QWidget* w)
 {
@@ -325,27 +355,28 @@ void FormWindow::applyText(Control& c, QWidget* w)
     switch (c.kind()) {
     case Kind::Label: {
         auto* label = static_cast<QLabel*>(w);
-        // A marked letter moves the focus to the next control, as the
-        // original's labels do; without one the markers are dropped.
+        // A marked letter is underlined; the form's access keys act on it.
         // A data label shows its text as it is.
-        if (!c.usesMnemonic()) {
-            label->setBuddy(nullptr);
-            label->setText(text);
-            break;
+        if (c.usesMnemonic() && hasMnemonic(text)) {
+            label->setTextFormat(Qt::RichText);
+            label->setText(mnemonicHtml(text));
+        } else {
+            label->setTextFormat(Qt::PlainText);
+            label->setText(c.usesMnemonic() ? stripMnemonic(text) : text);
         }
-        QWidget* buddy = hasMnemonic(text) ? buddyOf(form_, c, *this) : nullptr;
-        label->setBuddy(buddy);
-        label->setText(buddy ? text : stripMnemonic(text));
         break;
     }
     case Kind::Button:
     case Kind::PictureButton:
     case Kind::OptionButton:
-    case Kind::CheckBox:
-        static_cast<QAbstractButton*>(w)->setText(text);
+    case Kind::CheckBox: {
+        auto* b = static_cast<QAbstractButton*>(w);
+        b->setText(text);
+        b->setShortcut(QKeySequence()); // access keys go through the form
         break;
+    }
     case Kind::Frame:
-        static_cast<QGroupBox*>(w)->setTitle(text);
+        static_cast<FrameWidget*>(w)->setCaption(text);
         break;
     case Kind::TextBox:
         static_cast<TextWidget*>(w)->syncText();
@@ -367,8 +398,17 @@ void FormWindow::applyValue(Control& c, QWidget* w)
     }
     case Kind::OptionButton: {
         auto* b = static_cast<QAbstractButton*>(w);
-        QSignalBlocker block(b);
-        b->setChecked(c.value() != 0);
+        const bool was = b->isChecked();
+        {
+            QSignalBlocker block(b);
+            b->setChecked(c.value() != 0);
+        }
+        if (was != b->isChecked() && QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent ev(b, changed);
+            QAccessible::updateAccessibility(&ev);
+        }
         break;
     }
     case Kind::HScrollBar:
@@ -391,11 +431,31 @@ void FormWindow::restack(const Control* container)
         if (QWidget* w = widgetFor(*k)) w->raise();
 }
 
-void FormWindow::updateBuddies()
+void FormWindow::updateNames()
 {
-    for (const auto& c : form_.controls())
-        if (c->kind() == Kind::Label)
-            if (QWidget* w = widgetFor(*c)) applyText(*c, w);
+    // Names follow the captions of the labels that stand for the controls,
+    // so every change of a caption renews them all.
+    for (const auto& c : form_.controls()) {
+        QWidget* w = widgetFor(*c);
+        if (!w) continue;
+        const QString name = fromBytes(c->accessibleName());
+        if (w->accessibleName() != name) w->setAccessibleName(name);
+        const QString tip = fromBytes(c->toolTip());
+        const QString description = tip == name ? QString() : tip;
+        if (w->accessibleDescription() != description) w->setAccessibleDescription(description);
+    }
+}
+
+void FormWindow::updateFrameVisibility()
+{
+    // A frame lying behind a sibling that covers it is hidden, so its
+    // controls are out of reach of the keyboard, the mouse and screen readers.
+    for (const auto& c : form_.controls()) {
+        if (c->kind() != Kind::Frame) continue;
+        QWidget* w = widgetFor(*c);
+        const bool show = c->visible() && !c->coveredBySibling();
+        if (w && w->isVisibleTo(w->parentWidget()) != show) w->setVisible(show);
+    }
 }
 
 void FormWindow::syncDefault()
@@ -417,7 +477,8 @@ void FormWindow::apply(Control& c, Prop p)
         // A control added after the window was built.
         ensureWidget(c);
         restack(c.container());
-        updateBuddies();
+        updateFrameVisibility();
+        updateNames();
         --syncing_;
         return;
     }
@@ -425,9 +486,16 @@ void FormWindow::apply(Control& c, Prop p)
     case Prop::Text:
         applyText(c, w);
         if (c.kind() == Kind::Label) applyGeometry(c, w);
+        updateNames();
         break;
-    case Prop::Geometry: applyGeometry(c, w); break;
-    case Prop::Visible: w->setVisible(c.visible()); break;
+    case Prop::Geometry:
+        applyGeometry(c, w);
+        updateFrameVisibility();
+        break;
+    case Prop::Visible:
+        if (c.kind() == Kind::Frame) updateFrameVisibility();
+        else w->setVisible(c.visible());
+        break;
     case Prop::Enabled: w->setEnabled(c.enabled()); break;
     case Prop::Colours: applyColours(c, w); break;
     case Prop::Font: applyFont(c, w); break;
@@ -438,12 +506,19 @@ void FormWindow::apply(Control& c, Prop p)
         if (c.kind() == Kind::List) static_cast<ListWidget*>(w)->syncSelection();
         break;
     case Prop::Value: applyValue(c, w); break;
-    case Prop::ZOrder: restack(c.container()); break;
+    case Prop::ZOrder:
+        restack(c.container());
+        updateFrameVisibility();
+        break;
     case Prop::Focus:
         if (form_.focused() == &c && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
         break;
     case Prop::Default: syncDefault(); break;
-    case Prop::Other: applyAll(c); break;
+    case Prop::Other:
+        applyAll(c);
+        updateFrameVisibility();
+        updateNames();
+        break;
     }
     --syncing_;
 }
@@ -572,24 +647,29 @@ void FormWindow::showEvent(QShowEvent* e)
 
 bool FormWindow::tabStop(QWidget* w) const
 {
-    if (!w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
-    // Controls hidden behind another (the pages of a stack of frames) are skipped.
-    const QPoint centre = w->mapTo(this, w->rect().center());
-    QWidget* at = childAt(centre);
-    return !at || at == w || w->isAncestorOf(at);
+    const Control* c = controlFor(w);
+    return c && widgetFor(*c) == w && c->tabStop() && w->isVisibleTo(this) && w->isEnabled();
 }
 
 bool FormWindow::focusNextPrevChild(bool next)
 {
-    QWidget* start = focusWidget() ? focusWidget() : this;
-    QWidget* w = start;
-    for (int guard = 0; guard < 10000; ++guard) {
-        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (!w || w == start) break;
-        if (controls_.count(w) && tabStop(w)) {
+    // Tab walks the form's tab stops: the controls on screen and enabled.
+    const Control* from = controlFor(focusWidget());
+    const Control* start = from;
+    for (std::size_t guard = 0; guard <= form_.controls().size(); ++guard) {
+        Control* to = form_.nextTabStop(from, next);
+        if (!to || to == start) break;
+        QWidget* w = widgetFor(*to);
+        if (w && tabStop(w)) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
+        from = to;
+    }
+    if (start) {
+        QWidget* w = widgetFor(*start);
+        if (w && tabStop(w) && !w->hasFocus()) w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return w != nullptr;
     }
     return false;
 }

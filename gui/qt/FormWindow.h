@@ -57,7 +57,8 @@ private:
     void applyLook(forms::Control& c, QWidget* w);
     void applyValue(forms::Control& c, QWidget* w);
     void restack(const forms::Control* container);
-    void updateBuddies();
+    void updateNames();
+    void updateFrameVisibility();
     void syncDefault();
     void formChanged(forms::Prop p);
     void qtFocusChanged(QWidget* now);

@@ -153,7 +153,7 @@ QStringList QtDialogs::nameFilters(const std::string& filter)
         QStringList patterns;
         for (QString p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             p = p.trimmed();
-            // "*.*" matches every file on Windows, names without a dot included.
+            // "*.*" matches every file, names without a dot included.
             if (p == QLatin1String("*.*")) p = QStringLiteral("*");
             if (!p.isEmpty()) patterns << p;
         }

@@ -4,6 +4,8 @@
 #include "gui/qt/Icons.h"
 #include "gui/qt/Text.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace sorvqt {
 
@@ -40,7 +43,7 @@ QStringList familiesFor(const std::string& name)
 {
     const std::string n = lowered(name);
     const QString given = QString::fromStdString(name);
-    // The original's fonts, then metric look-alikes, then what most Linux
+    // The declared font, then metric look-alikes, then what most Linux
     // desktops carry; DejaVu Sans Condensed keeps the widths and the line
     // heights of these small captions.
     const QString condensed = QStringLiteral("DejaVu Sans Condensed");
@@ -70,9 +73,9 @@ QFont fontFor(const forms::Font& f, int fitHeightPx)
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
     if (isSmallFonts(f.name)) {
-        // The original is a bitmap font drawn for tiny sizes; a scalable
-        // font stays legible with hinting and a slightly smaller size when
-        // the control is only one such line high.
+        // "Small Fonts" captions are tiny; a scalable font stays legible
+        // with full hinting and a slightly smaller size when the control is
+        // only one such line high.
         font.setHintingPreference(QFont::PreferFullHinting);
         while (fitHeightPx > 0 && pixels > 8 && QFontMetrics(font).height() > fitHeightPx + 2) {
             --pixels;
@@ -123,6 +126,49 @@ int formsButton(Qt::MouseButton b)
 int formsShift(Qt::KeyboardModifiers m)
 {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+namespace {
+
+// A tab button: a radio button of its group, checked while its page is in front.
+class OptionAccessible : public QAccessibleWidget {
+public:
+    explicit OptionAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::RadioButton) {}
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return stripMnemonic(button()->text());
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction()) button()->click();
+        else QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* accessibleFor(const QString&, QObject* object)
+{
+    if (auto* w = dynamic_cast<OptionWidget*>(object)) return new OptionAccessible(w);
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QAccessible::installFactory(accessibleFor);
 }
 
 void reportFailure(const char* what)
@@ -298,8 +344,18 @@ ListWidget::ListWidget(forms::Control& c, QWidget* parent) : QListWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setDragEnabled(false);
     setSelectionMode(c.multiSelect() == forms::MultiSelect::Extended ? QAbstractItemView::ExtendedSelection
                                                                        : QAbstractItemView::SingleSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { restoreFromControl(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { restoreFromControl(); });
+}
+
+void ListWidget::restoreFromControl()
+{
+    if (syncing_) return;
+    syncSelection();
 }
 
 void ListWidget::syncItems()
@@ -307,6 +363,7 @@ void ListWidget::syncItems()
     const auto& items = c_.items();
     const bool appended = shown_.size() <= items.size() &&
                           (shown_.empty() || (shown_.front() == items.front() && shown_.back() == items[shown_.size() - 1]));
+    ++syncing_;
     QSignalBlocker block(this);
     if (appended) {
         // Rows added at the end come unselected; the rest stays as it is.
@@ -314,6 +371,7 @@ void ListWidget::syncItems()
             addItem(fromBytes(items[i]));
             shown_.push_back(items[i]);
         }
+        --syncing_;
         return;
     }
     clear();
@@ -322,54 +380,80 @@ void ListWidget::syncItems()
     texts.reserve(qsizetype(items.size()));
     for (const std::string& t : items) texts << fromBytes(t);
     addItems(texts);
+    --syncing_;
     syncSelection();
 }
 
 void ListWidget::syncSelection()
 {
-    QSignalBlocker block(this);
-    QSignalBlocker blockModel(selectionModel());
+    ++syncing_;
     const int current = c_.listIndex();
     const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
-    for (int i = 0; i < count(); ++i) {
-        const bool on = extended ? c_.selected(i) : i == current;
-        if (item(i)->isSelected() != on) item(i)->setSelected(on);
+    QItemSelection want;
+    int runStart = -1;
+    const int n = count();
+    for (int i = 0; i <= n; ++i) {
+        const bool on = i < n && (extended ? c_.selected(i) : i == current);
+        if (on && runStart < 0) runStart = i;
+        if (!on && runStart >= 0) {
+            want.select(model()->index(runStart, 0), model()->index(i - 1, 0));
+            runStart = -1;
+        }
     }
-    if (current >= 0 && current < count()) {
-        setCurrentRow(current, QItemSelectionModel::NoUpdate);
-        scrollToItem(item(current));
-    } else {
+    if (selectionModel()->selection() != want) selectionModel()->select(want, QItemSelectionModel::ClearAndSelect);
+    if (current >= 0 && current < n) {
+        const QModelIndex idx = model()->index(current, 0);
+        if (selectionModel()->currentIndex() != idx) selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+        scrollTo(idx);
+    } else if (selectionModel()->currentIndex().isValid()) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
     viewport()->update();
+    --syncing_;
+}
+
+QItemSelectionModel::SelectionFlags ListWidget::selectionCommand(const QModelIndex&, const QEvent*) const
+{
+    return QItemSelectionModel::NoUpdate;
 }
 
 void ListWidget::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
     if (e->button() != Qt::LeftButton) return;
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const int row = indexAt(e->position().toPoint()).row();
+    dragging_ = true;
     dragRow_ = row;
     if (row < 0) return;
     const auto m = e->modifiers();
-    const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
-    guarded([&] { c_.clickRow(row, extended && (m & Qt::ControlModifier), extended && (m & Qt::ShiftModifier)); });
+    guarded([&] { c_.clickRow(row, m & Qt::ControlModifier, m & Qt::ShiftModifier); });
+    syncSelection();
 }
 
 void ListWidget::mouseMoveEvent(QMouseEvent* e)
 {
     e->accept();
-    if (!(e->buttons() & Qt::LeftButton) || dragRow_ < 0) return;
-    const int row = indexAt(e->position().toPoint()).row();
+    if (!(e->buttons() & Qt::LeftButton) || !dragging_) return;
+    QPoint p = e->position().toPoint();
+    // Above or below the rows the drag reaches the first or last row shown.
+    p.setX(std::clamp(p.x(), 0, std::max(0, viewport()->width() - 1)));
+    int row = indexAt(p).row();
+    if (row < 0 && count() > 0) {
+        if (p.y() < 0) row = indexAt(QPoint(p.x(), 0)).row();
+        else if (p.y() >= viewport()->height()) row = indexAt(QPoint(p.x(), viewport()->height() - 1)).row();
+        if (row < 0) row = count() - 1;
+    }
     if (row < 0 || row == dragRow_) return;
     dragRow_ = row;
-    // Dragging extends the selection from the anchor, or moves a single one.
-    guarded([&] { c_.clickRow(row, false, c_.multiSelect() == forms::MultiSelect::Extended); });
+    guarded([&] { c_.dragToRow(row); });
+    syncSelection();
 }
 
 void ListWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     e->accept();
+    dragging_ = false;
     dragRow_ = -1;
     guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
 }
@@ -387,48 +471,53 @@ int ListWidget::visibleRows() const
 
 void ListWidget::keyPressEvent(QKeyEvent* e)
 {
-    const int n = count();
-    const int cur = c_.listIndex();
-    int row = -2;
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool alt = mods & (Qt::AltModifier | Qt::MetaModifier);
+    std::optional<forms::ListKey> key;
     switch (e->key()) {
-    case Qt::Key_Up: row = cur < 0 ? 0 : cur - 1; break;
-    case Qt::Key_Down: row = cur < 0 ? 0 : cur + 1; break;
-    case Qt::Key_Home: row = 0; break;
-    case Qt::Key_End: row = n - 1; break;
-    case Qt::Key_PageUp: row = cur < 0 ? 0 : cur - visibleRows(); break;
-    case Qt::Key_PageDown: row = cur < 0 ? 0 : cur + visibleRows(); break;
-    case Qt::Key_Space:
-        if (c_.multiSelect() == forms::MultiSelect::Extended && cur >= 0) {
-            guarded([&] { c_.clickRow(cur, true, false); });
-            e->accept();
-            return;
-        }
+    case Qt::Key_Up:
+    case Qt::Key_Left: key = forms::ListKey::Up; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: key = forms::ListKey::Down; break;
+    case Qt::Key_Home: key = forms::ListKey::Home; break;
+    case Qt::Key_End: key = forms::ListKey::End; break;
+    case Qt::Key_PageUp: key = forms::ListKey::PageUp; break;
+    case Qt::Key_PageDown: key = forms::ListKey::PageDown; break;
+    case Qt::Key_Space: key = forms::ListKey::Space; break;
+    case Qt::Key_A:
+        if (ctrl && !shift) key = forms::ListKey::SelectAll;
         break;
     default: break;
     }
-    if (row == -2) {
-        QListWidget::keyPressEvent(e);
+    if (key && !alt) {
+        // Every key that could move the selection stays here, used or not.
+        e->accept();
+        guarded([&] { c_.listKey(*key, ctrl, shift, visibleRows()); });
+        syncSelection();
         return;
     }
-    e->accept();
-    if (n == 0) return;
-    row = std::clamp(row, 0, n - 1);
-    if (row == cur) return;
-    const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
-    guarded([&] { c_.clickRow(row, false, extended && (e->modifiers() & Qt::ShiftModifier)); });
+    const QString t = e->text();
+    if (!ctrl && !alt && t.size() == 1 && t.at(0).isPrint() && t.at(0).unicode() < 0x80) {
+        e->accept();
+        guarded([&] { c_.listChar(char(t.at(0).unicode())); });
+        syncSelection();
+        return;
+    }
+    // Enter, Esc, Tab and the rest belong to the window.
+    e->ignore();
 }
 
-void ListWidget::keyboardSearch(const QString& search)
+void ListWidget::focusInEvent(QFocusEvent* e)
 {
-    if (search.isEmpty() || count() == 0) return;
-    const int start = std::max(0, c_.listIndex() + 1);
-    for (int k = 0; k < count(); ++k) {
-        const int row = (start + k) % count();
-        if (item(row)->text().startsWith(search.left(1), Qt::CaseInsensitive)) {
-            if (row != c_.listIndex()) guarded([&] { c_.clickRow(row); });
-            return;
-        }
-    }
+    QListWidget::focusInEvent(e);
+    syncSelection(); // the view may have made a row current on its own
+}
+
+void ListWidget::keyboardSearch(const QString&)
+{
+    // Letters are handled by keyPressEvent through the control.
 }
 
 // --------------------------------------------------------------- text box
@@ -464,10 +553,16 @@ FrameWidget::FrameWidget(forms::Control& c, QWidget* parent) : QGroupBox(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+void FrameWidget::setCaption(const QString& caption)
+{
+    caption_ = caption;
+    setTitle(stripMnemonic(caption));
+    update();
+}
+
 void FrameWidget::paintEvent(QPaintEvent*)
 {
-    // The original's frame: an etched line round the page, the caption set
-    // into its top edge.
+    // An etched line round the page, the caption set into its top edge.
     if (c_.isBorderless()) return;
     QPainter p(this);
     const QFontMetrics fm = fontMetrics();
@@ -477,7 +572,7 @@ void FrameWidget::paintEvent(QPaintEvent*)
     p.drawRect(box);
     p.setPen(palette().color(QPalette::Light));
     p.drawRect(box.translated(1, 1));
-    const QString caption = title();
+    const QString caption = caption_;
     if (caption.isEmpty()) return;
     const int textWidth = fm.horizontalAdvance(stripMnemonic(caption));
     const QRect textRect(kCaptionInset, 0, textWidth + 4, fm.height());
@@ -537,8 +632,8 @@ void LineWidget::paintEvent(QPaintEvent*)
 ScrollWidget::ScrollWidget(forms::Control& c, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), c_(c)
 {
     setFocusPolicy(Qt::StrongFocus);
-    // The position reaches the control when the thumb is let go, as the
-    // original's Change does.
+    // The position reaches the control when the thumb is let go: one
+    // Change per drag.
     setTracking(false);
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int a) { action(a); });
 }

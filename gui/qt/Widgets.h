@@ -22,8 +22,8 @@
 
 namespace sorvqt {
 
-// The Qt font for a declared font. `fitHeightPx` > 0 shrinks the small
-// bitmap fonts of the original ("Small Fonts") until a line fits that height.
+// The Qt font for a declared font. `fitHeightPx` > 0 shrinks a "Small Fonts"
+// font until a line fits that height.
 QFont fontFor(const forms::Font& f, int fitHeightPx = 0);
 // The family list tried for a declared font name, best first.
 QStringList familiesFor(const std::string& name);
@@ -46,6 +46,11 @@ void guarded(F&& action)
         reportFailure("unknown error");
     }
 }
+
+// Registers the screen-reader interfaces of the widgets below that Qt's
+// own do not describe right (the tab buttons: radio buttons with their
+// checked state). Safe to call more than once.
+void installAccessibility();
 
 // The mouse button and shift state in the forms' numbering
 // (buttons 1 left, 2 right, 4 middle; shift 1, ctrl 2, alt 4).
@@ -97,7 +102,7 @@ private:
     forms::Control& c_;
 };
 
-// A check box whose caption wraps within its width, as the original's do.
+// A check box whose caption wraps within its width.
 class CheckWidget : public QCheckBox {
 public:
     CheckWidget(forms::Control& c, QWidget* parent);
@@ -112,6 +117,11 @@ private:
     forms::Control& c_;
 };
 
+// A list whose selection belongs to its control: every press, drag and key
+// goes to the control's list operations and the highlight is then copied
+// from the control. Qt's own item view never selects: its selection
+// command is "no update", and a change made behind the control's back
+// (an assistive tool, say) is put back at once.
 class ListWidget : public QListWidget {
 public:
     ListWidget(forms::Control& c, QWidget* parent);
@@ -119,19 +129,26 @@ public:
     void syncItems();
     void syncSelection();
     void keyboardSearch(const QString& search) override;
+    // The rows one page holds.
+    int visibleRows() const;
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
-    int visibleRows() const;
+    void restoreFromControl();
     forms::Control& c_;
     std::vector<std::string> shown_; // the item texts the widget holds
+    bool dragging_ = false;
     int dragRow_ = -1;
+    int syncing_ = 0;
 };
 
 class TextWidget : public QLineEdit {
@@ -150,12 +167,16 @@ class FrameWidget : public QGroupBox {
 public:
     FrameWidget(forms::Control& c, QWidget* parent);
     static constexpr int kCaptionInset = 12; // pixels from the frame's left edge
+    // The caption with its marked letter; the group box's own title carries
+    // no marker, so Qt registers no access key of its own.
+    void setCaption(const QString& caption);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
     forms::Control& c_;
+    QString caption_;
 };
 
 // A filled rectangle, with or without a border line.

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane2004"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // Fusion draws the original's small controls (17-pixel tab buttons)
+    // Fusion draws the forms' small controls (17-pixel tab buttons)
     // cleanly; the colours still come from the desktop's palette.
     if (!styleAsked) QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(sorvqt::programIcon());

@@ -6,6 +6,7 @@
 #include "gui/qt/Widgets.h"
 #include "gui/qt/tests/NextModal.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -70,6 +71,7 @@ public:
         form.add(Kind::List, "lstMulti").in(page1).at(240, 240, 2415, 1200).multi(forms::MultiSelect::Extended);
         form.add(Kind::HScrollBar, "hscDays").in(page1).at(3000, 240, 2355, 255).range(0, 1000, 10, 100);
         form.add(Kind::TextBox, "txtDays").in(page1).at(3000, 600, 495, 255).align(forms::Align::Right);
+        form.add(Kind::Button, "btnGo").in(page1).at(3000, 1200, 1215, 375).caption("&Go");
         form.add(Kind::Button, "btnOk").at(120, 3900, 1215, 375).caption("&Ok");
         form.add(Kind::Button, "btnCancel").at(1440, 3900, 1215, 375).caption("Cancel");
         form.add(Kind::PictureButton, "btnPic").at(2760, 3900, 375, 375).picture("edit-copy").tip("Copy");
@@ -187,9 +189,10 @@ TEST_F(Renderer, ShowsCaptionsFontsAndColours)
     // Windows-1252 bytes are shown as such.
     EXPECT_EQ(w<QLineEdit>("txtName")->text(), QString::fromUtf8("Caf\xc3\xa9"));
 
-    // A label's marked letter belongs to the control after it.
+    // A label's marked letter is underlined; Qt itself binds no key to it.
     auto* name = w<QLabel>("lblName");
-    EXPECT_EQ(name->buddy(), w("txtName"));
+    EXPECT_EQ(name->text(), QStringLiteral("<u>N</u>ame"));
+    EXPECT_EQ(name->buddy(), nullptr);
 
     auto* link = w<QLabel>("lblLink");
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
@@ -213,7 +216,7 @@ TEST_F(Renderer, ShowsCaptionsFontsAndColours)
 
 TEST_F(Renderer, UserActionsRaiseTheControlsEvents)
 {
-    // A button: mouse-up before click, as the original's order is.
+    // A button: mouse-up comes before the click.
     QTest::mouseClick(w("btnOk"), Qt::LeftButton);
     EXPECT_EQ(s.log, (std::vector<std::string>{"txtName:lostfocus", "btnOk:up1", "btnOk:click"}));
     s.log.clear();
@@ -398,6 +401,75 @@ TEST_F(Renderer, BringToFrontRaisesAFrameAndTabSkipsTheFramesBehind)
     EXPECT_FALSE(visited.count(w("txtDays")));
     // The control follows the keyboard focus.
     EXPECT_EQ(win->widgetFor(*s.form.focused()), QApplication::focusWidget());
+}
+
+TEST_F(Renderer, AccessKeysAndTabReachOnlyThePageInFront)
+{
+    s.ctl("frmPage", 0).bringToFront();
+    EXPECT_FALSE(w("frmPage", 1)->isVisible()); // the page behind is out of reach
+    EXPECT_FALSE(w("btnGo")->isVisible());
+    ASSERT_TRUE(s.ctl("lstSingle").setFocus());
+    QTest::keyClick(w("lstSingle"), Qt::Key_G, Qt::AltModifier);
+    QTest::qWait(20);
+    EXPECT_FALSE(logged("btnGo:click"));
+    s.ctl("frmPage", 1).bringToFront();
+    EXPECT_TRUE(w("btnGo")->isVisible());
+    ASSERT_TRUE(s.ctl("lstMulti").setFocus());
+    QTest::keyClick(w("lstMulti"), Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([this] { return logged("btnGo:click"); }));
+    // A hidden button's letter does nothing either.
+    s.log.clear();
+    s.ctl("btnGo").setVisible(false);
+    QTest::keyClick(w("lstMulti"), Qt::Key_G, Qt::AltModifier);
+    QTest::qWait(20);
+    EXPECT_FALSE(logged("btnGo:click"));
+
+    // Tab from the last control of the page in front goes on to the bottom row.
+    ASSERT_TRUE(s.ctl("txtDays").setFocus());
+    QTest::keyClick(w("txtDays"), Qt::Key_Tab);
+    EXPECT_EQ(s.form.focused(), &s.ctl("btnOk"));
+    QTest::keyClick(w("btnOk"), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(s.form.focused(), &s.ctl("txtDays"));
+}
+
+TEST_F(Renderer, ScreenReadersSeeRolesNamesAndTheCheckedTab)
+{
+    s.ctl("frmPage", 1).bringToFront();
+    auto iface = [this](const char* name, int index = -1) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w(name, index));
+        EXPECT_NE(i, nullptr) << name;
+        return i;
+    };
+    struct Case {
+        const char* name;
+        int index;
+        QAccessible::Role role;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"btnPic", -1, QAccessible::Button, "Copy"},
+        {"btnOk", -1, QAccessible::Button, "Ok"},
+        {"txtName", -1, QAccessible::EditableText, "Name"},
+        {"optTab", 0, QAccessible::RadioButton, "One"},
+        {"chkDelete", -1, QAccessible::CheckBox, "Delete cache file after extracting"},
+        {"frmPage", 1, QAccessible::Grouping, "Second"},
+        {"lstMulti", -1, QAccessible::List, "Second"},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* i = iface(c.name, c.index);
+        if (!i) continue;
+        EXPECT_EQ(i->role(), c.role) << c.name;
+        EXPECT_EQ(i->text(QAccessible::Name), QString::fromUtf8(c.text)) << c.name;
+    }
+    QAccessibleInterface* tab0 = iface("optTab", 0);
+    QAccessibleInterface* tab1 = iface("optTab", 1);
+    EXPECT_TRUE(tab0->state().checkable);
+    EXPECT_TRUE(tab0->state().checked);
+    EXPECT_FALSE(tab1->state().checked);
+    tab1->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(s.ctl("optTab", 1).value(), 1);
+    EXPECT_FALSE(tab0->state().checked);
+    EXPECT_TRUE(tab1->state().checked);
 }
 
 TEST_F(Renderer, CloseBoxUnloadsTheFormAndTheWindowGoes)
