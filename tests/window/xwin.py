@@ -322,7 +322,7 @@ class App:
         self.sync()
 
     def type(self, text):
-        self.xdo("type", "--delay", "20", text)
+        self.xdo("type", "--delay", "20", "--", text)
         self.sync()
 
     def click(self, x, y, w=None, button=1, mods=()):
