@@ -15,6 +15,7 @@ import os
 import sys
 import traceback
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xwin  # noqa: E402
 from xwin import Failure, wait_for  # noqa: E402
