@@ -38,6 +38,16 @@ def check(cond, what):
         raise Failure(what)
 
 
+def no_window(app, title, what, within=1.0):
+    """No window of that title shows up: a dialog opened from a handler maps
+    a moment after the handler has run, so this watches for a while."""
+    app.sync()
+    end = xwin.time.monotonic() + within
+    while xwin.time.monotonic() < end:
+        check(app.window(title) is None, what)
+        xwin.time.sleep(0.05)
+
+
 # ------------------------------------------------------------- helpers
 
 def row_pos(row):
@@ -133,7 +143,7 @@ def make_cache_case(name, steps, rows):
         app.sync()
         check(extracted(sb) == rows, "Enter extracted rows %s, highlighted %s" % (sorted(extracted(sb)), sorted(rows)))
         check(cache_ini(sb) == ini_before, "Cache.ini changed although the delete box is clear")
-        check(app.window(xwin.APP_TITLE) is None, "a message box appeared")
+        no_window(app, xwin.APP_TITLE, "a message box appeared", 0.3)
     fn.__name__ = "cache_" + name
     return fn
 
@@ -246,7 +256,7 @@ def profiles_alt_e_editor(sb, app):
     check_pair(log)
     check("ut2004-sample" not in log, "the game started too:\n" + log)
     check(extracted(sb) == set(), "Alt+E on the Profiles page extracted cache rows %s" % sorted(extracted(sb)))
-    check(app.window(xwin.APP_TITLE) is None, "a message box appeared")
+    no_window(app, xwin.APP_TITLE, "a message box appeared", 0.3)
 
 
 @case
@@ -263,10 +273,10 @@ def hidden_page_access_keys(sb, app):
     app.click(*row_pos(0))
     app.tab("Profiles")
     app.key("alt+t")        # Cache: Extract to...
-    check(app.window("Extract to") is None, "Alt+T on the Profiles page opened 'Extract to'")
+    no_window(app, "Extract to", "Alt+T on the Profiles page opened 'Extract to'")
     app.tab("Cache")
     app.key("alt+i")        # Profiles: Import...
-    check(app.window("Open File") is None, "Alt+I on the Cache page opened the import dialog")
+    no_window(app, "Open File", "Alt+I on the Cache page opened the import dialog")
     app.key("alt+p")        # Profiles: Play / Demo: Play Demo
     app.key("alt+r")        # Preferences: Restore
     app.tab("About")
