@@ -935,14 +935,6 @@ bool Form::accessKey(char letter)
             next = h;
     if (!next)
         next = hits.front();
-    // A label whose control already has the focus passes it on.
-    if (Control* t = target(next); t && t == focus_ && next != t) {
-        for (Control* h : hits)
-            if (indexOf(h) > indexOf(next)) {
-                next = h;
-                break;
-            }
-    }
     if (Control* t = target(next))
         t->setFocus();
     return true;

@@ -173,9 +173,9 @@ public:
     void clear();
     // The current row (-1 for none).
     int listIndex() const { return listIndex_; }
-    // Makes `row` current (-1: none). A single-selection list selects that
-    // row alone; an extended list keeps its selection. Raises Click for any
-    // row >= 0, also when the program sets it.
+    // Makes `row` current and the anchor (-1: none). A single-selection
+    // list selects that row alone; an extended list keeps its selection.
+    // Raises Click for any row >= 0, also when the program sets it.
     void setListIndex(int row);
     bool selected(int row) const;
     void setSelected(int row, bool on); // extended lists; raises nothing

@@ -87,6 +87,7 @@ FormWindow* windowOf(const forms::Form& form)
 FormWindow::FormWindow(forms::Form& form, QWidget* owner)
     : QWidget(owner, flagsFor(form, owner != nullptr)), form_(form)
 {
+    installAccessibility(); // before any widget is described to a screen reader
     registry()[&form] = this;
     setWindowTitle(fromBytes(form.caption()));
     if (!form.iconName.empty()) setWindowIcon(iconFor(form.iconName));
@@ -105,7 +106,6 @@ FormWindow::FormWindow(forms::Form& form, QWidget* owner)
     --syncing_;
 
     // Alt and a letter or digit go to the form, which knows what is on screen.
-    installAccessibility();
     const QString keys = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     for (const QChar k : keys) {
         auto* sc = new QShortcut(QKeySequence(QStringLiteral("Alt+") + k), this);
@@ -486,7 +486,7 @@ void FormWindow::apply(Control& c, Prop p)
     case Prop::Text:
         applyText(c, w);
         if (c.kind() == Kind::Label) applyGeometry(c, w);
-        updateNames();
+        if (c.kind() != Kind::TextBox) updateNames(); // a text box's own text is not its name
         break;
     case Prop::Geometry:
         applyGeometry(c, w);

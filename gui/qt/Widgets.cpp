@@ -1,6 +1,7 @@
 #include "gui/qt/Widgets.h"
 
 #include "forms/Dialogs.h"
+#include "gui/qt/FormWindow.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/Text.h"
 
@@ -155,9 +156,55 @@ public:
     }
 };
 
+// A window or a frame: its children are the controls the user can see, in
+// the order the form declares them. Shapes and lines are decoration and
+// hidden controls (and the pages behind the one in front) are left out.
+class ContainerAccessible : public QAccessibleWidget {
+public:
+    ContainerAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+
+    std::vector<QWidget*> exposed() const
+    {
+        std::vector<QWidget*> out;
+        auto* win = dynamic_cast<FormWindow*>(widget()->window());
+        if (!win) return out;
+        for (const auto& c : win->form().controls()) {
+            if (c->kind() == forms::Kind::Shape || c->kind() == forms::Kind::Line) continue;
+            QWidget* w = win->widgetFor(*c);
+            if (w && w->parentWidget() == widget() && !w->isHidden()) out.push_back(w);
+        }
+        return out;
+    }
+    int childCount() const override { return int(exposed().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto kids = exposed();
+        if (index < 0 || index >= int(kids.size())) return nullptr;
+        return QAccessible::queryAccessibleInterface(kids[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child) return -1;
+        const auto kids = exposed();
+        const auto it = std::find(kids.begin(), kids.end(), child->object());
+        return it == kids.end() ? -1 : int(it - kids.begin());
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            if (auto* box = qobject_cast<QGroupBox*>(widget())) return box->title();
+            if (widget()->isWindow()) return widget()->windowTitle();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* accessibleFor(const QString&, QObject* object)
 {
     if (auto* w = dynamic_cast<OptionWidget*>(object)) return new OptionAccessible(w);
+    if (auto* w = dynamic_cast<FrameWidget*>(object)) return new ContainerAccessible(w, QAccessible::Grouping);
+    if (auto* w = dynamic_cast<FormWindow*>(object))
+        return new ContainerAccessible(w, w->parentWidget() ? QAccessible::Dialog : QAccessible::Window);
     return nullptr;
 }
 
@@ -423,7 +470,8 @@ void ListWidget::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton) return;
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const int row = indexAt(e->position().toPoint()).row();
-    dragging_ = true;
+    // A press below the rows selects nothing and starts no drag.
+    dragging_ = row >= 0;
     dragRow_ = row;
     if (row < 0) return;
     const auto m = e->modifiers();

@@ -2,7 +2,10 @@
 // offscreen platform over a sandboxed program and game folder.
 #include "app/App.h"
 #include "gui/qt/QtDialogs.h"
+#include "gui/qt/tests/NextModal.h"
 #include "tests/support/Sandbox.h"
+
+#include <QAccessible>
 
 #include <QApplication>
 #include <QLabel>
@@ -92,6 +95,76 @@ TEST(MainWindowQt, RendersFSorvaneAndSwitchesTabs)
         dialogs.closeAll();
     }
     EXPECT_TRUE(box.exists("tool/Sorv2004.ini"));
+    EXPECT_TRUE(watch.texts.empty()) << watch.texts.front();
+}
+
+TEST(MainWindowQt, AccessKeysOfHiddenPagesDoNothingAndEveryControlHasItsName)
+{
+    sorv::testing::Sandbox box;
+    box.makeGame("UT2004");
+    box.writeSettings("UT2004");
+    BoxWatch watch;
+    sorvqt::QtDialogs dialogs;
+    {
+        sorv::App app(dialogs);
+        sorv::startup(app);
+        sorvqt::FormWindow* win = dialogs.mainWindow();
+        ASSERT_NE(win, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+        auto w = [&](const char* name, int index = -1) { return win->widgetFor(app.main->ctl(name, index)); };
+
+        // Profiles in front: "Extract &to..." lies behind and does nothing.
+        int modals = 0;
+        QString title;
+        sorvqt::testing::onNextModal([&](QWidget* m) {
+            ++modals;
+            title = m->windowTitle();
+            m->close();
+        });
+        QTest::keyClick(win, Qt::Key_T, Qt::AltModifier);
+        QTest::qWait(100);
+        EXPECT_EQ(modals, 0);
+        EXPECT_FALSE(w("btnCache", 1)->isVisible());
+        // On the Cache page it opens the dialog.
+        QTest::mouseClick(w("optTab", 1), Qt::LeftButton);
+        QTest::keyClick(win, Qt::Key_T, Qt::AltModifier);
+        EXPECT_EQ(modals, 1);
+        EXPECT_EQ(title, QStringLiteral("Extract to"));
+
+        QTest::mouseClick(w("optTab", 0), Qt::LeftButton);
+        struct Case {
+            const char* name;
+            int index;
+            const char* accessible;
+        };
+        const Case cases[] = {
+            {"lstProfiles", -1, "User"},        {"lstConfig", -1, "UT2004"},   {"btnProfile", 1, "Delete"},
+            {"btnConfig", 3, "Rename"},         {"btnGo", 1, "UnrealEd"},       {"optTab", 2, "Demo"},
+            {"txtCache", -1, "Purge Cache Days"}, {"hscCache", -1, "Purge Cache Days"}, {"lstCache", -1, "Cache"},
+            {"lstPacks", -1, "Possible Missing Packages"}, {"txtDemoLevel", -1, "Level"}, {"btnDemos", 3, "Rename"},
+        };
+        for (const Case& c : cases) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w(c.name, c.index));
+            ASSERT_NE(i, nullptr) << c.name;
+            EXPECT_EQ(i->text(QAccessible::Name), QString::fromUtf8(c.accessible)) << c.name;
+        }
+        // The window shows the page in front and the always-shown rows; the
+        // pages behind and the hidden "Edit User..." are not among them.
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(win);
+        EXPECT_EQ(top->role(), QAccessible::Window);
+        std::vector<QString> pages;
+        for (int k = 0; k < top->childCount(); ++k)
+            if (top->child(k)->role() == QAccessible::Grouping) pages.push_back(top->child(k)->text(QAccessible::Name));
+        EXPECT_EQ(pages, std::vector<QString>{QStringLiteral("Profiles")});
+        QAccessibleInterface* page = QAccessible::queryAccessibleInterface(w("frmMain", 0));
+        for (int k = 0; k < page->childCount(); ++k)
+            EXPECT_NE(page->child(k)->object(), w("btnProfileEx", 1));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w("optTab", 0))->role(), QAccessible::RadioButton);
+
+        QTest::keyClick(win, Qt::Key_Escape);
+        EXPECT_EQ(dialogs.run(), 0);
+        dialogs.closeAll();
+    }
     EXPECT_TRUE(watch.texts.empty()) << watch.texts.front();
 }
 
