@@ -105,6 +105,14 @@ def run_cache(sb, app, steps):
             app.click(*row_pos(args[0]))
         elif kind in ("shift", "ctrl"):
             app.click(*row_pos(args[0]), mods=(kind,))
+        elif kind == "drag":
+            app.xdo("mousemove", "--window", app.main, *row_pos(args[0]))
+            app.xdo("mousedown", 1)
+            for r in range(args[0], args[1] + 1):
+                app.xdo("mousemove", "--window", app.main, *row_pos(r))
+                app.sync()
+            app.xdo("mouseup", 1)
+            app.sync()
 
 
 # ----------------------------------------------------------- the cases
@@ -127,6 +135,8 @@ CACHE_SEQUENCES = [
     ("ctrl_then_shift_click", [("click", 1), ("ctrl", 6), ("shift", 8)], {6, 7, 8}),
     ("click_after_range", [("key", "Home", "shift+End"), ("click", 2)], {2}),
     ("shift_end_from_click", [("click", 7), ("key", "shift+End", "shift+Up")], {7, 8, 9}),
+    ("drag_down", [("drag", 1, 4)], {1, 2, 3, 4}),
+    ("end_up", [("click", 3), ("key", "End", "Up")], {9}),
 ]
 
 
