@@ -122,8 +122,9 @@ class Checker:
                     self.fault(where, "%r is %s" % (name, "checked" if on else "not checked"))
 
     def absent(self, where, nodes, names):
+        """Controls that are not on screen are not in the tree at all."""
         for n in nodes:
-            if n.name in names and ("showing" in n.states or "visible" in n.states):
+            if n.name in names:
                 self.fault(where, "hidden control %s is exposed" % n)
 
 
