@@ -169,8 +169,14 @@ class Monkey:
         problems = []
         try:
             self.start_app()
-            end = time.monotonic() + self.seconds
+            start = time.monotonic()
+            end = start + self.seconds
+            report = start + 60
             while time.monotonic() < end:
+                if time.monotonic() > report:
+                    report += 60
+                    print("monkey: %.0f s, %d events, %d program starts" %
+                          (time.monotonic() - start, self.events, self.starts), flush=True)
                 problem = self.step()
                 if problem:
                     problems.append(problem)
