@@ -62,6 +62,13 @@ public:
     std::unique_ptr<CCfgIO> cacheIndex;  // the game's Cache.ini while the Cache tab works on it
     AppHooks hooks;
 
+    // Per row of the Demo tab's package list: the Cache.ini key of the
+    // package when the game's cache holds it, else "".
+    std::vector<std::string> packCacheKeys;
+    // Extracts the cache entries of these keys through the Cache tab's
+    // extraction and its delete setting; the Cache tab's wiring sets it.
+    std::function<void(const std::vector<std::string>& keys)> extractFromCache;
+
     // The program's folder as the platform reports it (no closing separator).
     std::string programFolder;
     // The settings file existed at start-up but could not be read: it is

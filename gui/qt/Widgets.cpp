@@ -8,8 +8,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -467,6 +469,13 @@ QItemSelectionModel::SelectionFlags ListWidget::selectionCommand(const QModelInd
 void ListWidget::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
+    if (e->button() == Qt::RightButton && !c_.popupCaptions().empty()) {
+        if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+        const int row = indexAt(e->position().toPoint()).row();
+        guarded([&] { c_.rightClickRow(row); });
+        syncSelection();
+        return;
+    }
     if (e->button() != Qt::LeftButton) return;
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const int row = indexAt(e->position().toPoint()).row();
@@ -508,7 +517,46 @@ void ListWidget::mouseReleaseEvent(QMouseEvent* e)
 
 void ListWidget::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    e->accept(); // the second press of a double click selects nothing new
+    e->accept();
+    // The second press of a double click selects nothing new, unless the
+    // control answers double clicks: then it is the row's press and DblClick.
+    if (e->button() != Qt::LeftButton || !c_.onDblClick) return;
+    const int row = indexAt(e->position().toPoint()).row();
+    if (row < 0) return;
+    guarded([&] { c_.doubleClickRow(row); });
+    syncSelection();
+}
+
+QPoint ListWidget::keyboardMenuPoint() const
+{
+    const int current = c_.listIndex();
+    if (current >= 0 && current < count()) {
+        const QRect r = visualItemRect(item(current));
+        if (r.isValid() && viewport()->rect().intersects(r)) return viewport()->mapToGlobal(r.bottomLeft());
+    }
+    return viewport()->mapToGlobal(QPoint(0, 0));
+}
+
+void ListWidget::openMenu(const QPoint& global)
+{
+    const std::vector<std::string> captions = c_.popupCaptions();
+    if (captions.empty() || !c_.usable()) return;
+    QMenu menu(this);
+    std::vector<QAction*> actions;
+    for (const std::string& caption : captions) actions.push_back(menu.addAction(fromBytes(caption)));
+    QAction* chosen = menu.exec(global);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (chosen == actions[i]) guarded([&] { c_.chooseMenu(int(i)); });
+}
+
+void ListWidget::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (c_.popupCaptions().empty()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    openMenu(e->reason() == QContextMenuEvent::Mouse ? e->globalPos() : keyboardMenuPoint());
 }
 
 int ListWidget::visibleRows() const
@@ -538,6 +586,11 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
         if (ctrl && !shift) key = forms::ListKey::SelectAll;
         break;
     default: break;
+    }
+    if (e->key() == Qt::Key_F10 && shift && !ctrl && !alt && !c_.popupCaptions().empty()) {
+        e->accept();
+        openMenu(keyboardMenuPoint());
+        return;
     }
     if (key && !alt) {
         // Every key that could move the selection stays here, used or not.

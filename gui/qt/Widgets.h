@@ -141,9 +141,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    // The right mouse button and the context-menu key open the control's
+    // popup menu; Shift+F10 does in keyPressEvent.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void restoreFromControl();
+    // Shows the popup menu at `global` and hands the chosen caption to the control.
+    void openMenu(const QPoint& global);
+    // Where a menu opened from the keyboard appears: below the current row.
+    QPoint keyboardMenuPoint() const;
     forms::Control& c_;
     std::vector<std::string> shown_; // the item texts the widget holds
     bool dragging_ = false;
