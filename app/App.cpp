@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "settings/EasyReg.h"
 
+#include <utility>
 #include <vector>
 
 namespace sorv {
@@ -118,8 +119,9 @@ void findGameOnFirstRun(App& app, const std::string& game)
 
 } // namespace
 
-void startup(App& app)
+void startup(App& app, AppHooks hooks)
 {
+    app.hooks = std::move(hooks);
     const std::string folder = ensureTrailingBackslash(app.programFolder);
     const bool exists = !plat::listFiles(folder + kSettingsFile).empty();
     if (exists) {

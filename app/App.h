@@ -30,7 +30,7 @@ class App;
 enum class Tab { Profiles = 0, Cache = 1, Demo = 2, About = 3 };
 inline constexpr int kTabCount = 4;
 
-// What the features add to a run, filled before startup().
+// What the features add to a run; startup() takes them.
 struct AppHooks {
     // The loading steps of each tab (none for an empty entry).
     std::array<std::function<void(App&)>, kTabCount> loadTab;
@@ -116,9 +116,10 @@ std::string unfitChoiceMessage(const std::string& path);
 bool refuseUnfitChoice(App& app, const std::string& path);
 
 // The entry procedure: settings, first run, identity, main window (wired
-// through app.hooks), the Profiles tab, show. Returns once the main window is
-// shown.
-void startup(App& app);
+// through `hooks`, kept in app.hooks), the Profiles tab, show. Returns once
+// the main window is shown. The program's entry passes the hooks of every
+// feature (entry/Program.h); an empty set gives the frame alone.
+void startup(App& app, AppHooks hooks);
 
 // Deletes the temporary exec file and writes the settings back.
 void shutdownApp(App& app);

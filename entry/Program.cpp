@@ -7,20 +7,20 @@
 
 namespace sorv {
 
-void installFeatures(App& app)
+AppHooks featureHooks()
 {
-    AppHooks& h = app.hooks;
+    AppHooks h;
     h.loadTab[std::size_t(Tab::Profiles)] = loadProfilesTab;
     h.loadTab[std::size_t(Tab::Cache)] = loadCacheTab;
     h.loadTab[std::size_t(Tab::Demo)] = loadDemoTab;
     h.wireMainWindow = {wireProfiles, wireCache, wireDemo};
     h.openPreferences = openPreferences;
+    return h;
 }
 
 void startProgram(App& app)
 {
-    installFeatures(app);
-    startup(app);
+    startup(app, featureHooks());
 }
 
 } // namespace sorv

@@ -8,10 +8,10 @@
 
 namespace sorv {
 
-// Fills app.hooks with every feature.
-void installFeatures(App& app);
+// The hooks of every feature.
+AppHooks featureHooks();
 
-// installFeatures, then startup(): the main window is shown when it returns.
+// startup() with featureHooks(): the main window is shown when it returns.
 void startProgram(App& app);
 
 } // namespace sorv

@@ -18,7 +18,7 @@ TEST(AppHooks, ARunWithoutFeaturesShowsTheMainWindowWithEmptyPages)
     box.writeSettings();
     forms::ScriptedDialogs dialogs;
     App app(dialogs);
-    startup(app);
+    startup(app, {});
     ASSERT_TRUE(app.main);
     EXPECT_EQ(app.main->ctl("lstProfiles").listCount(), 0);
     EXPECT_EQ(app.main->defaultButton(), &app.main->ctl("btnGo", 0));

@@ -212,7 +212,7 @@ TEST(Shutdown, AnUnreadableSettingsFileIsNotOverwritten)
     box.write("tool/Sorv2004.ini", original);
     ScriptedDialogs dialogs;
     App app(dialogs);
-    startup(app);
+    startup(app, {});
     app.settingsUnreadable = true; // as when reading failed after the file was found
     shutdownApp(app);
     EXPECT_EQ(box.read("tool/Sorv2004.ini"), original);
