@@ -68,6 +68,8 @@ std::vector<std::string> childEnvironment(const fs::path& tool)
         "SORVANE_HOME=" + tool.string(),
         "DISPLAY=" + gServer->display(),
         "QT_QPA_PLATFORM=xcb",
+        // No session bus: nothing is started to provide one.
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (gRoot / "run" / "no-bus").string(),
     };
 }
 
@@ -131,7 +133,9 @@ void BM_StartupToMainWindowMapped(benchmark::State& state)
         state.SkipWithError("scripts/make-sample failed");
         return;
     }
-    timeToMap(state, {(gBin / "Sorvane2004").string()}, sample / "tool");
+    // SORVANE_BENCH_PROGRAM names another build of the program to time.
+    const char* other = std::getenv("SORVANE_BENCH_PROGRAM");
+    timeToMap(state, {other && *other ? std::string(other) : (gBin / "Sorvane2004").string()}, sample / "tool");
 }
 BENCHMARK(BM_StartupToMainWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
