@@ -294,10 +294,12 @@ bool ownName(const std::string& lower)
 }
 
 // The theme's icon for the first of `names` it has, or a null icon. With no
-// theme set there is nothing to look up.
+// desktop theme set (none, or only "hicolor", which holds the programs' own
+// icons and no action pictures) there is nothing to look up.
 QIcon fromTheme(const std::vector<std::string>& names)
 {
-    if (QIcon::themeName().isEmpty()) return QIcon();
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) return QIcon();
     for (const std::string& n : names) {
         const QString qn = QString::fromStdString(n);
         QIcon icon = QIcon::fromTheme(qn);
