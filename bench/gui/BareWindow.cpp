@@ -9,7 +9,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     int w = 385, h = 427;
-    if (argc > 1) std::sscanf(argv[1], "%dx%d", &w, &h);
+    if (argc > 1)
+        std::sscanf(argv[1], "%dx%d", &w, &h);
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.setFixedSize(w, h);

@@ -17,9 +17,9 @@
 #include <ini.h>
 
 #include <climits>
-#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -33,15 +33,16 @@ namespace fs = std::filesystem;
 namespace {
 
 bench::XServer* gServer = nullptr;
-fs::path gRoot;      // temporary folder of the run
-fs::path gBin;       // the folder of this program, the program and the anchor
+fs::path gRoot;              // temporary folder of the run
+fs::path gBin;               // the folder of this program, the program and the anchor
 int gWidth = 0, gHeight = 0; // the main window's size once seen
 
 fs::path selfFolder()
 {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return fs::current_path();
+    if (n <= 0)
+        return fs::current_path();
     buf[n] = 0;
     return fs::path(buf).parent_path();
 }
@@ -52,7 +53,8 @@ fs::path makeSample(const std::string& name)
     const fs::path dest = gRoot / name;
     const std::string cmd = "SORVANE_BIN='" + gBin.string() + "' '" SORVANE_SOURCE_DIR "/scripts/make-sample' '" +
                             dest.string() + "' >/dev/null";
-    if (std::system(cmd.c_str()) != 0) return {};
+    if (std::system(cmd.c_str()) != 0)
+        return {};
     return dest;
 }
 
@@ -76,8 +78,10 @@ std::vector<std::string> childEnvironment(const fs::path& tool)
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : env)
+        e.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
     e.push_back(nullptr);
     posix_spawn_file_actions_t fa;
@@ -85,7 +89,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
 }
@@ -175,7 +180,8 @@ void BM_CacheTab100k(benchmark::State& state)
             win->repaint();
             QApplication::processEvents();
         }
-        if (list.listCount() != bench::GeneratedCacheIni::kEntries) state.SkipWithError("the list is not full");
+        if (list.listCount() != bench::GeneratedCacheIni::kEntries)
+            state.SkipWithError("the list is not full");
         state.counters["rss_growth_MB"] = double(bench::residentKb(::getpid()) - before) / 1024.0;
         state.SetItemsProcessed(state.iterations() * bench::GeneratedCacheIni::kEntries);
         dialogs.closeAll();
@@ -186,7 +192,8 @@ BENCHMARK(BM_CacheTab100k)->Unit(benchmark::kMillisecond);
 int keepName(void* user, const char* section, const char* name, const char* value)
 {
     auto* names = static_cast<std::vector<std::string>*>(user);
-    if (name && std::string_view(section) == "Cache") names->emplace_back(value);
+    if (name && std::string_view(section) == "Cache")
+        names->emplace_back(value);
     return 1;
 }
 
@@ -196,11 +203,13 @@ void BM_InihCacheIni100k(benchmark::State& state)
     std::size_t n = 0;
     for (auto _ : state) {
         std::vector<std::string> names;
-        if (ini_parse(file.c_str(), keepName, &names) != 0) state.SkipWithError("inih failed");
+        if (ini_parse(file.c_str(), keepName, &names) != 0)
+            state.SkipWithError("inih failed");
         n = names.size();
         benchmark::DoNotOptimize(names);
     }
-    if (n != std::size_t(bench::GeneratedCacheIni::kEntries)) state.SkipWithError("inih did not read every entry");
+    if (n != std::size_t(bench::GeneratedCacheIni::kEntries))
+        state.SkipWithError("inih did not read every entry");
     state.SetItemsProcessed(state.iterations() * std::int64_t(n));
 }
 BENCHMARK(BM_InihCacheIni100k)->Unit(benchmark::kMillisecond);
@@ -210,9 +219,11 @@ BENCHMARK(BM_InihCacheIni100k)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     char tmpl[] = "/tmp/sorvane-bench-gui-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 1;
+    if (!::mkdtemp(tmpl))
+        return 1;
     gRoot = tmpl;
-    for (const char* d : {"home", "config", "cache", "run", "wine"}) fs::create_directories(gRoot / d);
+    for (const char* d : {"home", "config", "cache", "run", "wine"})
+        fs::create_directories(gRoot / d);
     ::chmod((gRoot / "run").c_str(), 0700);
     gBin = selfFolder();
 
@@ -225,7 +236,8 @@ int main(int argc, char** argv)
     gServer = &server;
     for (const auto& kv : childEnvironment(gRoot / "home")) {
         const auto eq = kv.find('=');
-        if (kv.compare(0, eq, "PATH") != 0) ::setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
+        if (kv.compare(0, eq, "PATH") != 0)
+            ::setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
     }
 
     int rc = 0;
@@ -234,8 +246,10 @@ int main(int argc, char** argv)
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setQuitOnLastWindowClosed(false);
         benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) rc = 1;
-        else benchmark::RunSpecifiedBenchmarks();
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            rc = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
     std::error_code ec;

@@ -3,8 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
@@ -18,11 +18,13 @@ XServer::XServer()
     for (int n = 150; n < 250; ++n) {
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (::access(lock.c_str(), F_OK) == 0 || ::access(sock.c_str(), F_OK) == 0) continue;
+        if (::access(lock.c_str(), F_OK) == 0 || ::access(sock.c_str(), F_OK) == 0)
+            continue;
         display_ = ":" + std::to_string(n);
         break;
     }
-    if (display_.empty()) return;
+    if (display_.empty())
+        return;
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -34,15 +36,18 @@ XServer::XServer()
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    if (pid < 0) return;
+    if (pid < 0)
+        return;
     pid_ = pid;
     for (int i = 0; i < 100; ++i) {
         xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
         const bool up = !xcb_connection_has_error(c);
         xcb_disconnect(c);
-        if (up) return;
+        if (up)
+            return;
         int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) break;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ::kill(pid_, SIGTERM);
@@ -52,7 +57,8 @@ XServer::XServer()
 
 XServer::~XServer()
 {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0)
+        return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
 }
@@ -73,12 +79,14 @@ MapWatch::MapWatch(const std::string& display)
 
 MapWatch::~MapWatch()
 {
-    if (conn_) xcb_disconnect(conn_);
+    if (conn_)
+        xcb_disconnect(conn_);
 }
 
 void MapWatch::drain()
 {
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn_)) std::free(ev);
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn_))
+        std::free(ev);
 }
 
 MapWatch::Mapped MapWatch::waitForMap(pid_t child, std::chrono::milliseconds limit)
@@ -95,7 +103,8 @@ MapWatch::Mapped MapWatch::waitForMap(pid_t child, std::chrono::milliseconds lim
                     out.at = std::chrono::steady_clock::now();
                     const xcb_window_t w = m->window;
                     std::free(ev);
-                    if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr)) {
+                    if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w),
+                                                                             nullptr)) {
                         out.width = g->width;
                         out.height = g->height;
                         std::free(g);
@@ -106,7 +115,8 @@ MapWatch::Mapped MapWatch::waitForMap(pid_t child, std::chrono::milliseconds lim
             std::free(ev);
         }
         int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return out;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return out;
         ::poll(&pfd, 1, 5);
     }
     return out;
@@ -117,7 +127,8 @@ long residentKb(pid_t pid)
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
     return 0;
 }
 
