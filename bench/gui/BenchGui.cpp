@@ -58,11 +58,11 @@ fs::path makeSample(const std::string& name)
     return dest;
 }
 
-std::vector<std::string> childEnvironment(const fs::path& tool)
+std::vector<std::string> childEnvironment(const fs::path& tool, const fs::path& home)
 {
     return {
         "PATH=/usr/local/bin:/usr/bin:/bin",
-        "HOME=" + (gRoot / "home").string(),
+        "HOME=" + home.string(),
         "XDG_CONFIG_HOME=" + (gRoot / "config").string(),
         "XDG_CACHE_HOME=" + (gRoot / "cache").string(),
         "XDG_RUNTIME_DIR=" + (gRoot / "run").string(),
@@ -97,14 +97,15 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 // Starts `argv` and times it from the start of the process to its first
 // top-level window mapped; the process is then ended.
-void timeToMap(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& tool)
+void timeToMap(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& tool,
+               const fs::path& home)
 {
     bench::MapWatch watch(gServer->display());
     if (!watch.ok()) {
         state.SkipWithError("cannot reach the X server");
         return;
     }
-    const auto env = childEnvironment(tool);
+    const auto env = childEnvironment(tool, home);
     long rssKb = 0;
     for (auto _ : state) {
         watch.drain();
@@ -131,6 +132,22 @@ void timeToMap(benchmark::State& state, const std::vector<std::string>& argv, co
     state.counters["rss_MB"] = double(rssKb) / 1024.0;
 }
 
+// The home folder of a run: "home", or with `userIcons` "home-icons", a
+// home whose ~/.local/share/icons holds a hicolor theme without an icon
+// cache, as programs installed for one user leave it on many desktops.
+fs::path homeFor(bool userIcons)
+{
+    if (!userIcons)
+        return gRoot / "home";
+    const fs::path home = gRoot / "home-icons";
+    const fs::path theme = home / ".local/share/icons/hicolor";
+    std::error_code ec;
+    fs::create_directories(theme / "48x48/apps", ec);
+    fs::copy_file("/usr/share/icons/hicolor/index.theme", theme / "index.theme", fs::copy_options::skip_existing, ec);
+    return home;
+}
+
+// Arg 0: a plain home folder; 1: a home with a user icon folder.
 void BM_StartupToMainWindowMapped(benchmark::State& state)
 {
     static const fs::path sample = makeSample("start");
@@ -140,17 +157,30 @@ void BM_StartupToMainWindowMapped(benchmark::State& state)
     }
     // SORVANE_BENCH_PROGRAM names another build of the program to time.
     const char* other = std::getenv("SORVANE_BENCH_PROGRAM");
-    timeToMap(state, {other && *other ? std::string(other) : (gBin / "Sorvane2004").string()}, sample / "tool");
+    timeToMap(state, {other && *other ? std::string(other) : (gBin / "Sorvane2004").string()}, sample / "tool",
+              homeFor(state.range(0) != 0));
 }
-BENCHMARK(BM_StartupToMainWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartupToMainWindowMapped)
+    ->ArgName("user_icons")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_BareQtWindowMapped(benchmark::State& state)
 {
     const std::string size = std::to_string(gWidth ? gWidth : 385) + "x" + std::to_string(gHeight ? gHeight : 427);
     state.SetLabel(size);
-    timeToMap(state, {(gBin / "bare-qt-window").string(), size}, gRoot / "home");
+    timeToMap(state, {(gBin / "bare-qt-window").string(), size}, gRoot / "home", homeFor(state.range(0) != 0));
 }
-BENCHMARK(BM_BareQtWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQtWindowMapped)
+    ->ArgName("user_icons")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // The Cache tab shown over a 100,000-entry Cache.ini in the real window:
 // the tab's loading steps, then the window painted.
@@ -234,7 +264,7 @@ int main(int argc, char** argv)
         return 1;
     }
     gServer = &server;
-    for (const auto& kv : childEnvironment(gRoot / "home")) {
+    for (const auto& kv : childEnvironment(gRoot / "home", gRoot / "home")) {
         const auto eq = kv.find('=');
         if (kv.compare(0, eq, "PATH") != 0)
             ::setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
