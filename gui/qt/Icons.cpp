@@ -353,7 +353,7 @@ QIcon programIcon()
     // when it is first drawn.
     static const QIcon icon = [] {
         QIcon i;
-        for (int s : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        for (int s : {16, 22, 24, 32, 48, 64, 128}) {
             const QString file = QStringLiteral(":/icons/%1x%1/sorvane2004.png").arg(s);
             if (QFile::exists(file)) i.addFile(file, QSize(s, s));
         }
