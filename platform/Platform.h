@@ -60,6 +60,10 @@ std::optional<std::time_t> fileModificationTime(const std::string& path);
 // Local broken-down time of `t` (the desktop's time zone).
 std::tm localTime(std::time_t t);
 
+// copyFile and writeFileAtomic never replace a read-only file (one without
+// any write permission bit, whoever runs the program): they fail with the
+// reason "File is read-only". Both write to a temporary `.<name>.<pid>-<n>.tmp`
+// beside the target and first remove such temporaries whose process has ended.
 Result copyFile(const std::string& from, const std::string& to);   // replaces `to`
 Result renameFile(const std::string& from, const std::string& to); // refuses an existing `to`
 Result deleteFile(const std::string& path);
@@ -155,7 +159,9 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
 // Windows' WritePrivateProfileString contract: sets one key, creating the
 // file, the section (at the end) and the key (at the end of its section)
 // when missing; every other byte of the file, its line ends included, stays
-// as it was. Written atomically.
+// as it was. Written atomically. A failure gives `ok` false and the reason
+// in `error` ("File is read-only", "Permission denied", ...); the file is
+// then left as it was.
 Result writePrivateProfileString(const std::string& section, const std::string& key,
                                  const std::string& value, const std::string& path);
 

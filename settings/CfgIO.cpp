@@ -144,7 +144,11 @@ bool CCfgIO::readCfg(const std::string& sFile, const std::string& sPath)
 
 void CCfgIO::parse(const std::string& bytes)
 {
-    const std::string_view text = bytes;
+    std::string_view text = bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+        byteOrderMark_ = true;
+    }
     int current = 0;            // position of the current section, 0 before it is needed
     std::string currentName;    // "" until the first header
     bool sawCr = false, sawLf = false;
@@ -197,7 +201,9 @@ std::string CCfgIO::serialize() const
             size += s.keys[j].size() + 1 + s.values[j].size() + eol.size();
     }
     std::string out;
-    out.reserve(size);
+    out.reserve(size + 3);
+    if (byteOrderMark_)
+        out += "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
         if (i > 0)

@@ -51,9 +51,11 @@ public:
     LineEnd lineEnd() const { return lineEnd_; }
     void setLineEnd(LineEnd e) { lineEnd_ = e; }
 
-    // The on-disk form of the whole store.
+    // The on-disk form of the whole store; it begins with the UTF-8
+    // byte-order mark when a text read into the store began with one.
     std::string serialize() const;
     // Merges text in the on-disk form, as readCfg does with a file's bytes.
+    // A UTF-8 byte-order mark at its start is no part of the first line.
     void parse(const std::string& bytes);
 
     // The composed path of sPath + sFile, as readCfg and writeCfg use it.
@@ -98,6 +100,7 @@ private:
     bool readCrLf_ = false; // a read met a CR LF or a lone CR
     bool readLf_ = false;   // a read met a lone LF
     LineEnd lineEnd_ = LineEnd::CrLf;
+    bool byteOrderMark_ = false; // a read began with the UTF-8 byte-order mark
 };
 
 } // namespace sorv

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +20,62 @@ namespace {
 
 std::atomic<unsigned> tempCounter{0};
 
+// The name part the temporaries of a target share: "." + name + ".".
+std::string tempPrefixOf(const std::string& native)
+{
+    return "." + lastNameOf(native).substr(0, 200) + ".";
+}
+
+bool allDigits(std::string_view s)
+{
+    if (s.empty() || s.size() > 18)
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// Removes the temporaries `.<name>.<pid>-<n>.tmp` beside `native` that a
+// process left behind which no longer runs (a killed write).
+void removeStaleTemporaries(const std::string& native)
+{
+    const std::string dir = parentOf(native);
+    const std::string prefix = tempPrefixOf(native);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    const long self = long(::getpid());
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
+            continue;
+        std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        auto dash = rest.find('-');
+        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
+            !allDigits(rest.substr(dash + 1)))
+            continue;
+        const long pid = std::stol(std::string(rest.substr(0, dash)));
+        if (pid <= 0 || pid == self || pid > 0x7fffffffL)
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        const std::string path = dir + "/" + std::string(name);
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+    }
+    ::closedir(d);
+}
+
 // Creates a fresh temporary file beside `native`, hidden by its leading dot
 // so that folder listings do not show it. -1 and errno on failure.
 int openTempBeside(const std::string& native, std::string& temp)
 {
     std::string dir = parentOf(native);
-    std::string base = lastNameOf(native).substr(0, 200);
+    std::string prefix = tempPrefixOf(native);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" +
+        temp = dir + "/" + prefix + std::to_string(::getpid()) + "-" +
                std::to_string(tempCounter++) + ".tmp";
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -75,9 +125,15 @@ std::string writeTarget(const std::string& native)
 }
 
 // Fills the temporary file through `fill`, then renames it over `target`.
+// A target without any write permission bit is read-only, for every user:
+// it is not replaced (kReadOnly).
 template <class Fill>
 int replaceAtomically(const std::string& target, const struct stat* keepMode, Fill fill)
 {
+    removeStaleTemporaries(target);
+    struct stat now {};
+    if (::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode) && (now.st_mode & 0222) == 0)
+        return kReadOnly;
     std::string temp;
     int fd = openTempBeside(target, temp);
     if (fd < 0)
@@ -101,6 +157,11 @@ int replaceAtomically(const std::string& target, const struct stat* keepMode, Fi
 }
 
 } // namespace
+
+std::string errorText(int err)
+{
+    return err == kReadOnly ? std::string("File is read-only") : errnoText(err);
+}
 
 int readNative(const std::string& native, std::string& out)
 {
@@ -223,7 +284,7 @@ Result copyFile(const std::string& from, const std::string& to)
         return 0;
     });
     ::close(in);
-    return err ? Result::failure(errnoText(err)) : Result::success();
+    return err ? Result::failure(errorText(err)) : Result::success();
 }
 
 Result renameFile(const std::string& from, const std::string& to)
@@ -294,7 +355,7 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
 Result writeFileAtomic(const std::string& path, const std::string& bytes)
 {
     if (int err = writeNativeAtomic(toNative(path), bytes))
-        return Result::failure(errnoText(err));
+        return Result::failure(errorText(err));
     return Result::success();
 }
 

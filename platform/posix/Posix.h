@@ -25,8 +25,13 @@ bool makeFoldersNative(const std::string& native);
 
 // Reads a whole native file into `out`; 0 or the errno value.
 int readNative(const std::string& native, std::string& out);
-// Atomic replacement of a native file; 0 or the errno value.
+// Atomic replacement of a native file; 0, the errno value, or kReadOnly
+// when the file has no write permission bit (it is then left alone).
+// Stale temporaries of killed writes beside it are removed first.
 int writeNativeAtomic(const std::string& native, std::string_view bytes);
+constexpr int kReadOnly = -1000;
+// errnoText, and "File is read-only" for kReadOnly.
+std::string errorText(int err);
 
 // The folder part of a native path ("." when it has none) and the last name.
 std::string parentOf(const std::string& native);

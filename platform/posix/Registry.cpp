@@ -477,8 +477,8 @@ long saveOwn(const Hive& hive)
 {
     std::string file = registryFile();
     if (int err = writeNativeAtomic(file, serializeHive(hive))) {
-        lastWriteError = file + ": " + errnoText(err);
-        return (err == EACCES || err == EPERM) ? REG_ACCESS_DENIED : kCannotWrite;
+        lastWriteError = file + ": " + errorText(err);
+        return (err == EACCES || err == EPERM || err == kReadOnly) ? REG_ACCESS_DENIED : kCannotWrite;
     }
     lastWriteError.clear();
     return REG_OK;

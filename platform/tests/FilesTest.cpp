@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using sorvtest::TempFolder;
@@ -112,6 +113,96 @@ TEST(AtomicWrite, FailureKeepsTheOldFile)
 
     t.mkdir("folder.ini");
     EXPECT_FALSE(plat::writeFileAtomic(t / "folder.ini", "x"));
+}
+
+// The id of a process that has ended.
+pid_t deadProcess()
+{
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST(AtomicWrite, ReadOnlyFileIsNotReplaced)
+{
+    // No write permission bit for anyone: read-only, also for root.
+    TempFolder t;
+    const std::string ini = t.write("System/User.ini", "[A]\r\nk=1\r\n");
+    const std::string pkg = t.write("System/Core.u", "installed");
+    t.write("Cache/ABC.uxx", "cached");
+    for (const auto& f : {ini, pkg})
+        ::chmod(f.c_str(), 0444);
+
+    auto whole = plat::writeFileAtomic(t / "System\\User.ini", "new");
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(whole.error, "File is read-only");
+    auto copy = plat::copyFile(t / "Cache\\ABC.uxx", t / "System\\Core.u");
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(copy.error, "File is read-only");
+    auto one = plat::writePrivateProfileString("A", "k", "2", t / "System\\User.ini");
+    EXPECT_FALSE(one);
+    EXPECT_EQ(one.error, "File is read-only");
+
+    EXPECT_EQ(t.read("System/User.ini"), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(t.read("System/Core.u"), "installed");
+    EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms(0444));
+    EXPECT_EQ(allNames(t / "System"), (std::vector<std::string>{"Core.u", "User.ini"}));
+
+    // A link to a read-only file is refused too; one write bit is enough.
+    fs::create_symlink(ini, t / "System/link.ini");
+    EXPECT_FALSE(plat::writeFileAtomic(t / "System\\link.ini", "new"));
+    EXPECT_EQ(t.read("System/User.ini"), "[A]\r\nk=1\r\n");
+    ::chmod(ini.c_str(), 0200);
+    EXPECT_TRUE(plat::writeFileAtomic(t / "System\\User.ini", "new"));
+    EXPECT_EQ(t.read("System/User.ini"), "new");
+}
+
+TEST(AtomicWrite, RemovesStaleTemporariesOfItsTarget)
+{
+    TempFolder t;
+    t.write("Sorv2004.ini", "old");
+    const std::string dead = std::to_string(deadProcess());
+    const std::string alive = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        ".Sorv2004.ini." + alive + "-1.tmp",     // its writer still runs
+        ".Sorv2004.ini." + own + "-9999.tmp",    // this process's own
+        ".Other.ini." + dead + "-1.tmp",         // another target's
+        ".Sorv2004.ini.x" + dead + "-1.tmp",     // not the pattern
+        ".Sorv2004.ini." + dead + "-1.tmp.bak",
+        ".Sorv2004.ini." + dead + ".tmp",
+        "Sorv2004.ini." + dead + "-1.tmp",
+    };
+    const std::vector<std::string> stale = {
+        ".Sorv2004.ini." + dead + "-0.tmp",
+        ".Sorv2004.ini." + dead + "-17.tmp",
+    };
+    for (const auto& n : kept)
+        t.write(n, "partial");
+    for (const auto& n : stale)
+        t.write(n, "partial");
+    t.mkdir("Cache");
+    t.write("Cache/.ABC.uxx." + dead + "-4.tmp", "partial package");
+    t.write("Cache/ABC.uxx", "package");
+    t.mkdir("Maps");
+    t.write("Maps/.DM-X.ut2." + dead + "-2.tmp", "partial package");
+
+    ASSERT_TRUE(plat::writeFileAtomic(t / "Sorv2004.ini", "new"));
+    std::vector<std::string> expected = kept;
+    expected.push_back("Cache");
+    expected.push_back("Maps");
+    expected.push_back("Sorv2004.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(allNames(t.path()), expected);
+
+    // A copy cleans up beside its target; a refused write cleans up too.
+    ASSERT_TRUE(plat::copyFile(t / "Cache\\ABC.uxx", t / "Maps\\DM-X.ut2"));
+    EXPECT_EQ(allNames(t / "Maps"), std::vector<std::string>{"DM-X.ut2"});
+    ::chmod((t / "Cache/ABC.uxx").c_str(), 0444);
+    EXPECT_FALSE(plat::writeFileAtomic(t / "Cache\\ABC.uxx", "x"));
+    EXPECT_EQ(allNames(t / "Cache"), std::vector<std::string>{"ABC.uxx"});
 }
 
 TEST(ReadFile, ReportsTheReason)

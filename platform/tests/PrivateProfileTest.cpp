@@ -45,12 +45,12 @@ TEST(PrivateProfileRead, WindowsContract)
         {"Engine.Engine", "Half", "", "\"open"},
         {"Engine.Engine", "Equals", "", "a=b"},
         {"Engine.Engine", "Empty", "default", ""},
-        {"Engine.Engine", "Later", "", "from the second block"},
+        {"Engine.Engine", "Later", "none", "none"}, // only the first section of a name counts
         {"URL", "Protocol", "", "unreal"},
         {"URL", "Missing", "30", "30"},
         {"URL", "Missing", "30  ", "30"},
         {"Missing", "Protocol", "d", "d"},
-        {"", "; comment", "d", "d"},
+        {"", "; comment", "d", "not a key"}, // a comment line is a key nobody asks for
         {"Engine.Engine", "RenderDevice", "", "D3D", 4},
         {"Engine.Engine", "RenderDevice", "", "", 0},
     };
@@ -61,6 +61,63 @@ TEST(PrivateProfileRead, WindowsContract)
     EXPECT_EQ(plat::getPrivateProfileString("S", "k", "", t / "system\\long.ini"), std::string(255, 'v'));
     EXPECT_EQ(plat::getPrivateProfileString("URL", "Protocol", "none", t / "System\\Missing.ini"), "none");
     EXPECT_EQ(plat::getPrivateProfileString("URL", "Protocol", "none", ""), "none");
+}
+
+// Files the game's other tools read through the Windows functions: the
+// stand-in finds what they find.
+TEST(PrivateProfileRead, LinesAsTheWindowsFunctionsSeeThem)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string file, section, key, def, expected;
+    } cases[] = {
+        {"a bare key hides a later one", "[A]\r\nk\r\nk=v\r\n", "A", "k", "d", "d"},
+        {"a bare key reads as the default", "[A]\r\nk\r\nk=v\r\n", "A", "k", "", ""},
+        {"bare key with blanks", "[A]\r\n  k \r\n", "A", "K", "30", "30"},
+        {"only the first section of a name", "[A]\nx=1\n[B]\n[a]\nk=2\n", "A", "k", "d", "d"},
+        {"the first section wins over a later one", "[a]\nk=1\n[A]\nk=2\n", "A", "k", "d", "1"},
+        {"empty key name", "[A]\r\n=v\r\n", "A", "", "d", "v"},
+        {"empty key name, blank key asked", "[A]\r\n  =  v\r\n", "A", " ", "d", "v"},
+        {"empty key name, empty value", "[A]\r\n  =  \r\n", "A", "", "d", ""},
+        {"a NUL ends a value", "[A]\nk=v\0w\n"s, "A", "k", "d", "v"},
+        {"a NUL ends a section name", "[A\0B]\nk=1\n"s, "A", "k", "d", "1"},
+        {"a NUL ends a key name", "[A]\n k\0z =3\n"s, "A", "k", "d", "3"},
+        {"keys before the first header", "top=1\n[A]\n[]\ntop=2\n", "", "top", "d", "1"},
+        {"'[' without ']' is a key line", "[C]\n[D\nd=1\n", "C", "d", "x", "1"},
+        {"the last ']' closes the name", "[F]]\nf=1\n[C]junk\nc=2\n", "F]", "f", "x", "1"},
+        {"text after ']'", "[F]]\nf=1\n[C]junk\nc=2\n", "c", "c", "x", "2"},
+        {"white space and ^Z are blanks", "\t[E]\x1a\ne=\t\"q\"\v\n", "E", "e", "", "q"},
+        {"a no-break space is not", "[A]\nk=\xa0v\xa0\n\xa0j=2\n", "A", "k", "", "\xa0v\xa0"},
+        {"a no-break space is part of a key", "[A]\nk=\xa0v\xa0\n\xa0j=2\n", "A", "j", "d", "d"},
+        {"a lone quote stays", "[A]\nq=\"\0\"\n"s, "A", "q", "", "\""},
+        {"the default loses its quotes", "[A]\n", "A", "none", "\"quoted\"  ", "quoted"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "", "1"},
+        {"UTF-8 byte-order mark before a key", "\xEF\xBB\xBFk=1\r\n", "", "k", "", "1"},
+        {"UTF-16 LE", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE9\0\xAC\x20\x2D\x4E=\0\x3D\xD8\x00\xDE\r\0\n\0"s,
+         "a", "K", "", "\xE9\x80?=??"},
+        {"UTF-16 BE", "\xFE\xFF\0[\0A\0]\0\n\0k\0=\0v\0\n"s, "A", "k", "", "v"},
+    };
+    for (const auto& tc : cases) {
+        TempFolder t;
+        const std::string path = t.write("game.ini", tc.file);
+        EXPECT_EQ(plat::getPrivateProfileString(tc.section, tc.key, tc.def, path), tc.expected) << tc.what;
+    }
+}
+
+TEST(PrivateProfileWrite, Utf16FilesAreNotWritten)
+{
+    using namespace std::string_literals;
+    TempFolder t;
+    const std::string utf16 = "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "1\0\r\0\n\0"s;
+    const std::string path = t.write("User.ini", utf16);
+    for (const char* key : {"k", "new"}) {
+        auto r = plat::writePrivateProfileString("A", key, "2", path);
+        EXPECT_FALSE(r) << key;
+        EXPECT_EQ(r.error, "File is UTF-16 text, which is not written");
+    }
+    EXPECT_EQ(t.read("User.ini"), utf16);
+    EXPECT_EQ(plat::getPrivateProfileString("A", "k", "", path), "1");
 }
 
 TEST(PrivateProfileWrite, ChangesOneKeyAndKeepsEveryOtherByte)
@@ -80,7 +137,14 @@ TEST(PrivateProfileWrite, ChangesOneKeyAndKeepsEveryOtherByte)
         {"no line end at the end", "[A]\nk=1", "A", "j", "2", "[A]\nk=1\nj=2"},
         {"new section, no line end at the end", "[A]\nk=1", "B", "x", "2", "[A]\nk=1\n\n[B]\nx=2\n"},
         {"CR-only file", "[A]\rk=1\r", "A", "j", "2", "[A]\rk=1\rj=2\r"},
-        {"key found in a repeated section", "[A]\nx=1\n[B]\n[a]\nk=1\n", "A", "k", "2", "[A]\nx=1\n[B]\n[a]\nk=2\n"},
+        {"a key of a repeated section goes to the first", "[A]\nx=1\n[B]\n[a]\nk=1\n", "A", "k", "2",
+         "[A]\nx=1\nk=2\n[B]\n[a]\nk=1\n"},
+        {"a key line without '=' gains one", "[A]\r\n  k  \r\nk=old\r\n", "A", "K", "v", "[A]\r\n  k=v\r\nk=old\r\n"},
+        {"blanks at the start of the value are not written", "[A]\nk=1\n", "A", "k", " \t v ", "[A]\nk=v \n"},
+        {"keys before the first header: the empty section", "k=1\n[A]\n", "", "j", "2", "k=1\nj=2\n[A]\n"},
+        {"empty section without keys", "\xEF\xBB\xBF[A]\n", "", "j", "2", "\xEF\xBB\xBFj=2\n[A]\n"},
+        {"a NUL ends a section name", std::string("[A\0B]\nk=1\n", 11), "a", "k", "2", std::string("[A\0B]\nk=2\n", 11)},
+        {"'[' without ']' is a key line", "[A]\n[B\nk=1\n", "A", "k", "2", "[A]\n[B\nk=2\n"},
         {"new key goes to the first of repeated sections", "[A]\nx=1\n[B]\n[a]\nk=1\n", "A", "new", "v",
          "[A]\nx=1\nnew=v\n[B]\n[a]\nk=1\n"},
         {"byte-order mark kept", "\xEF\xBB\xBF[A]\nk=1\n", "A", "k", "2", "\xEF\xBB\xBF[A]\nk=2\n"},
@@ -92,7 +156,10 @@ TEST(PrivateProfileWrite, ChangesOneKeyAndKeepsEveryOtherByte)
         t.write("f.ini", tc.before);
         ASSERT_TRUE(plat::writePrivateProfileString(tc.section, tc.key, tc.value, t / "F.INI")) << tc.what;
         EXPECT_EQ(t.read("f.ini"), tc.after) << tc.what;
-        EXPECT_EQ(plat::getPrivateProfileString(tc.section, tc.key, "?", t / "f.ini"), tc.value) << tc.what;
+        std::string expected = tc.value;
+        expected.erase(0, expected.find_first_not_of(" \t"));
+        expected.erase(expected.find_last_not_of(" \t") + 1);
+        EXPECT_EQ(plat::getPrivateProfileString(tc.section, tc.key, "?", t / "f.ini"), expected) << tc.what;
     }
 }
 

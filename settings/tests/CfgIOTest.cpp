@@ -54,6 +54,12 @@ TEST(CfgIORead, LineRulesAndWrittenForm)
         {"mixed", "[A]\nk=v\r\nj=w\n", "[A]\r\nk=v\r\nj=w\r\n"},
         {"no line end at all", "[A]", "[A]\r\n"},
         {"CR LF is one line end, LF CR two", "[A]\n\rk=v\n\r", "[A]\r\nk=v\r\n"},
+        // A UTF-8 byte-order mark at the start is skipped and written back.
+        {"byte-order mark", "\xEF\xBB\xBF[Sorv.Default]\r\nUGame=UT2004\r\n",
+         "\xEF\xBB\xBF[Sorv.Default]\r\nUGame=UT2004\r\n"},
+        {"byte-order mark before a key", "\xEF\xBB\xBFk=v\r\n", "\xEF\xBB\xBF[]\r\nk=v\r\n"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        {"byte-order mark later is text", "[A]\r\n\xEF\xBB\xBFk=v\r\n", "[A]\r\n\xEF\xBB\xBFk=v\r\n"},
     };
     for (const auto& tc : cases)
         EXPECT_EQ(written(tc.in), tc.out) << tc.what;
@@ -196,6 +202,40 @@ TEST(CfgIOStore, SplitEqual)
         EXPECT_EQ(par, tc.par) << tc.in;
         EXPECT_EQ(val, tc.val) << tc.in;
     }
+}
+
+TEST(CfgIORead, ByteOrderMarkIsNoPartOfTheFirstSection)
+{
+    TempFolder t;
+    t.write("Sorv2004.ini", "\xEF\xBB\xBF[Sorv.Default]\r\nUGame=UT2003\r\n\r\n[Sorv.Paths]\r\nUPath=C:\\UT\\\r\n");
+    CCfgIO c;
+    ASSERT_TRUE(c.readCfg("Sorv2004.ini", t.path()));
+    EXPECT_EQ(c.getValue("Sorv.Default", "UGame"), "UT2003");
+    EXPECT_EQ(c.sectionName(1), "Sorv.Default");
+    EXPECT_EQ(c.sectionCount(), 2);
+    c.setValue("Sorv.Default", "UGame", "UT2004");
+    c.writeCfg("Sorv2004.ini", t.path());
+    EXPECT_EQ(t.read("Sorv2004.ini"),
+              "\xEF\xBB\xBF[Sorv.Default]\r\nUGame=UT2004\r\n\r\n[Sorv.Paths]\r\nUPath=C:\\UT\\\r\n");
+}
+
+TEST(CfgIOWrite, ReadOnlyFileIsLeftAlone)
+{
+    // No write permission bit: the file stays, for root too.
+    TempFolder t;
+    const std::string file = t.write("Cache.ini", "[Cache]\r\nA=a.u\r\n");
+    ::chmod(file.c_str(), 0444);
+    CCfgIO c;
+    ASSERT_TRUE(c.readCfg("Cache.ini", t.path()));
+    c.valueDel("Cache", "A");
+    try {
+        c.writeCfg("Cache.ini", t.path());
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const sorv::CfgWriteError& e) {
+        EXPECT_EQ(e.path(), file);
+        EXPECT_EQ(e.reason(), "File is read-only");
+    }
+    EXPECT_EQ(t.read("Cache.ini"), "[Cache]\r\nA=a.u\r\n");
 }
 
 TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
