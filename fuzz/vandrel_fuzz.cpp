@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char *level = new char[VD_TEXT_CHARS + 1]();
     PackInfo record{guid, package, 0, 0, 0, fileName, 0, level};
     int calls = 0;
-    for (int32_t r = FindFirstPack("input.demo4", w.folder.c_str(), &record); r == 1; r = FindNextPack(&record)) {
+    for (int32_t r = FindFirstPack("input.demo4", w.folder.c_str(), &record); r == VD_RECORD; r = FindNextPack(&record)) {
         checkText(guid, VD_GUID_CHARS + 1);
         checkText(package, VD_TEXT_CHARS + 1);
         checkText(fileName, VD_TEXT_CHARS + 1);

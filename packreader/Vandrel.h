@@ -5,8 +5,8 @@
  * under its plain name. Text is zero-terminated 8-bit ANSI.
  *
  * The library keeps its state in process-wide variables and allocates nothing: one walk
- * runs at a time, from one thread. Results are small integers: 1 a record was filled,
- * 0 end or refusal, -2 a file cannot be opened or created, -3 end of file.
+ * runs at a time, from one thread. Results are small integers, named by the VD_ constants
+ * below; the comment after each prototype states which ones it returns.
  *
  * Failures are reported through the message handler (see Vd_SetMessageHandler) with the
  * title "UTVandrel" (the end-of-file note of the dump uses "FINE...").
@@ -35,6 +35,18 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/*
+ * Results. The values are part of the interface and never change; some share a value
+ * because each export returns only a few of them.
+ */
+#define VD_RECORD 1          /* FindFirstPack, FindNextPack: a record was filled */
+#define VD_CLOSED 1          /* FindClosePack: the walk is closed */
+#define VD_WALK_END 0        /* FindFirstPack, FindNextPack: no record, the walk is over */
+#define VD_OK 0              /* Vd_GetFileInfo: dump written; Vd_DecodeSinglePacket: done */
+#define VD_FILE_ERROR (-2)   /* a file cannot be opened, created or written */
+#define VD_REFUSED (-2)      /* Vd_DecodeSinglePacket: the region was not accepted */
+#define VD_END_OF_FILE (-3)  /* the file ended inside a frame */
 
 /* Buffer sizes the caller provides, in characters, without the terminating zero. */
 #define VD_GUID_CHARS 64
@@ -75,36 +87,41 @@ typedef struct PackInfo {
     char *szLevel;
 } PackInfo;
 
+VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder, PackInfo *record);
 /*
  * Opens the demo folder + fileName (folder must end with a path separator; nothing is put
- * between them) and returns the result of a first FindNextPack.
- *   1  a record was filled
- *   0  no record: the walk is over, or the file is not a demo this library reads
- *      (the first packet's header bytes are wrong: warning "Specified file doesn't seem
- *      an UT2003 Demo.")
- *  -2  the file cannot be opened, or its full path has more than VD_MAX_PATH_CHARS
- *      characters (warning "Unable to open specified file.\n\nFullPath: %s"); the
- *      record is untouched
- *  -3  the file ended inside a frame (information "Read: %ld")
- * A walk still open is closed first. Call FindClosePack after every result.
+ * between them) and returns the result of a first FindNextPack. A walk still open is closed
+ * first. Call FindClosePack after every result.
+ *
+ * Returns VD_RECORD if a record was filled; VD_WALK_END if there is no record: the walk is
+ * over, or the file is not a demo this library reads (the first packet's header bytes are
+ * wrong: warning "Specified file doesn't seem an UT2003 Demo."); VD_FILE_ERROR if the file
+ * cannot be opened, is not an ordinary file (a folder, a FIFO or a device), or its full path
+ * has more than VD_MAX_PATH_CHARS characters (warning "Unable to open specified
+ * file.\n\nFullPath: %s"; the record is untouched); VD_END_OF_FILE if the file ended inside
+ * a frame (information "Read: %ld").
  */
-VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder, PackInfo *record);
 
+VD_EXPORT int32_t VD_API FindNextPack(PackInfo *record);
 /*
  * Fills the record from the next control message. The first six fields are cleared
- * first; nTickRate and szLevel keep what they hold unless the message carries them.
- *   1  a record was filled: call again
- *   0  the walk is over: the welcome message was read (its level and tick rate are in
- *      the record), or a packet or message was refused
- *  -3  the file ended inside a frame (information "Read: %ld")
- * After any result other than 1, and when no walk is open, further calls return 0 and
- * leave the record untouched.
+ * first; nTickRate and szLevel keep what they hold unless the message carries them. The
+ * tokens of a message are read into the record before its length is used, so a message
+ * whose length cannot be followed still leaves its values in the record.
+ *
+ * Returns VD_RECORD if a record was filled (call again); VD_WALK_END if the walk is over:
+ * the welcome message was read (its level and tick rate are in the record), or a packet or
+ * message was refused; VD_END_OF_FILE if the file ended inside a frame (information
+ * "Read: %ld"). After any result other than VD_RECORD, and when no walk is open, further
+ * calls return VD_WALK_END and leave the record untouched.
  */
-VD_EXPORT int32_t VD_API FindNextPack(PackInfo *record);
 
-/* Ends the walk and closes the file; touches no record. Returns 1. */
 VD_EXPORT int32_t VD_API FindClosePack(void);
+/*
+ * Ends the walk and closes the file; touches no record. Returns VD_CLOSED.
+ */
 
+VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char *buffer, int32_t length, int32_t shift);
 /*
  * Realigns the bits of a region in place.
  *   buffer  first byte of the region
@@ -112,35 +129,45 @@ VD_EXPORT int32_t VD_API FindClosePack(void);
  *   shift   1 to 23: the shift to apply; 0 or less: chosen from the region's last byte
  *           (0x80, 0x40, 0x20, 0x10, 0x08 or 0x04 give 9 to 14), and that byte becomes the
  *           remembered terminator
- * Returns 0 when the region was rewritten; -2 for a length of 0 or less, a null buffer, a
- * shift above 23, or a last byte that is not an accepted terminator. On -2 nothing is
- * touched.
+ *
+ * Returns VD_OK if the region was rewritten; VD_REFUSED for a length of 0 or less, a null
+ * buffer, a shift above 23, or a last byte that is not an accepted terminator. On
+ * VD_REFUSED nothing is touched.
  */
-VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char *buffer, int32_t length, int32_t shift);
 
+VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder);
 /*
  * Decodes every frame of the demo folder + fileName and writes the words of its
  * messages, one per line ("\r\n"), each message followed by a line of 50 hyphens, to the
- * demo's path with "packs.txt" appended (replaced if present).
- * Returns 0 when the dump was written (whatever ended it; the end of the file shows the
- * information "Letti: %ld" titled "FINE..."), -2 when the demo cannot be opened or its
- * path has more than VD_MAX_DUMP_DEMO_PATH_CHARS characters ("Unable to open specified
- * file.\n\nFullPath: %s") or the dump cannot be created ("Unable to create output
- * file.\n\nFullPath: %s").
+ * demo's path with "packs.txt" appended (replaced if present). No header bytes are checked:
+ * each packet is decoded whole, and its messages follow each other from offset 7, each
+ * after two bytes and up to its zero byte, until a zero byte or the packet's end. Two bytes
+ * that end the packet give an empty message (its line of hyphens is still written); a
+ * packet too short to hold offset 7 ends only its own walk.
+ *
+ * Returns VD_OK if the dump was written: the end of the file (information "Letti: %ld"
+ * titled "FINE..."), a packet longer than 512 bytes or one the decoder refuses (an empty
+ * packet too) ends it.
+ * Returns VD_FILE_ERROR if the demo cannot be opened, is not an ordinary file, or its path
+ * has more than VD_MAX_DUMP_DEMO_PATH_CHARS characters (warning "Unable to open specified
+ * file.\n\nFullPath: %s"); if the dump cannot be created or names something other than an
+ * ordinary file ("Unable to create output file.\n\nFullPath: %s"); or if writing the dump
+ * fails, for instance on a full disk or at the file-size limit ("Unable to write output
+ * file.\n\nFullPath: %s"): the dump then keeps what was written before the failure.
  */
-VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder);
 
+typedef int(VD_API *VdMessageHandler)(const char *text, const char *title, unsigned int type);
 /*
  * Receives the library's messages: text, title and message-box style bits
  * (VD_MB_ICONWARNING or VD_MB_ICONINFORMATION, OK button). The result is ignored.
  */
-typedef int(VD_API *VdMessageHandler)(const char *text, const char *title, unsigned int type);
 
+VD_EXPORT void VD_API Vd_SetMessageHandler(VdMessageHandler handler);
 /*
  * Installs the handler for every later message; a null handler restores the default:
  * a message box without an owner on Windows, one line on standard error elsewhere.
+ * Returns nothing.
  */
-VD_EXPORT void VD_API Vd_SetMessageHandler(VdMessageHandler handler);
 
 /* Function-pointer types for binding the exports by name. */
 typedef int32_t(VD_API *PFN_FindFirstPack)(const char *, const char *, PackInfo *);

@@ -86,7 +86,7 @@ void BM_Walk300Packages(benchmark::State &state)
     PackInfo record{guid, package, 0, 0, 0, fileName, 0, level};
     for (auto _ : state) {
         int records = 0;
-        for (int32_t r = FindFirstPack("walk.demo4", f.folder.c_str(), &record); r == 1; r = FindNextPack(&record))
+        for (int32_t r = FindFirstPack("walk.demo4", f.folder.c_str(), &record); r == VD_RECORD; r = FindNextPack(&record))
             ++records;
         FindClosePack();
         if (records != 300)
@@ -110,7 +110,7 @@ void BM_Dump100MB(benchmark::State &state)
 {
     Files &f = files();
     for (auto _ : state) {
-        if (Vd_GetFileInfo("dump.demo4", f.folder.c_str()) != 0)
+        if (Vd_GetFileInfo("dump.demo4", f.folder.c_str()) != VD_OK)
             state.SkipWithError("dump failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.dumpSize));

@@ -60,7 +60,7 @@ unsigned rememberedTerminator() { return g_bRememberedTerminator; }
 int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
 {
     if (pbRegion == nullptr || dwLength <= 0 || nShift > 23)
-        return -2;
+        return VD_REFUSED;
     bool bChosen = false;
     unsigned char bTerminator = 0;
     if (nShift <= 0) {
@@ -72,7 +72,7 @@ int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
         case 0x10: nShift = 12; break;
         case 0x08: nShift = 13; break;
         case 0x04: nShift = 14; break;
-        default: return -2;
+        default: return VD_REFUSED;
         }
         bChosen = true;
     }
@@ -85,7 +85,7 @@ int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
     }
     if (bChosen)
         g_bRememberedTerminator = bTerminator;
-    return 0;
+    return VD_OK;
 }
 
 namespace {

@@ -71,53 +71,56 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
         !openForReading(g_szDemoPath, &hDemo)) {
         showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s",
                     folder ? folder : "", fileName ? fileName : "");
-        return -2;
+        return VD_FILE_ERROR;
     }
     joinPath(g_szDumpPath, g_szDemoPath, "packs.txt", kPathBuffer - 1);
     DumpWriter out{FileHandle{}, g_abWriteBuffer, static_cast<int32_t>(sizeof(g_abWriteBuffer))};
     if (!createForWriting(g_szDumpPath, &out.hFile)) {
         closeFile(&hDemo);
         showMessage(kWarning, kTitle, "Unable to create output file.\n\nFullPath: %s", g_szDumpPath);
-        return -2;
+        return VD_FILE_ERROR;
     }
 
     FrameSource source;
     source.hFile = hDemo;
     source.pbBuffer = g_abReadBuffer;
     source.dwCapacity = static_cast<int32_t>(sizeof(g_abReadBuffer));
-    for (;;) {
-        Frame frame;
+    bool bEndOfFile = false;
+    Frame frame;
+    while (!out.bFailed) {
         FrameStatus status = readFrame(&source, g_abPacket, &frame);
         if (status == FrameStatus::EndOfFile) {
-            out.flush();
-            showMessage(kInformation, "FINE...", "Letti: %ld", static_cast<long>(frame.dwLastRead));
+            bEndOfFile = true;
             break;
         }
         if (status == FrameStatus::TooLong)
             break;
         const int32_t dwSize = frame.dwPacketSize;
-        // Messages start at offset 7; a shorter packet ends the dump like a refused one.
-        if (dwSize < 7)
-            break;
         g_abPacket[dwSize] = 0;
-        if (decodeRegion(g_abPacket, dwSize, -1) != 0)
+        if (decodeRegion(g_abPacket, dwSize, -1) != VD_OK)
             break;
-        // Each message: two bytes, then its text up to a zero byte, all inside the packet.
+        // Each message: two bytes, then its text up to a zero byte. Two bytes that end the
+        // packet leave an empty text (the zero after the packet); two bytes that would pass
+        // that zero, or a packet too short to reach offset 7, end this packet's walk.
         int32_t dwPos = 7;
-        while (dwPos + 2 < dwSize && g_abPacket[dwPos] != 0) {
+        while (dwPos < dwSize && g_abPacket[dwPos] != 0 && dwPos + 2 <= dwSize) {
             dwPos += 2;
             const char *pszText = reinterpret_cast<const char *>(g_abPacket + dwPos);
             int32_t dwLength = textLength(pszText);
             dumpMessage(&out, pszText, dwLength);
             dwPos += dwLength + 1;
         }
-        if (out.bFailed)
-            break;
     }
     out.flush();
     closeFile(&hDemo);
     closeFile(&out.hFile);
-    return 0;
+    if (out.bFailed) {
+        showMessage(kWarning, kTitle, "Unable to write output file.\n\nFullPath: %s", g_szDumpPath);
+        return VD_FILE_ERROR;
+    }
+    if (bEndOfFile)
+        showMessage(kInformation, "FINE...", "Letti: %ld", static_cast<long>(frame.dwLastRead));
+    return VD_OK;
 }
 
 }  // extern "C"

@@ -128,7 +128,7 @@ void clearRecord(PackInfo *record)
         record->szFileName[0] = 0;
 }
 
-// Reads the next frame and makes it the current packet. Result 1 when the cursor stands
+// Reads the next frame and makes it the current packet. VD_RECORD when the cursor stands
 // on the packet's first message, otherwise the walk's result.
 int32_t takeNextPacket()
 {
@@ -138,10 +138,10 @@ int32_t takeNextPacket()
     FrameStatus status = readFrame(&source, g_abPacket, &frame);
     if (status == FrameStatus::EndOfFile) {
         showMessage(kInformation, kTitle, "Read: %ld", static_cast<long>(frame.dwLastRead));
-        return -3;
+        return VD_END_OF_FILE;
     }
     if (status == FrameStatus::TooLong)
-        return 0;
+        return VD_WALK_END;
     g_dwPacketSize = frame.dwPacketSize;
     g_bFullSize = frame.bFullSize;
     std::memcpy(g_abRaw, g_abPacket, static_cast<size_t>(g_dwPacketSize));
@@ -153,24 +153,24 @@ int32_t takeNextPacket()
     if (!headerAccepted(g_abPacket, g_dwPacketSize, g_nPacketCount == 0)) {
         if (g_nPacketCount == 0)
             showMessage(kWarning, kTitle, "Specified file doesn't seem an UT2003 Demo.");
-        return 0;
+        return VD_WALK_END;
     }
     ++g_nPacketCount;
-    if (decodeRegion(g_abPacket + 6, g_dwPacketSize - 6, -1) != 0)
-        return 0;
+    if (decodeRegion(g_abPacket + 6, g_dwPacketSize - 6, -1) != VD_OK)
+        return VD_WALK_END;
     g_dwCursor = 6;
     if (g_bFullSize)
         skipZeros();
     if (g_dwCursor < g_dwPacketSize)
         ++g_dwCursor;
-    return 1;
+    return VD_RECORD;
 }
 
 int32_t nextRecord(PackInfo *record)
 {
     if (g_pbCursorBase[g_dwCursor] == 0) {
         int32_t nResult = takeNextPacket();
-        if (nResult != 1)
+        if (nResult != VD_RECORD)
             return nResult;
     }
 
@@ -188,7 +188,7 @@ int32_t nextRecord(PackInfo *record)
 
     // Message length: one byte, or two when the second, taken as signed, is below 5.
     if (g_dwCursor >= g_dwPacketSize)
-        return 0;
+        return VD_WALK_END;
     int32_t L = static_cast<signed char>(g_pbCursorBase[g_dwCursor++]);
     if (g_dwCursor < g_dwPacketSize) {
         int32_t b = static_cast<signed char>(g_pbCursorBase[g_dwCursor]);
@@ -197,10 +197,8 @@ int32_t nextRecord(PackInfo *record)
             ++g_dwCursor;
         }
     }
-    // The text and its terminating zero must lie inside the packet.
-    if (L <= 0 || L > g_dwPacketSize - g_dwCursor)
-        return 0;
-
+    // The tokens are read first, up to the text's zero byte (at the latest the one after the
+    // packet); the length is used only to step to the next message.
     char *pszText = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
     g_pszTokenPos = pszText;
     bool bWelcome = false;
@@ -225,9 +223,13 @@ int32_t nextRecord(PackInfo *record)
             bWelcome = true;
     }
     if (bWelcome)
-        return 0;
+        return VD_WALK_END;
+    // The next message must start inside the packet or at its end: a length that does not
+    // move forward or passes the packet's end cannot be followed.
+    if (L <= 0 || L > g_dwPacketSize - g_dwCursor)
+        return VD_WALK_END;
     g_dwCursor += L;
-    return 1;
+    return VD_RECORD;
 }
 
 void closeWalk()
@@ -253,10 +255,10 @@ extern "C" {
 VD_EXPORT int32_t VD_API FindNextPack(PackInfo *record)
 {
     if (record == nullptr || !g_bActive)
-        return 0;
+        return VD_WALK_END;
     clearRecord(record);
     int32_t nResult = nextRecord(record);
-    if (nResult != 1)
+    if (nResult != VD_RECORD)
         g_bActive = false;
     return nResult;
 }
@@ -266,12 +268,12 @@ VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder,
     if (g_bOpen)
         closeWalk();
     if (record == nullptr)
-        return 0;
+        return VD_WALK_END;
     if (!joinPath(g_szFullPath, folder, fileName, kPathBuffer - 1) ||
         !openForReading(g_szFullPath, &g_hDemo)) {
         showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s",
                     folder ? folder : "", fileName ? fileName : "");
-        return -2;
+        return VD_FILE_ERROR;
     }
     g_bOpen = true;
     g_bActive = true;
@@ -287,7 +289,7 @@ VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder,
 VD_EXPORT int32_t VD_API FindClosePack(void)
 {
     closeWalk();
-    return 1;
+    return VD_CLOSED;
 }
 
 }  // extern "C"

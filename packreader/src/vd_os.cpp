@@ -15,24 +15,35 @@ namespace vandrel::detail {
 
 #if defined(_WIN32)
 
+namespace {
+
+// Keeps a handle to a file on disk only: a pipe or a device (NUL, CON, COM1) is refused.
+bool acceptDiskFile(HANDLE h, FileHandle *phFile)
+{
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return false;
+    }
+    phFile->value = reinterpret_cast<intptr_t>(h);
+    return true;
+}
+
+}  // namespace
+
 bool openForReading(const char *szPath, FileHandle *phFile)
 {
     HANDLE h = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    phFile->value = reinterpret_cast<intptr_t>(h);
-    return true;
+    return acceptDiskFile(h, phFile);
 }
 
 bool createForWriting(const char *szPath, FileHandle *phFile)
 {
     HANDLE h = CreateFileA(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    phFile->value = reinterpret_cast<intptr_t>(h);
-    return true;
+    return acceptDiskFile(h, phFile);
 }
 
 int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
@@ -75,17 +86,23 @@ void closeFile(FileHandle *phFile)
 
 namespace {
 
-// Opens an ordinary file only, as a directory cannot be opened as a file on Windows.
+// Opens an ordinary file only: a folder, a FIFO or a device is refused like a missing file.
+// A path that names something else is refused before it is opened, and the open itself does
+// not wait (a FIFO whose other end is not open cannot hold the call).
 bool openOrdinary(const char *szPath, int iFlags, FileHandle *phFile)
 {
+    struct stat st;
+    if (::stat(szPath, &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
     int fd;
     do {
-        fd = ::open(szPath, iFlags | O_CLOEXEC, 0666);
+        fd = ::open(szPath, iFlags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int iStatus = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || iStatus < 0 ||
+        ::fcntl(fd, F_SETFL, iStatus & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }

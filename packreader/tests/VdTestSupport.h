@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -122,8 +128,8 @@ inline Entry entryOf(const Record &r)
 }
 
 struct Walk {
-    std::vector<Entry> entries;  // one per result 1
-    int32_t last = 1;            // the first result other than 1
+    std::vector<Entry> entries;  // one per result VD_RECORD
+    int32_t last = VD_RECORD;    // the first result other than VD_RECORD
     std::string level;
     int32_t tickRate = 0;
 };
@@ -134,7 +140,7 @@ inline Walk walkDemo(const std::string &folder, const std::string &file, int max
     Record r;
     Walk w;
     int32_t result = FindFirstPack(file.c_str(), folder.c_str(), &r.info);
-    for (int i = 0; result == 1 && i < maxCalls; ++i) {
+    for (int i = 0; result == VD_RECORD && i < maxCalls; ++i) {
         w.entries.push_back(entryOf(r));
         result = FindNextPack(&r.info);
     }
@@ -155,6 +161,87 @@ inline void writeBytes(const fs::path &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a call made in a child process returned and showed.
+struct ChildRun {
+    bool finished = false;  // the child returned within its time (it was not stopped)
+    int32_t result = 0;
+    std::vector<Captured> messages;
+};
+
+// Runs `call` in a forked child, which sees the library's messages through captureHandler.
+// An alarm stops the child after `seconds`, so a call that blocks fails instead of hanging.
+// Limits the call sets (file size, signals) stay in the child.
+inline ChildRun runInChild(const std::function<int32_t()> &call, unsigned seconds = 10)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(seconds);
+        capturedMessages().clear();
+        Vd_SetMessageHandler(captureHandler);
+        const int32_t result = call();
+        std::string out(reinterpret_cast<const char *>(&result), sizeof(result));
+        auto put = [&out](const std::string &s) {
+            const uint32_t n = static_cast<uint32_t>(s.size());
+            out.append(reinterpret_cast<const char *>(&n), sizeof(n));
+            out += s;
+        };
+        for (const Captured &m : capturedMessages()) {
+            put(m.text);
+            put(m.title);
+            put(std::to_string(m.type));
+        }
+        for (size_t done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0)
+                ::_exit(3);
+            done += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string in;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof(buffer))) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        in.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ChildRun run;
+    run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && in.size() >= sizeof(int32_t);
+    if (!run.finished)
+        return run;
+    std::memcpy(&run.result, in.data(), sizeof(int32_t));
+    size_t at = sizeof(int32_t);
+    auto get = [&in, &at]() {
+        uint32_t n = 0;
+        std::memcpy(&n, in.data() + at, sizeof(n));
+        at += sizeof(n);
+        std::string s = in.substr(at, n);
+        at += n;
+        return s;
+    };
+    while (at < in.size()) {
+        Captured m;
+        m.text = get();
+        m.title = get();
+        m.type = static_cast<unsigned>(std::stoul(get()));
+        run.messages.push_back(m);
+    }
+    return run;
 }
 
 }  // namespace vdtest

@@ -56,12 +56,12 @@ TEST(Decoder, NonPositiveLengthOrNullBufferTouchesNothing)
 {
     for (int32_t length : {0, -1, -512}) {
         uint8_t guard[4] = {0x20, 0x20, 0x20, 0x20};
-        EXPECT_EQ(Vd_DecodeSinglePacket(guard + 2, length, -1), -2) << length;
-        EXPECT_EQ(Vd_DecodeSinglePacket(guard + 2, length, 14), -2) << length;
+        EXPECT_EQ(Vd_DecodeSinglePacket(guard + 2, length, -1), VD_REFUSED) << length;
+        EXPECT_EQ(Vd_DecodeSinglePacket(guard + 2, length, 14), VD_REFUSED) << length;
         for (uint8_t b : guard)
             EXPECT_EQ(b, 0x20) << length;
     }
-    EXPECT_EQ(Vd_DecodeSinglePacket(nullptr, 4, -1), -2);
+    EXPECT_EQ(Vd_DecodeSinglePacket(nullptr, 4, -1), VD_REFUSED);
 }
 
 // Every chosen shift moves the region's bit stream by shift - 8 towards its end.
@@ -77,7 +77,7 @@ TEST(Decoder, ChosenShiftMovesTheBitStream)
             decoded.back() = 0;
             std::vector<uint8_t> region = vt::encodeRegion(decoded, terminator);
             ASSERT_EQ(region.back(), terminator);
-            ASSERT_EQ(Vd_DecodeSinglePacket(region.data(), static_cast<int32_t>(size), -1), 0);
+            ASSERT_EQ(Vd_DecodeSinglePacket(region.data(), static_cast<int32_t>(size), -1), VD_OK);
             EXPECT_EQ(region, decoded) << "terminator " << int(terminator) << " size " << size;
         }
     }
@@ -93,7 +93,7 @@ TEST(Decoder, MatchesTheWritersReference)
             b = static_cast<uint8_t>(rng());
         std::vector<uint8_t> reference = region;
         ASSERT_TRUE(vt::referenceDecode(reference, shift));
-        ASSERT_EQ(Vd_DecodeSinglePacket(region.data(), 64, shift), 0);
+        ASSERT_EQ(Vd_DecodeSinglePacket(region.data(), 64, shift), VD_OK);
         EXPECT_EQ(region, reference) << "shift " << shift;
     }
 }
@@ -135,14 +135,14 @@ TEST_P(RememberedTerminator, FollowsSuccessfulChosenDecodes)
     writer.write(m_dir.path() / "remember.demo4");
 
     Record r;
-    ASSERT_EQ(FindFirstPack("remember.demo4", m_dir.folder().c_str(), &r.info), 1);
+    ASSERT_EQ(FindFirstPack("remember.demo4", m_dir.folder().c_str(), &r.info), VD_RECORD);
     EXPECT_STREQ(r.package, "First");
     if (!c.region.empty()) {
         std::vector<uint8_t> region = c.region;
         Vd_DecodeSinglePacket(region.data(), static_cast<int32_t>(region.size()), c.shift);
     }
     int32_t result = FindNextPack(&r.info);
-    const bool read = result == 1 && std::string(r.package) == "Second" &&
+    const bool read = result == VD_RECORD && std::string(r.package) == "Second" &&
                       std::string(r.fileName) == std::string(48, 'x');
     EXPECT_EQ(read, c.secondMessageRead) << "result " << result << " package " << r.package;
     FindClosePack();

@@ -1,6 +1,9 @@
 // The packet dump written by Vd_GetFileInfo, byte for byte.
 #include "VdTestSupport.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 using namespace vdtest;
@@ -87,10 +90,22 @@ std::vector<DumpCase> dumpCases()
                          w.addFrame(600, std::vector<uint8_t>(600, 0x20));
                      },
                      {{"PKG=One"}}, {}});
-    cases.push_back({"packet_shorter_than_7_ends_the_dump",
+    // No header bytes are checked: a packet too short to hold a message ends only its own walk.
+    cases.push_back({"short_packets_end_only_their_own_walk",
                      [](vt::DemoWriter &w) {
                          w.add(twoByte({"PKG=One"}));
-                         w.addRawPacket({0x00, 0x00, 0x01, 0x00, 0x20, 0x04});
+                         for (size_t size = 1; size <= 8; ++size) {
+                             std::vector<uint8_t> bytes(size, 0x41);
+                             bytes.back() = 0x04;
+                             w.addRawPacket(bytes);
+                         }
+                         w.add(twoByte({"PKG=Two"}));
+                     },
+                     {{"PKG=One"}, {"PKG=Two"}}, {kEnd}});
+    cases.push_back({"empty_packet_is_refused_by_the_decoder",
+                     [](vt::DemoWriter &w) {
+                         w.add(twoByte({"PKG=One"}));
+                         w.addRawPacket({});
                          w.add(twoByte({"PKG=Never"}));
                      },
                      {{"PKG=One"}}, {}});
@@ -109,10 +124,18 @@ std::vector<DumpCase> dumpCases()
     cases.push_back({"two_bytes_past_the_packet_end",
                      [](vt::DemoWriter &w) {
                          w.add(handMade({0x05}));
-                         w.add(handMade({0x05, 0x00}));
                          w.add(twoByte({"PKG=Next"}));
                      },
                      {{"PKG=Next"}}, {kEnd}});
+    // The two bytes are the packet's last ones: the text is the zero after the packet.
+    cases.push_back({"two_bytes_ending_the_packet_give_an_empty_message",
+                     [](vt::DemoWriter &w) {
+                         w.add(handMade({0x05, 0x00}));
+                         std::vector<uint8_t> bytes{0x41, 0x00, 'P', 'K', 'G', '=', 'A', 0x00, 0x41, 0x07};
+                         w.add(handMade(bytes, 0x04));
+                         w.add(twoByte({"PKG=Next"}));
+                     },
+                     {{}, {"PKG=A"}, {}, {"PKG=Next"}}, {kEnd}});
     cases.push_back({"empty_text_writes_the_dashes",
                      [](vt::DemoWriter &w) { w.add(handMade({0x41, 0x00, 0x00, 0x00})); },
                      {{}}, {kEnd}});
@@ -138,7 +161,7 @@ TEST_P(DumpTable, WritesTheWordsOfEachMessage)
     vt::DemoWriter w;
     c.build(w);
     w.write(m_dir.path() / "duel.dem");
-    EXPECT_EQ(Vd_GetFileInfo("duel.dem", m_dir.folder().c_str()), 0);
+    EXPECT_EQ(Vd_GetFileInfo("duel.dem", m_dir.folder().c_str()), VD_OK);
     EXPECT_EQ(readFile(m_dir.path() / "duel.dempacks.txt"), dumpOf(c.words));
     EXPECT_EQ(capturedMessages(), c.messages);
 }
@@ -154,8 +177,8 @@ TEST_F(DumpFiles, DumpReplacesAnOlderFile)
     w.add(twoByte({"PKG=New"}));
     w.write(m_dir.path() / "r.demo4");
     writeBytes(m_dir.path() / "r.demo4packs.txt", std::vector<uint8_t>(5000, 'x'));
-    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), 0);
-    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), 0);
+    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), VD_OK);
+    EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), VD_OK);
     EXPECT_EQ(readFile(m_dir.path() / "r.demo4packs.txt"), dumpOf({{"PKG=New"}}));
 }
 
@@ -167,7 +190,7 @@ TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
     // A folder where the dump would go cannot be opened as a file, also for root.
     fs::create_directory(m_dir.path() / "c.demo4packs.txt");
     const size_t before = openDescriptors();
-    EXPECT_EQ(Vd_GetFileInfo("c.demo4", m_dir.folder().c_str()), -2);
+    EXPECT_EQ(Vd_GetFileInfo("c.demo4", m_dir.folder().c_str()), VD_FILE_ERROR);
     EXPECT_EQ(openDescriptors(), before);
     const std::string dumpPath = m_dir.folder() + "c.demo4packs.txt";
     EXPECT_EQ(capturedMessages(), (std::vector<Captured>{
@@ -176,11 +199,48 @@ TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
 
 TEST_F(DumpFiles, DumpOfAMissingDemo)
 {
-    EXPECT_EQ(Vd_GetFileInfo("none.demo4", m_dir.folder().c_str()), -2);
+    EXPECT_EQ(Vd_GetFileInfo("none.demo4", m_dir.folder().c_str()), VD_FILE_ERROR);
     EXPECT_FALSE(fs::exists(m_dir.path() / "none.demo4packs.txt"));
     EXPECT_EQ(capturedMessages(),
               (std::vector<Captured>{
                   {"Unable to open specified file.\n\nFullPath: " + m_dir.folder() + "none.demo4", "UTVandrel", 0x30}}));
+}
+
+// A write that fails (here at the file-size limit) ends the dump with VD_FILE_ERROR after
+// its warning; the dump keeps what was written before the failure.
+TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
+{
+    vt::DemoWriter w;
+    vt::Packet packet = twoByte({"USES PKG=Package FNAME=Package.u SIZE=123456 GUID=5C1E7B2A4F7D11D9A0B1C2D3E4F50617",
+                                 "WELCOME LEVEL=DM-Rankin TICKRATE=30"});
+    w.add(packet);
+    for (int i = 0; i < 1500; ++i)
+        w.addRawPacket(vt::buildPacket(packet, false));
+    w.write(m_dir.path() / "full.demo4");
+    const fs::path dumpPath = m_dir.path() / "full.demo4packs.txt";
+    ASSERT_EQ(Vd_GetFileInfo("full.demo4", m_dir.folder().c_str()), VD_OK);
+    const std::string whole = readFile(dumpPath);
+    ASSERT_GT(whole.size(), 100000u);  // more than one buffer of output
+    const Captured failure{"Unable to write output file.\n\nFullPath: " + dumpPath.string(), "UTVandrel", 0x30};
+
+    for (size_t limit : {size_t{0}, size_t{10}, size_t{70000}, whole.size() - 1, whole.size()}) {
+        fs::remove(dumpPath);
+        ChildRun run = runInChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+            return Vd_GetFileInfo("full.demo4", m_dir.folder().c_str());
+        });
+        ASSERT_TRUE(run.finished) << limit;
+        if (limit < whole.size()) {
+            EXPECT_EQ(run.result, VD_FILE_ERROR) << limit;
+            EXPECT_EQ(run.messages, (std::vector<Captured>{failure})) << limit;
+        } else {
+            EXPECT_EQ(run.result, VD_OK);
+            EXPECT_EQ(run.messages, (std::vector<Captured>{kEnd}));
+        }
+        EXPECT_EQ(readFile(dumpPath), whole.substr(0, limit)) << limit;
+    }
 }
 
 // The dump path adds 9 characters, so the demo path may hold at most 250.
@@ -198,11 +258,11 @@ TEST_F(DumpFiles, DumpDemoPathOfAtMost250Characters)
         w.write(folder + file);
         const int32_t result = Vd_GetFileInfo(file.c_str(), folder.c_str());
         if (total == 250) {
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, VD_OK);
             EXPECT_EQ(readFile(folder + file + "packs.txt"), dumpOf({{"PKG=Long"}}));
             EXPECT_EQ(capturedMessages(), (std::vector<Captured>{kEnd}));
         } else {
-            EXPECT_EQ(result, -2);
+            EXPECT_EQ(result, VD_FILE_ERROR);
             EXPECT_FALSE(fs::exists(folder + file + "packs.txt"));
             EXPECT_EQ(capturedMessages(), (std::vector<Captured>{{"Unable to open specified file.\n\nFullPath: " + folder + file,
                                                                   "UTVandrel", 0x30}}));

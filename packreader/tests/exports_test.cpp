@@ -22,6 +22,10 @@ std::string programFolder()
     return fs::canonical("/proc/self/exe").parent_path().string();
 }
 
+// The result values are part of the interface that callers bind by name.
+static_assert(VD_RECORD == 1 && VD_CLOSED == 1 && VD_WALK_END == 0 && VD_OK == 0 && VD_FILE_ERROR == -2 &&
+              VD_REFUSED == -2 && VD_END_OF_FILE == -3);
+
 bool haveNm() { return std::system("command -v nm >/dev/null 2>&1") == 0; }
 
 // Every defined dynamic symbol of the library: exactly the exports, under their plain names.
@@ -71,14 +75,14 @@ TEST(Exports, LoadedByNameAndBoundByName)
     capturedMessages().clear();
     setHandler(captureHandler);
     Record r;
-    EXPECT_EQ(first("bound.demo4", dir.folder().c_str(), &r.info), 1);
+    EXPECT_EQ(first("bound.demo4", dir.folder().c_str(), &r.info), VD_RECORD);
     EXPECT_EQ(entryOf(r), (Entry{"Engine", "Engine.u", "GUIDENGINE", 1572864, 1, 1}));
-    EXPECT_EQ(next(&r.info), 0);
+    EXPECT_EQ(next(&r.info), VD_WALK_END);
     EXPECT_STREQ(r.level, "DM-Rankin");
     EXPECT_EQ(r.info.nTickRate, 30);
-    EXPECT_EQ(close(), 1);
-    EXPECT_EQ(first("missing.demo4", dir.folder().c_str(), &r.info), -2);
-    EXPECT_EQ(close(), 1);
+    EXPECT_EQ(close(), VD_CLOSED);
+    EXPECT_EQ(first("missing.demo4", dir.folder().c_str(), &r.info), VD_FILE_ERROR);
+    EXPECT_EQ(close(), VD_CLOSED);
     ASSERT_EQ(capturedMessages().size(), 1u);
     EXPECT_EQ(capturedMessages()[0].title, "UTVandrel");
     setHandler(nullptr);

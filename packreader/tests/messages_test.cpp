@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <unistd.h>
 
@@ -47,48 +48,48 @@ std::vector<FailureCase> failureCases()
         };
     };
     std::vector<FailureCase> cases;
-    cases.push_back({"missing_file", [](const TempDir &) { return std::string("absent.demo4"); }, {-2},
+    cases.push_back({"missing_file", [](const TempDir &) { return std::string("absent.demo4"); }, {VD_FILE_ERROR},
                      {{openFailure("@"), kTitle, 0x30}}});
     cases.push_back({"folder_instead_of_file",
                      [](const TempDir &dir) {
                          fs::create_directory(dir.path() / "sub.demo4");
                          return std::string("sub.demo4");
                      },
-                     {-2}, {{openFailure("@"), kTitle, 0x30}}});
-    cases.push_back({"empty_file", demo([](vt::DemoWriter &) {}), {-3}, {{"Read: 0", kTitle, 0x40}}});
+                     {VD_FILE_ERROR}, {{openFailure("@"), kTitle, 0x30}}});
+    cases.push_back({"empty_file", demo([](vt::DemoWriter &) {}), {VD_END_OF_FILE}, {{"Read: 0", kTitle, 0x40}}});
     cases.push_back({"ends_in_the_leading_values", demo([](vt::DemoWriter &w) { w.addBytes({1, 2, 3, 4, 5, 6}); }),
-                     {-3}, {{"Read: 2", kTitle, 0x40}}});
+                     {VD_END_OF_FILE}, {{"Read: 2", kTitle, 0x40}}});
     cases.push_back({"ends_inside_the_packet",
-                     demo([](vt::DemoWriter &w) { w.addFrame(100, std::vector<uint8_t>(30, 0x20)); }), {-3},
+                     demo([](vt::DemoWriter &w) { w.addFrame(100, std::vector<uint8_t>(30, 0x20)); }), {VD_END_OF_FILE},
                      {{"Read: 30", kTitle, 0x40}}});
     cases.push_back({"ends_after_the_last_frame", demo([](vt::DemoWriter &w) { w.addMessages({"PKG=Core", "PKG=XGame"}); }),
-                     {1, 1, -3}, {{"Read: 0", kTitle, 0x40}}});
+                     {VD_RECORD, VD_RECORD, VD_END_OF_FILE}, {{"Read: 0", kTitle, 0x40}}});
     cases.push_back({"ends_inside_a_later_frame",
                      demo([](vt::DemoWriter &w) {
                          w.addMessages({"PKG=Core"});
                          w.addFrame(40, {0x00, 0x00, 0x01, 0x00, 0x20});
                      }),
-                     {1, -3}, {{"Read: 5", kTitle, 0x40}}});
+                     {VD_RECORD, VD_END_OF_FILE}, {{"Read: 5", kTitle, 0x40}}});
     const std::array<std::array<uint8_t, 6>, 4> badHeaders = {{{0, 0x81, 0x05, 0x20, 0x80, 0},
                                                                 {0, 0x80, 0x04, 0x20, 0x80, 0},
                                                                 {0, 0x80, 0x05, 0x21, 0x80, 0},
                                                                 {0, 0x80, 0x05, 0x20, 0x00, 0}}};
     for (size_t i = 0; i < badHeaders.size(); ++i) {
         cases.push_back({"first_header_byte_" + std::to_string(i + 1) + "_wrong",
-                         demo([h = badHeaders[i]](vt::DemoWriter &w) { w.addRawPacket(firstPacket(h)); }), {0},
+                         demo([h = badHeaders[i]](vt::DemoWriter &w) { w.addRawPacket(firstPacket(h)); }), {VD_WALK_END},
                          {{kNotDemo, kTitle, 0x30}}});
     }
     cases.push_back({"later_header_on_first_packet",
-                     demo([](vt::DemoWriter &w) { w.addRawPacket(firstPacket({0, 0, 0x01, 0, 0x20, 0})); }), {0},
+                     demo([](vt::DemoWriter &w) { w.addRawPacket(firstPacket({0, 0, 0x01, 0, 0x20, 0})); }), {VD_WALK_END},
                      {{kNotDemo, kTitle, 0x30}}});
     cases.push_back({"first_packet_shorter_than_7",
-                     demo([](vt::DemoWriter &w) { w.addRawPacket({0x00, 0x80, 0x05, 0x20, 0x80, 0x04}); }), {0},
+                     demo([](vt::DemoWriter &w) { w.addRawPacket({0x00, 0x80, 0x05, 0x20, 0x80, 0x04}); }), {VD_WALK_END},
                      {{kNotDemo, kTitle, 0x30}}});
     // Silent refusals of the first packet.
     cases.push_back({"first_packet_bad_terminator",
                      demo([](vt::DemoWriter &w) { w.addRawPacket({0x00, 0x80, 0x05, 0x20, 0x80, 0x00, 0x41, 0x03}); }),
-                     {0}, {}});
-    cases.push_back({"first_packet_too_long", demo([](vt::DemoWriter &w) { w.addFrame(0xFFFFFFFFu, {}); }), {0}, {}});
+                     {VD_WALK_END}, {}});
+    cases.push_back({"first_packet_too_long", demo([](vt::DemoWriter &w) { w.addFrame(0xFFFFFFFFu, {}); }), {VD_WALK_END}, {}});
     return cases;
 }
 
@@ -107,11 +108,11 @@ TEST_P(FailureTable, ShowsItsMessageAndResult)
     r.info.nTickRate = 99;
     std::vector<int32_t> results;
     results.push_back(FindFirstPack(file.c_str(), m_dir.folder().c_str(), &r.info));
-    while (results.back() == 1 && results.size() < 20)
+    while (results.back() == VD_RECORD && results.size() < 20)
         results.push_back(FindNextPack(&r.info));
     // Once over, the walk stays over.
-    EXPECT_EQ(FindNextPack(&r.info), 0);
-    EXPECT_EQ(FindClosePack(), 1);
+    EXPECT_EQ(FindNextPack(&r.info), VD_WALK_END);
+    EXPECT_EQ(FindClosePack(), VD_CLOSED);
     EXPECT_EQ(results, c.results);
 
     std::vector<Captured> expected = c.messages;
@@ -125,7 +126,7 @@ TEST_P(FailureTable, ShowsItsMessageAndResult)
     // file could not be opened.
     EXPECT_STREQ(r.level, "Before");
     EXPECT_EQ(r.info.nTickRate, 99);
-    const bool untouched = c.results == std::vector<int32_t>{-2};
+    const bool untouched = c.results == std::vector<int32_t>{VD_FILE_ERROR};
     EXPECT_STREQ(r.package, untouched ? "Before" : "");
     EXPECT_EQ(r.info.nFlags, untouched ? 5 : 0);
 }
@@ -151,11 +152,11 @@ TEST_F(WalkFailures, FullPathOfAtMost259Characters)
         const int32_t result = FindFirstPack(file.c_str(), folder.c_str(), &r.info);
         FindClosePack();
         if (total <= 259) {
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, VD_WALK_END);
             EXPECT_STREQ(r.level, "DM-Long");
             EXPECT_TRUE(capturedMessages().empty());
         } else {
-            EXPECT_EQ(result, -2) << total;
+            EXPECT_EQ(result, VD_FILE_ERROR) << total;
             EXPECT_EQ(capturedMessages(), (std::vector<Captured>{{openFailure(folder + file), kTitle, 0x30}}));
         }
     }
@@ -175,21 +176,21 @@ TEST_F(WalkFailures, RecordFieldsAcrossAWalk)
     std::strcpy(r.level, "Given");
     std::strcpy(r.guid, "old");
     r.info.nTickRate = 12;
-    ASSERT_EQ(FindFirstPack("fields.demo4", m_dir.folder().c_str(), &r.info), 1);
+    ASSERT_EQ(FindFirstPack("fields.demo4", m_dir.folder().c_str(), &r.info), VD_RECORD);
     EXPECT_EQ(entryOf(r), (Entry{"Core", "Core.u", "G", 5, 1, 2}));
     EXPECT_STREQ(r.level, "Given");
     EXPECT_EQ(r.info.nTickRate, 12);
 
-    ASSERT_EQ(FindNextPack(&r.info), 1);
+    ASSERT_EQ(FindNextPack(&r.info), VD_RECORD);
     EXPECT_EQ(entryOf(r), (Entry{"XGame", "", "", 0, 0, 0}));
     EXPECT_STREQ(r.level, "Given");
     EXPECT_EQ(r.info.nTickRate, 12);
 
-    ASSERT_EQ(FindNextPack(&r.info), 1);
+    ASSERT_EQ(FindNextPack(&r.info), VD_RECORD);
     EXPECT_EQ(entryOf(r), (Entry{"Map", "", "", 0, 0, 0}));
     EXPECT_STREQ(r.level, "DM-Early");
 
-    ASSERT_EQ(FindNextPack(&r.info), 0);
+    ASSERT_EQ(FindNextPack(&r.info), VD_WALK_END);
     EXPECT_EQ(entryOf(r), (Entry{}));
     EXPECT_STREQ(r.level, "DM-Early");
     EXPECT_EQ(r.info.nTickRate, 35);
@@ -200,8 +201,8 @@ TEST_F(WalkFailures, RecordFieldsAcrossAWalk)
     const PackInfo before = r.info;
     std::string buffers(r.guid, sizeof(r.guid));
     buffers.append(r.package, sizeof(r.package)).append(r.fileName, sizeof(r.fileName)).append(r.level, sizeof(r.level));
-    EXPECT_EQ(FindClosePack(), 1);
-    EXPECT_EQ(FindClosePack(), 1);  // closing twice does nothing
+    EXPECT_EQ(FindClosePack(), VD_CLOSED);
+    EXPECT_EQ(FindClosePack(), VD_CLOSED);  // closing twice does nothing
     std::string after(r.guid, sizeof(r.guid));
     after.append(r.package, sizeof(r.package)).append(r.fileName, sizeof(r.fileName)).append(r.level, sizeof(r.level));
     EXPECT_EQ(after, buffers);
@@ -213,14 +214,14 @@ TEST_F(WalkFailures, NullFieldsAndRecordsAreSkipped)
 {
     vt::writeDemo(m_dir.path() / "n.demo4", {"PKG=Core FNA=Core.u GUI=x SIZ=3", "WEL LEV=DM-X TIC=9"});
     PackInfo info{nullptr, nullptr, 0, 0, 0, nullptr, 0, nullptr};
-    ASSERT_EQ(FindFirstPack("n.demo4", m_dir.folder().c_str(), &info), 1);
+    ASSERT_EQ(FindFirstPack("n.demo4", m_dir.folder().c_str(), &info), VD_RECORD);
     EXPECT_EQ(info.nFileSize, 3);
-    EXPECT_EQ(FindNextPack(nullptr), 0);
-    EXPECT_EQ(FindNextPack(&info), 0);
+    EXPECT_EQ(FindNextPack(nullptr), VD_WALK_END);
+    EXPECT_EQ(FindNextPack(&info), VD_WALK_END);
     EXPECT_EQ(info.nTickRate, 9);
     FindClosePack();
-    EXPECT_EQ(FindFirstPack("n.demo4", m_dir.folder().c_str(), nullptr), 0);
-    EXPECT_EQ(FindNextPack(&info), 0);  // no walk open
+    EXPECT_EQ(FindFirstPack("n.demo4", m_dir.folder().c_str(), nullptr), VD_WALK_END);
+    EXPECT_EQ(FindNextPack(&info), VD_WALK_END);  // no walk open
     FindClosePack();
 }
 
@@ -233,14 +234,14 @@ TEST_F(WalkFailures, WalksCloseTheirFiles)
     const size_t before = openDescriptors();
     for (int i = 0; i < 5; ++i) {
         Record r;
-        ASSERT_EQ(FindFirstPack("a.demo4", m_dir.folder().c_str(), &r.info), 1);
+        ASSERT_EQ(FindFirstPack("a.demo4", m_dir.folder().c_str(), &r.info), VD_RECORD);
         EXPECT_STREQ(r.package, "A");
     }
     EXPECT_EQ(openDescriptors(), before + 1);
     FindClosePack();
     EXPECT_EQ(openDescriptors(), before);
     Record r;
-    EXPECT_EQ(FindFirstPack("b.demo4", m_dir.folder().c_str(), &r.info), -2);
+    EXPECT_EQ(FindFirstPack("b.demo4", m_dir.folder().c_str(), &r.info), VD_FILE_ERROR);
     EXPECT_EQ(openDescriptors(), before);
     FindClosePack();
 }
@@ -264,8 +265,81 @@ TEST(MessageHandler, DefaultWritesOneLineToStandardError)
     ::dup2(saved, 2);
     ::close(saved);
     ::close(fd);
-    EXPECT_EQ(result, -2);
+    EXPECT_EQ(result, VD_FILE_ERROR);
     EXPECT_EQ(readFile(errPath), "UTVandrel: Unable to open specified file. FullPath: " + dir.folder() + "gone.demo4\n");
 }
+
+// A FIFO or a device is refused like a missing file, at once: neither the demo nor the dump
+// path may leave the call waiting for a writer or a reader.
+struct SpecialFileCase {
+    std::string name;
+    bool dump;                                         // Vd_GetFileInfo, else FindFirstPack
+    std::function<void(const TempDir &)> prepare;      // makes "x.dem" and its neighbours
+    std::string text;                                  // the warning; "@" is the folder
+};
+
+void PrintTo(const SpecialFileCase &c, std::ostream *os) { *os << c.name; }
+
+void makeFifo(const fs::path &path)
+{
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+}
+
+void writeSmallDemo(const TempDir &dir) { vt::writeDemo(dir.path() / "x.dem", {"PKG=Core", "WEL LEV=DM-X TIC=20"}); }
+
+std::vector<SpecialFileCase> specialFileCases()
+{
+    const std::string openText = "Unable to open specified file.\n\nFullPath: @x.dem";
+    const std::string createText = "Unable to create output file.\n\nFullPath: @x.dempacks.txt";
+    return {
+        {"walk_of_a_fifo", false, [](const TempDir &d) { makeFifo(d.path() / "x.dem"); }, openText},
+        {"walk_of_a_device", false, [](const TempDir &d) { fs::create_symlink("/dev/null", d.path() / "x.dem"); },
+         openText},
+        {"dump_of_a_fifo", true, [](const TempDir &d) { makeFifo(d.path() / "x.dem"); }, openText},
+        {"dump_of_a_device", true, [](const TempDir &d) { fs::create_symlink("/dev/zero", d.path() / "x.dem"); },
+         openText},
+        {"dump_path_is_a_fifo", true,
+         [](const TempDir &d) {
+             writeSmallDemo(d);
+             makeFifo(d.path() / "x.dempacks.txt");
+         },
+         createText},
+        {"dump_path_is_a_device", true,
+         [](const TempDir &d) {
+             writeSmallDemo(d);
+             fs::create_symlink("/dev/null", d.path() / "x.dempacks.txt");
+         },
+         createText},
+    };
+}
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialFileCase> {};
+
+TEST_P(SpecialFiles, AreRefusedWithoutWaiting)
+{
+    const SpecialFileCase &c = GetParam();
+    TempDir dir;
+    c.prepare(dir);
+    const std::string folder = dir.folder();
+    ChildRun run = runInChild(
+        [&] {
+            if (c.dump)
+                return Vd_GetFileInfo("x.dem", folder.c_str());
+            Record r;
+            const int32_t result = FindFirstPack("x.dem", folder.c_str(), &r.info);
+            FindClosePack();
+            return result;
+        },
+        5);
+    ASSERT_TRUE(run.finished) << "the call did not return";
+    EXPECT_EQ(run.result, VD_FILE_ERROR);
+    std::string text = c.text;
+    text.replace(text.find('@'), 1, folder);
+    EXPECT_EQ(run.messages, (std::vector<Captured>{{text, kTitle, 0x30}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SpecialFiles, ::testing::ValuesIn(specialFileCases()),
+                         [](const auto &info) { return info.param.name; });
 
 }  // namespace

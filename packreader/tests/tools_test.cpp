@@ -1,6 +1,7 @@
 // The command-line tools built beside the library: vandrel-info and sample-demos.
 #include "VdTestSupport.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -28,7 +29,8 @@ std::string quoted(const std::string &s)
 
 ToolRun run(const TempDir &dir, const std::string &program, const std::vector<std::string> &args)
 {
-    std::string command = quoted(programFolder() + "/" + program);
+    // A tool that waits is stopped, so the test fails instead of hanging.
+    std::string command = "timeout 20 " + quoted(programFolder() + "/" + program);
     for (const std::string &a : args)
         command += " " + quoted(a);
     const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
@@ -81,6 +83,25 @@ TEST_F(VandrelInfo, TextListsLevelTickRateAndPackages)
         << r.out;
 }
 
+// Both outputs turn Windows-1252 text into UTF-8 the same way and keep columns by character.
+TEST_F(VandrelInfo, TextAndJsonShowWindows1252TextAsUtf8)
+{
+    vt::writeDemo(m_dir.path() / "cp.demo4", {"PKG=\x80uro FNA=na\xEFve.u SIZ=1", "PKG=Plain FNA=Plain.u SIZ=2",
+                                              "WEL LEV=DM-Caf\xE9 TIC=20"});
+    const std::string demo = (m_dir.path() / "cp.demo4").string();
+    ToolRun text = run(m_dir, "vandrel-info", {demo});
+    ToolRun json = run(m_dir, "vandrel-info", {"--json", demo});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"level\": \"DM-Caf\xC3\xA9\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"\xE2\x82\xACuro\", \"fileName\": \"na\xC3\xAFve.u\""), std::string::npos)
+        << json.out;
+    EXPECT_NE(text.out.find("Level:     DM-Caf\xC3\xA9\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\n\xE2\x82\xACuro   na\xC3\xAFve.u           1  "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nPlain  Plain.u           2  "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find_first_of("\x80\xE9\xEF"), std::string::npos) << text.out;
+}
+
 TEST_F(VandrelInfo, DumpIsWrittenBesideTheDemo)
 {
     ToolRun r = run(m_dir, "vandrel-info", {"--dump", m_demo});
@@ -121,6 +142,12 @@ std::vector<StatusCase> statusCases()
              w.write(d.path() / "cut.demo4");
          },
          1, "UTVandrel: Read: 2", ""},
+        {"fifo_demo", {"@/pipe.demo4"},
+         [](const TempDir &d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); }, 1,
+         "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4", ""},
+        {"dump_of_fifo_demo", {"--dump", "@/pipe.demo4"},
+         [](const TempDir &d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); }, 1,
+         "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4", ""},
         {"dump_of_missing_demo", {"--dump", "@/none.demo4"}, [](const TempDir &) {}, 1,
          "Unable to open specified file.", ""},
         {"no_arguments", {}, [](const TempDir &) {}, 2, "Usage: vandrel-info", ""},
@@ -184,7 +211,7 @@ TEST(SampleDemos, WritesDemosTheLibraryReads)
         Walk w = walkDemo(game.folder() + "Demos/", e.file);
         Vd_SetMessageHandler(nullptr);
         EXPECT_TRUE(capturedMessages().empty()) << e.file;
-        EXPECT_EQ(w.last, 0) << e.file;
+        EXPECT_EQ(w.last, VD_WALK_END) << e.file;
         EXPECT_EQ(w.level, e.level) << e.file;
         EXPECT_EQ(w.tickRate, e.tickRate) << e.file;
         EXPECT_EQ(w.entries.size(), e.packages) << e.file;

@@ -64,7 +64,7 @@ std::vector<WalkCase> walkCases()
                                         "WEL LEV=DM-Gael TIC=25"});
                      },
                      {{"Core", "Core.u", "", 42, 0, 0}, {"XGame", "XGame.u", "", 0, 3, 0}},
-                     0, "DM-Gael", 25});
+                     VD_WALK_END, "DM-Gael", 25});
 
     cases.push_back({"two_byte_lengths",
                      [](vt::DemoWriter &w) {
@@ -73,7 +73,7 @@ std::vector<WalkCase> walkCases()
                                         "PKG=Long SIZ=9 XXX=" + std::string(290, 'y'), kWelcome});
                      },
                      {entryFor(kEngine), entryFor(kCore), {"Long", "", "", 9, 0, 0}},
-                     0, "DM-Rankin", 30});
+                     VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"keys_any_case_first_three_letters",
                      [](vt::DemoWriter &w) {
@@ -82,11 +82,11 @@ std::vector<WalkCase> walkCases()
                                         "WELCOME LEVEL=DM-Rankin TICKRATE=30"});
                      },
                      {{"lower", "lower.u", "abc", 7, 2, 3}, {"Mixed", "", "", 6, 0, 0}},
-                     0, "DM-Rankin", 30});
+                     VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"welcome_first",
                      [](vt::DemoWriter &w) { w.addMessages({kWelcome, vt::packageMessage(kEngine)}); },
-                     {}, 0, "DM-Rankin", 30});
+                     {}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"messages_spread_over_packets",
                      [](vt::DemoWriter &w) {
@@ -94,7 +94,7 @@ std::vector<WalkCase> walkCases()
                                         vt::packageMessage(kRankin), kWelcome},
                                        1);
                      },
-                     {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, 0, "DM-Rankin", 30});
+                     {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"two_messages_per_packet",
                      [](vt::DemoWriter &w) {
@@ -102,7 +102,7 @@ std::vector<WalkCase> walkCases()
                                         vt::packageMessage(kRankin), kWelcome},
                                        2);
                      },
-                     {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, 0, "DM-Rankin", 30});
+                     {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"padding_after_messages",
                      [](vt::DemoWriter &w) {
@@ -112,7 +112,7 @@ std::vector<WalkCase> walkCases()
                          w.add(p);
                          w.addMessages({kWelcome});
                      },
-                     {entryFor(kEngine)}, 0, "DM-Rankin", 30});
+                     {entryFor(kEngine)}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"full_size_packets",
                      [](vt::DemoWriter &w) {
@@ -120,7 +120,7 @@ std::vector<WalkCase> walkCases()
                                         vt::packageMessage(kRankin), kWelcome},
                                        2, true);
                      },
-                     {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, 0, "DM-Rankin", 30});
+                     {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"full_size_with_leading_zeros",
                      [](vt::DemoWriter &w) {
@@ -130,7 +130,7 @@ std::vector<WalkCase> walkCases()
                          p.messages = {vt::packageMessage(kCore), kWelcome};
                          w.add(p);
                      },
-                     {entryFor(kCore)}, 0, "DM-Rankin", 30});
+                     {entryFor(kCore)}, VD_WALK_END, "DM-Rankin", 30});
 
     for (uint8_t t : {0x20, 0x10, 0x40, 0x08, 0x04}) {
         cases.push_back({"full_size_re_decode_terminator_" + std::to_string(t),
@@ -144,7 +144,7 @@ std::vector<WalkCase> walkCases()
                              w.add(p);
                              w.addMessages({kWelcome});
                          },
-                         {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, 0, "DM-Rankin", 30});
+                         {entryFor(kEngine), entryFor(kCore), entryFor(kRankin)}, VD_WALK_END, "DM-Rankin", 30});
     }
 
     // The same layout with 0x80: the byte at the cursor is 0x80, read as -128, so the packet
@@ -160,22 +160,22 @@ std::vector<WalkCase> walkCases()
                          w.add(p);
                          w.addMessages({kWelcome});
                      },
-                     {entryFor(kEngine)}, 0, "", 0});
+                     {entryFor(kEngine)}, VD_WALK_END, "", 0});
 
     cases.push_back({"token_without_equals_sign",
                      [](vt::DemoWriter &w) { w.addMessages({"PKG FNA=x.u SIZ GENERATION", kWelcome}); },
-                     {{"", "x.u", "", 0, 0, 0}}, 0, "DM-Rankin", 30});
+                     {{"", "x.u", "", 0, 0, 0}}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"key_twice_later_wins_and_runs_of_spaces",
                      [](vt::DemoWriter &w) { w.addMessages({"PKG=a    PKG=b  SIZ=1   SIZ=2 ", kWelcome}); },
-                     {{"b", "", "", 2, 0, 0}}, 0, "DM-Rankin", 30});
+                     {{"b", "", "", 2, 0, 0}}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"decimal_values",
                      [](vt::DemoWriter &w) {
                          w.addMessages({"PKG=n SIZ=-12abc GEN=+7 FLA=x9", "PKG=m SIZ=\t\v55 GEN=99999999999 FLA=-99999999999",
                                         kWelcome});
                      },
-                     {{"n", "", "", -12, 7, 0}, {"m", "", "", 55, 2147483647, -2147483647 - 1}}, 0, "DM-Rankin", 30});
+                     {{"n", "", "", -12, 7, 0}, {"m", "", "", 55, 2147483647, -2147483647 - 1}}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"values_cut_to_buffers",
                      [](vt::DemoWriter &w) {
@@ -185,11 +185,11 @@ std::vector<WalkCase> walkCases()
                      {{std::string(255, 'P'), "", "", 0, 0, 0},
                       {"", "", std::string(64, 'G'), 1, 0, 0},
                       {"", std::string(255, 'F'), "", 0, 0, 0}},
-                     0, std::string(255, 'L'), 0});
+                     VD_WALK_END, std::string(255, 'L'), 0});
 
     cases.push_back({"tick_rate_from_an_earlier_message",
                      [](vt::DemoWriter &w) { w.addMessages({"PKG=Core TIC=20", "WELCOME LEVEL=DM-Gael"}); },
-                     {{"Core", "", "", 0, 0, 0}}, 0, "DM-Gael", 20});
+                     {{"Core", "", "", 0, 0, 0}}, VD_WALK_END, "DM-Gael", 20});
 
     // The walk stops at the welcome message and never reads the cut frame behind it.
     cases.push_back({"stops_at_welcome",
@@ -197,7 +197,7 @@ std::vector<WalkCase> walkCases()
                          w.addMessages({vt::packageMessage(kEngine), kWelcome, vt::packageMessage(kCore)}, 2);
                          w.addBytes({1, 2, 3});
                      },
-                     {entryFor(kEngine)}, 0, "DM-Rankin", 30});
+                     {entryFor(kEngine)}, VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"later_header_any_other_bytes",
                      [](vt::DemoWriter &w) {
@@ -207,7 +207,7 @@ std::vector<WalkCase> walkCases()
                          p.header = std::array<uint8_t, 6>{0xFF, 0xEE, 0x01, 0xDD, 0x20, 0xCC};
                          w.add(p);
                      },
-                     {entryFor(kEngine)}, 0, "DM-Rankin", 30});
+                     {entryFor(kEngine)}, VD_WALK_END, "DM-Rankin", 30});
 
     // Hand-made regions of the length rule.
     cases.push_back({"length_70_then_2_is_134",
@@ -219,7 +219,7 @@ std::vector<WalkCase> walkCases()
                      },
                      {{"First", "", "", 0, 0, 0}, {"Mid", std::string(121, 'm'), "", 0, 0, 0},
                       {"After", "", "", 0, 0, 0}},
-                     0, "DM-Hand", 15});
+                     VD_WALK_END, "DM-Hand", 15});
 
     cases.push_back({"length_40_then_text_starting_with_U",
                      [](vt::DemoWriter &w) {
@@ -227,7 +227,7 @@ std::vector<WalkCase> walkCases()
                          const std::string text = "USES PKG=Forty FNA=f.u " + std::string(16, 'z');  // 39 + zero
                          w.add(handMade(concat({{40}, textBytes(text), {11}, textBytes("WEL TIC=15")})));
                      },
-                     {{"First", "", "", 0, 0, 0}, {"Forty", "f.u", "", 0, 0, 0}}, 0, "", 15});
+                     {{"First", "", "", 0, 0, 0}, {"Forty", "f.u", "", 0, 0, 0}}, VD_WALK_END, "", 15});
 
     // Refusals that end the walk with 0 and no message.
     cases.push_back({"later_header_mismatch",
@@ -238,56 +238,56 @@ std::vector<WalkCase> walkCases()
                          p.header = std::array<uint8_t, 6>{0x00, 0x00, 0x02, 0x00, 0x20, 0x00};
                          w.add(p);
                      },
-                     {entryFor(kEngine)}, 0, "", 0});
+                     {entryFor(kEngine)}, VD_WALK_END, "", 0});
 
     cases.push_back({"packet_of_513_bytes",
                      [](vt::DemoWriter &w) {
                          w.addMessages({vt::packageMessage(kEngine)});
                          w.addFrame(513, std::vector<uint8_t>(513, 0x20));
                      },
-                     {entryFor(kEngine)}, 0, "", 0});
+                     {entryFor(kEngine)}, VD_WALK_END, "", 0});
 
     cases.push_back({"terminator_not_accepted",
                      [](vt::DemoWriter &w) {
                          w.addMessages({vt::packageMessage(kEngine)});
                          w.addRawPacket({0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x11, 0x22, 0x03});
                      },
-                     {entryFor(kEngine)}, 0, "", 0});
+                     {entryFor(kEngine)}, VD_WALK_END, "", 0});
 
     cases.push_back({"later_packet_shorter_than_7",
                      [](vt::DemoWriter &w) {
                          w.addMessages({vt::packageMessage(kEngine)});
                          w.addRawPacket({0x00, 0x00, 0x01, 0x00, 0x20, 0x04});
                      },
-                     {entryFor(kEngine)}, 0, "", 0});
+                     {entryFor(kEngine)}, VD_WALK_END, "", 0});
 
     cases.push_back({"packet_without_message",
                      [](vt::DemoWriter &w) {
                          w.addMessages({"PKG=First"});
                          w.add(handMade({0x00}));
                      },
-                     {{"First", "", "", 0, 0, 0}}, 0, "", 0});
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 0});
 
     cases.push_back({"negative_length",
                      [](vt::DemoWriter &w) {
                          w.addMessages({"PKG=First"});
                          w.add(handMade(concat({{0x90}, textBytes("PKG=Neg")})));
                      },
-                     {{"First", "", "", 0, 0, 0}}, 0, "", 0});
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 0});
 
     cases.push_back({"two_byte_length_with_negative_second_byte",
                      [](vt::DemoWriter &w) {
                          w.addMessages({"PKG=First"});
                          w.add(handMade(concat({{0x50, 0xF0}, textBytes("PKG=Neg")})));
                      },
-                     {{"First", "", "", 0, 0, 0}}, 0, "", 0});
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 0});
 
     cases.push_back({"length_past_the_packet",
                      [](vt::DemoWriter &w) {
                          w.addMessages({"PKG=First"});
                          w.add(handMade(concat({{48}, textBytes("PKG=Past")})));
                      },
-                     {{"First", "", "", 0, 0, 0}}, 0, "", 0});
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 0});
 
     cases.push_back({"text_reaching_the_packet_end_without_zero",
                      [](vt::DemoWriter &w) {
@@ -297,7 +297,36 @@ std::vector<WalkCase> walkCases()
                          p.terminator = 0x04;
                          w.add(p);
                      },
-                     {{"First", "", "", 0, 0, 0}}, 0, "", 0});
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 0});
+
+    // The tokens are read before the length is used: a welcome message whose length cannot
+    // be followed still gives the level and tick rate.
+    cases.push_back({"welcome_with_length_past_the_packet",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         w.add(handMade(concat({{48}, textBytes("WEL LEV=DM-Past TIC=22")})));
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "DM-Past", 22});
+    cases.push_back({"welcome_with_negative_length",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         w.add(handMade(concat({{0x90}, textBytes("WELCOME LEVEL=DM-Neg TICKRATE=35")})));
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "DM-Neg", 35});
+    cases.push_back({"welcome_reaching_the_packet_end_without_zero",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         vt::Packet p = handMade(concat({{21}, textBytes("WEL LEV=DM-End TIC=2", false)}));
+                         p.terminator = 0x04;
+                         w.add(p);
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "DM-End", 2});
+    cases.push_back({"tick_rate_of_a_message_whose_length_cannot_be_followed",
+                     [](vt::DemoWriter &w) {
+                         w.addMessages({"PKG=First"});
+                         w.add(handMade(concat({{60}, textBytes("PKG=Past TIC=25")})));
+                     },
+                     {{"First", "", "", 0, 0, 0}}, VD_WALK_END, "", 25});
 
     return cases;
 }
@@ -340,7 +369,7 @@ TEST_F(ManyPackages, WalksThreeHundredPackagesInEveryForm)
         vt::writeDemo(m_dir.path() / "many.demo4", messages, {0, fullSize, 10});
         Walk w = walkDemo(m_dir.folder(), "many.demo4");
         EXPECT_EQ(w.entries, expected) << "full size " << fullSize;
-        EXPECT_EQ(w.last, 0);
+        EXPECT_EQ(w.last, VD_WALK_END);
         EXPECT_EQ(w.level, "DM-Rankin");
         EXPECT_EQ(w.tickRate, 30);
     }

@@ -70,7 +70,8 @@ struct Package {
     int32_t size, generation, flags;
 };
 
-// Text from the demo is bytes: UTF-8 when valid, otherwise Windows-1252.
+// Text from the demo is bytes: UTF-8 when valid, otherwise Windows-1252. Both outputs show
+// it through toUtf8.
 bool isUtf8(const std::string &s)
 {
     size_t i = 0;
@@ -127,6 +128,20 @@ std::string toUtf8(const std::string &s)
     return out;
 }
 
+// Characters of a UTF-8 text: the bytes that start one.
+int displayWidth(const std::string &s)
+{
+    return static_cast<int>(std::count_if(s.begin(), s.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    }));
+}
+
+// A UTF-8 text followed by spaces up to `width` characters.
+std::string padded(const std::string &s, int width)
+{
+    return s + std::string(static_cast<size_t>(std::max(0, width - displayWidth(s))), ' ');
+}
+
 std::string jsonString(const std::string &raw)
 {
     std::string s = toUtf8(raw);
@@ -171,7 +186,7 @@ int runDump(const std::string &demo)
     std::string folder, file;
     splitPath(demo, folder, file);
     int32_t result = Vd_GetFileInfo(file.c_str(), folder.c_str());
-    if (result != 0) {
+    if (result != VD_OK) {
         printMessages(false);
         return 1;
     }
@@ -191,19 +206,21 @@ int runList(const std::string &demo, bool bJson)
 
     std::vector<Package> packages;
     int32_t result = FindFirstPack(file.c_str(), folder.c_str(), &record);
-    while (result == 1) {
-        packages.push_back({szPackage, szFileName, szGuid, record.nFileSize, record.nGeneration, record.nFlags});
+    while (result == VD_RECORD) {
+        packages.push_back({toUtf8(szPackage), toUtf8(szFileName), toUtf8(szGuid), record.nFileSize,
+                            record.nGeneration, record.nFlags});
         result = FindNextPack(&record);
     }
     FindClosePack();
-    if (result < 0 || hasWarning()) {
+    if (result < VD_WALK_END || hasWarning()) {
         printMessages(false);
         return 1;
     }
+    const std::string level = toUtf8(szLevel);
 
     if (bJson) {
         std::printf("{\n  \"demo\": %s,\n  \"level\": %s,\n  \"tickRate\": %d,\n  \"packages\": [",
-                    jsonString(demo).c_str(), jsonString(szLevel).c_str(), record.nTickRate);
+                    jsonString(demo).c_str(), jsonString(level).c_str(), record.nTickRate);
         for (size_t i = 0; i < packages.size(); ++i) {
             const Package &p = packages[i];
             std::printf("%s\n    {\"name\": %s, \"fileName\": %s, \"size\": %d, \"guid\": %s, "
@@ -215,22 +232,22 @@ int runList(const std::string &demo, bool bJson)
         return 0;
     }
 
-    std::printf("Level:     %s\n", szLevel);
+    std::printf("Level:     %s\n", level.c_str());
     std::printf("Tick rate: %d\n", record.nTickRate);
     std::printf("Packages:  %zu\n", packages.size());
     if (packages.empty())
         return 0;
     int wName = 4, wFile = 4, wGuid = 4;
     for (const Package &p : packages) {
-        wName = std::max(wName, static_cast<int>(p.name.size()));
-        wFile = std::max(wFile, static_cast<int>(p.fileName.size()));
-        wGuid = std::max(wGuid, static_cast<int>(p.guid.size()));
+        wName = std::max(wName, displayWidth(p.name));
+        wFile = std::max(wFile, displayWidth(p.fileName));
+        wGuid = std::max(wGuid, displayWidth(p.guid));
     }
-    std::printf("\n%-*s  %-*s  %10s  %-*s  %10s  %10s\n", wName, "NAME", wFile, "FILE", "SIZE", wGuid, "GUID",
-                "GENERATION", "FLAGS");
+    std::printf("\n%s  %s  %10s  %s  %10s  %10s\n", padded("NAME", wName).c_str(), padded("FILE", wFile).c_str(),
+                "SIZE", padded("GUID", wGuid).c_str(), "GENERATION", "FLAGS");
     for (const Package &p : packages)
-        std::printf("%-*s  %-*s  %10d  %-*s  %10d  %10d\n", wName, p.name.c_str(), wFile, p.fileName.c_str(), p.size,
-                    wGuid, p.guid.c_str(), p.generation, p.flags);
+        std::printf("%s  %s  %10d  %s  %10d  %10d\n", padded(p.name, wName).c_str(), padded(p.fileName, wFile).c_str(),
+                    p.size, padded(p.guid, wGuid).c_str(), p.generation, p.flags);
     return 0;
 }
 
