@@ -231,9 +231,23 @@ Result copyFile(const std::string& from, const std::string& to)
 
 Result renameFile(const std::string& from, const std::string& to)
 {
-    // Without MOVEFILE_REPLACE_EXISTING an existing target is refused; a
-    // target that differs from the source only in letter case renames it.
-    if (!MoveFileExA(toNative(from).c_str(), toNative(to).c_str(), MOVEFILE_WRITE_THROUGH))
+    // Without MOVEFILE_REPLACE_EXISTING an existing target is refused.
+    const std::string src = toNative(from), dst = toNative(to);
+    const std::string fullSrc = fullPath(src), fullDst = fullPath(dst);
+    if (fullSrc != fullDst && equalsNoCase(fullSrc, fullDst)) {
+        // Only the letter case changes: the name goes through a temporary
+        // one, so that the new spelling is taken on every file system.
+        const std::string temp = temporaryName(dst);
+        if (!MoveFileExA(src.c_str(), temp.c_str(), MOVEFILE_WRITE_THROUGH))
+            return Result::failure(lastErrorText());
+        if (!MoveFileExA(temp.c_str(), dst.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD err = GetLastError();
+            MoveFileExA(temp.c_str(), src.c_str(), MOVEFILE_WRITE_THROUGH);
+            return Result::failure(errorText(err));
+        }
+        return Result::success();
+    }
+    if (!MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_WRITE_THROUGH))
         return Result::failure(lastErrorText());
     return Result::success();
 }
