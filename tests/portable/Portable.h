@@ -3,6 +3,8 @@
 // number of open files and loading a library by file name.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -94,12 +96,17 @@ inline std::string executablePath()
 #endif
 }
 
-// The number of files (handles) this process holds open.
+// The number of files (handles on Windows) this process holds open.
 inline std::size_t openFileCount()
 {
 #if defined(_WIN32)
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
+    // Every handle value that the system knows of in this process.
+    std::size_t count = 0;
+    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
     return count;
 #else
     std::size_t n = 0;
