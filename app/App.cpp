@@ -4,8 +4,24 @@
 #include "app/Setup.h"
 #include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
+
+#include <vector>
 
 namespace sorv {
+
+namespace {
+
+// A name with its control characters shown as '?', for a message.
+std::string printableName(std::string s)
+{
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return s;
+}
+
+} // namespace
 
 App::App(forms::Dialogs& d) : dialogs(d), programFolder(plat::programFolder()) {}
 
@@ -18,7 +34,12 @@ std::string App::gameFolder()
 
 std::string App::toolFolder()
 {
-    return settings.getValue(kSecPaths, "SorvPath");
+    // An empty value, or the lone "\" that start-up makes of one, means the
+    // program's folder: never the root of the file system.
+    const std::string stored = settings.getValue(kSecPaths, "SorvPath");
+    if (stored.empty() || stored == "\\")
+        return ensureTrailingBackslash(programFolder);
+    return stored;
 }
 
 int App::msg(const std::string& text, unsigned style, const std::string& title)
@@ -36,6 +57,45 @@ std::string App::input(const std::string& prompt, const std::string& title, cons
 std::string tempExecPath(const App& app)
 {
     return app.programFolder + "\\Sorvane.temp.exec";
+}
+
+std::string unfitChoiceMessage(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    // The separator added at the end closes the last part.
+    for (char c : path + "\\") {
+        if (c == '\\' || c == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& name = parts[i];
+        // The separators of a root, a share or a trailing one leave empty
+        // parts; a drive "X:" leads the path; "." and ".." are the path's
+        // own steps, not names.
+        if (name.empty() || name == "." || name == ".." || (i == 0 && name.size() == 2 && name[1] == ':'))
+            continue;
+        const std::string_view why = plat::nameUnfitReason(name);
+        if (why.empty())
+            continue;
+        const bool last = i + 1 == parts.size();
+        return std::string(last ? "The file '" : "The folder '") + printableName(name) + "' cannot be used: " +
+               std::string(why) + ".\r\nNothing was done.";
+    }
+    return {};
+}
+
+bool refuseUnfitChoice(App& app, const std::string& path)
+{
+    const std::string message = unfitChoiceMessage(path);
+    if (message.empty())
+        return false;
+    app.msg(message, forms::mb::OkOnly | forms::mb::Exclamation);
+    return true;
 }
 
 void startup(App& app)

@@ -41,13 +41,22 @@ public:
 
     // Settings of section Sorv.Paths, read at the moment of use.
     std::string gameFolder();  // UPath
-    std::string toolFolder();  // SorvPath
+    std::string toolFolder();  // SorvPath; the program's folder when it is empty or "\"
 
     // A message box; an empty title gives the application's title.
     int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
     // An input box placed below the main window's top-left corner.
     std::string input(const std::string& prompt, const std::string& title, const std::string& defaultText = "");
 };
+
+// Why a file or folder chosen in a file dialog cannot be used: the message
+// that names the first part of `path` (settings' form or native) that the
+// settings' path form cannot carry, and the reason; "" when every part fits.
+std::string unfitChoiceMessage(const std::string& path);
+
+// Shows unfitChoiceMessage(path) when there is one; true when it did, and
+// the caller then does nothing with the path.
+bool refuseUnfitChoice(App& app, const std::string& path);
 
 // The entry procedure: settings, first run, identity, main window, the
 // Profiles tab, show. Returns once the main window is shown.

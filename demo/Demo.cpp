@@ -241,6 +241,10 @@ void fillDemoList(App& app, forms::Control& list)
     int keep = list.listIndex() > 0 ? list.listIndex() : 0;
     list.clear();
     for (const std::string& file : plat::listFiles(demoFolder(app) + "*." + app.id.demoExtension)) {
+        // A name the settings' path form cannot carry would lead the
+        // commands to another file: it is not listed.
+        if (!plat::nameFits(file))
+            continue;
         const std::size_t dot = file.rfind('.');
         list.addItem(dot == std::string::npos ? file : file.substr(0, dot));
     }
@@ -277,19 +281,22 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 
     const auto [folder, fileName] = nativeFolderAndName(demoFile(app, demoName));
     std::int32_t result = lib->findFirst(fileName.c_str(), folder.c_str(), &record.info);
-    if (result < 0) {
+    const bool read = result >= 0;
+    if (!read) {
         app.msg("Error '" + std::to_string(result) + "'");
     } else {
         while (result == 1) {
             addPackageLine(app, packList, record.info);
             result = lib->findNext(&record.info);
         }
-        forms::Form& f = *app.main;
-        f.ctl("txtDemoTickrate")
-            .setText(record.info.nTickRate != 0 ? std::to_string(record.info.nTickRate) : "Undefined");
-        const std::string level = fieldText(record.info.szLevel, record.level.size());
-        f.ctl("txtDemoLevel").setText(!level.empty() ? level : "Undefined");
     }
+    // A demo that could not be read shows "Undefined", never the previous
+    // demo's values.
+    forms::Form& f = *app.main;
+    f.ctl("txtDemoTickrate")
+        .setText(read && record.info.nTickRate != 0 ? std::to_string(record.info.nTickRate) : "Undefined");
+    const std::string level = read ? fieldText(record.info.szLevel, record.level.size()) : std::string();
+    f.ctl("txtDemoLevel").setText(!level.empty() ? level : "Undefined");
     lib->findClose();
 }
 

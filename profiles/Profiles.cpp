@@ -193,7 +193,7 @@ void importClick(App& app)
     spec.mustExist = true;
     spec.hideReadOnly = true;
     const std::string chosen = app.dialogs.openFile(spec);
-    if (chosen.empty())
+    if (chosen.empty() || refuseUnfitChoice(app, chosen))
         return;
 
     CIni ini;
@@ -303,8 +303,14 @@ void fillIniList(App& app, forms::Control& list, int kind)
         names = plat::listFiles(pattern);
     }
     list.addItem(kDefaultEntry);
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
+        // A file name the settings' path form cannot carry is not listed:
+        // its entry would name another file. The entry of a name that fits
+        // is a part of it between dots, so it stays in the Data folder.
+        if (!plat::nameFits(name))
+            continue;
         list.addItem(entryNameOf(name, app.id.gameKey.size()));
+    }
 
     const long long pos = leadingNumber(app.settings.getValue(kSecDefault, positionKey(k)));
     if (pos >= 0 && pos < list.listCount())

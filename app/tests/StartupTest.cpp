@@ -111,7 +111,8 @@ TEST(Startup, AnEmptySettingsFileGivesAnEmptyIdentityAndStillShowsTheWindow)
     auto run = start(box);
     EXPECT_TRUE(run->dialogs.messages().empty());
     EXPECT_EQ(run->app->id.gameKey, "");
-    EXPECT_EQ(run->app->toolFolder(), "\\");
+    // An empty SorvPath means the program's folder.
+    EXPECT_EQ(run->app->toolFolder(), box.tool() + "\\");
     EXPECT_EQ(run->app->gameFolder(), "\\");
     EXPECT_EQ(run->ctl("lblVer").text(), "v0.4 build 23");
     EXPECT_EQ(run->ctl("lblUnText").text(), "UTxxxx");
@@ -119,6 +120,32 @@ TEST(Startup, AnEmptySettingsFileGivesAnEmptyIdentityAndStillShowsTheWindow)
     EXPECT_EQ(run->ctl("lblProfiles", 0).text(), "");
     EXPECT_TRUE(run->ctl("lstPacks").visible());
     EXPECT_TRUE(run->main().shown());
+}
+
+TEST(Startup, AnEmptyToolFolderIsTheProgramsFolderAndNothingIsMadeElsewhere)
+{
+    struct Case {
+        const char* what;
+        std::string file; // Sorv2004.ini
+    };
+    const Case cases[] = {
+        {"an empty file", ""},
+        {"an empty SorvPath", "[Sorv.Default]\r\nUGame=UT2004\r\n[Sorv.Paths]\r\nSorvPath=\r\n"},
+        {"the lone backslash an empty file left behind",
+         "[Sorv.Default]\r\nUGame=UT2004\r\n[Sorv.Paths]\r\nSorvPath=\\\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        box.write("tool/Sorv2004.ini", c.file);
+        auto run = start(box);
+        EXPECT_EQ(run->app->toolFolder(), box.tool() + "\\");
+        // The Profiles tab made its Data folder in the program's folder.
+        EXPECT_TRUE(std::filesystem::is_directory(box.tool() + "/Data"));
+        EXPECT_EQ(run->ctl("lstProfiles").items(), std::vector<std::string>{"<default>"});
+        run->main().closeBox();
+        EXPECT_NE(box.read("tool/Sorv2004.ini").find("SorvPath=" + box.tool() + "\\\r\n"), std::string::npos);
+    }
 }
 
 TEST(Startup, PackageListFollowsTheGame)
@@ -211,7 +238,7 @@ TEST(Shutdown, AFailedWriteIsReportedAndTheWindowStillCloses)
     // A program folder that has gone makes the write fail.
     run->app->settings.setValue("Sorv.Demo", "DemoLoop", "1");
     run->app->programFolder = box.root() + "/missing-folder";
-    setenv("SORVANE_HOME", run->app->programFolder.c_str(), 1);
+    EnvVar home("SORVANE_HOME", run->app->programFolder);
     run->main().closeBox();
     EXPECT_FALSE(run->main().shown());
     ASSERT_FALSE(run->dialogs.messages().empty());

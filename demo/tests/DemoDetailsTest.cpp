@@ -139,8 +139,9 @@ TEST(DemoDetails, LevelAndTickRateAreUndefinedWhenNoMessageCarriesThem)
 
 TEST(DemoDetails, NegativeFirstResultShowsTheLibrarysMessageAndTheErrorBox)
 {
-    // A good demo "a" and a bad one beside it; selecting the bad one leaves
-    // the boxes as the good one set them and empties the package list.
+    // A good demo "a" and a bad one beside it; selecting the bad one shows
+    // "Undefined" in both boxes (nothing of the good demo stays on screen)
+    // and empties the package list.
     struct Case {
         const char* what;
         bool longFolder;      // the bad demo's full path is too long for the library
@@ -198,9 +199,15 @@ TEST(DemoDetails, NegativeFirstResultShowsTheLibrarysMessageAndTheErrorBox)
         EXPECT_EQ(shown[1].text, c.result);
         EXPECT_EQ(shown[1].title, "Sorvane2004");
         EXPECT_EQ(shown[1].style, forms::mb::OkOnly);
+        EXPECT_EQ(scene.ctl("txtDemoLevel").text(), "Undefined");
+        EXPECT_EQ(scene.ctl("txtDemoTickrate").text(), "Undefined");
+        EXPECT_TRUE(scene.packs().empty());
+
+        // Back on the good demo, its own values return.
+        scene.dialogs().forget();
+        scene.ctl("lstDemos").clickRow(0);
         EXPECT_EQ(scene.ctl("txtDemoLevel").text(), "DM-Good");
         EXPECT_EQ(scene.ctl("txtDemoTickrate").text(), "25");
-        EXPECT_TRUE(scene.packs().empty());
     }
 }
 

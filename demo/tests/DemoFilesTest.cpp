@@ -6,6 +6,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+namespace dw = vandrel::testing;
 using sorv::testing::DemoScene;
 
 namespace {
@@ -202,4 +203,63 @@ TEST(DemoFiles, NothingSelectedDoesNothing)
     scene.ctl("btnDemos", 1).click();
     scene.ctl("btnDemos", 3).click();
     EXPECT_TRUE(scene.dialogs().shown().empty());
+}
+
+TEST(DemoFiles, NamesThePathFormCannotCarryAreNotListedAndLeadNowhere)
+{
+    // Files a zip made on Windows can leave in the demo folder. Each would
+    // name another file once its name is put into a path of the settings'
+    // form; "victim" files stand where they would lead.
+    struct Case {
+        const char* what;
+        std::string name;   // demo name of the file in the demo folder
+        std::string victim; // below the game folder, "" for none
+    };
+    const Case cases[] = {
+        {"backslashes that climb out", "sub\\..\\..\\victim", "victim.demo4"},
+        {"a backslash into a folder", "sub\\inner", "Demos/sub/inner.demo4"},
+        {"a drive colon", "c:victim", ""},
+        {"a wildcard", "vic*", ""},
+        {"a control character", "bad\tname", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoScene scene("UT2004");
+        scene.writeDemo("good", kDemo);
+        fs::create_directories(scene.demoDir() + "/sub");
+        scene.writeDemo(c.name, {"WELCOME LEVEL=DM-Bad TICKRATE=99"});
+        if (!c.victim.empty())
+            dw::writeDemo(scene.box.game() + "/" + c.victim, {"WELCOME LEVEL=DM-Victim TICKRATE=77"});
+        const std::vector<std::string> before = filesIn(scene.demoDir());
+
+        scene.showDemoTab();
+        EXPECT_EQ(scene.demos(), (std::vector<std::string>{"good"}));
+        EXPECT_EQ(scene.ctl("txtDemoLevel").text(), "DM-Rankin");
+
+        // No entry shows the victim's details; renaming and deleting
+        // everything listed leaves the odd file and its victim alone.
+        for (int row = 0; row < int(scene.demos().size()); ++row) {
+            scene.ctl("lstDemos").clickRow(row);
+            EXPECT_NE(scene.ctl("txtDemoLevel").text(), "DM-Victim");
+        }
+        for (int row = 0; row < int(scene.demos().size()); ++row) {
+            scene.ctl("lstDemos").clickRow(row);
+            scene.dialogs().answer("renamed" + std::to_string(row));
+            scene.ctl("btnDemos", 3).click();
+        }
+        for (int left = 5; left > 0 && !scene.demos().empty(); --left) {
+            scene.ctl("lstDemos").clickRow(0);
+            scene.dialogs().answer(forms::mb::Ok);
+            scene.ctl("btnDemos", 1).click();
+        }
+        EXPECT_TRUE(scene.demos().empty());
+        EXPECT_TRUE(fs::exists(scene.demoPath(c.name)));
+        if (!c.victim.empty()) {
+            EXPECT_TRUE(fs::exists(scene.box.game() + "/" + c.victim));
+        }
+        std::vector<std::string> after = filesIn(scene.demoDir());
+        std::vector<std::string> expected = before;
+        expected.erase(std::find(expected.begin(), expected.end(), "good.demo4"));
+        EXPECT_EQ(after, expected);
+    }
 }

@@ -87,7 +87,7 @@ TEST(DemoPlay, EnterOnTheTabStartsTheGameWithTheExecParameter)
     fs::create_directories(tool);
     scene.box.writeSettings("UT2004");
     fs::copy_file(scene.box.tool() + "/Sorv2004.ini", tool + "/Sorv2004.ini");
-    setenv("SORVANE_HOME", tool.c_str(), 1);
+    sorv::testing::EnvVar home("SORVANE_HOME", tool);
     scene.start();
     installFakeGame(scene);
     scene.showDemoTab();
@@ -143,6 +143,8 @@ TEST(DemoPlay, ExecFileThatCannotBeWrittenIsReportedAndTheGameNotStarted)
 
 TEST(DemoPlay, DemoNameWithAControlCharacterIsNotPlayed)
 {
+    // Such a demo is not listed; a name that reaches playback anyway never
+    // goes into the exec file.
     for (const char* name : {"two\nlines", "cr\rhere", "tab\there", "esc\x1b"}) {
         SCOPED_TRACE(name);
         DemoScene scene("UT2004");
@@ -150,10 +152,10 @@ TEST(DemoPlay, DemoNameWithAControlCharacterIsNotPlayed)
         scene.start();
         installFakeGame(scene);
         scene.showDemoTab();
-        ASSERT_EQ(scene.demos(), (std::vector<std::string>{name}));
+        EXPECT_TRUE(scene.demos().empty());
         scene.dialogs().forget();
 
-        scene.ctl("btnGoDemo", 0).click();
+        sorv::playDemo(scene.app(), name);
 
         const auto shown = scene.messages();
         ASSERT_EQ(shown.size(), 1u);

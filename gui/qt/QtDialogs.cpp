@@ -2,6 +2,7 @@
 
 #include "gui/qt/Text.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -195,6 +196,21 @@ std::string QtDialogs::fileDialog(const forms::FileDialogSpec& spec, bool save)
     const QStringList chosen = dlg.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return "";
     const QFileInfo info(chosen.front());
+    // A backslash in a native name is a separator in the settings' form, so
+    // such a path would name another file: a file or folder whose name that
+    // form cannot carry is refused, and nothing is chosen.
+    const QStringList parts = info.absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        std::string name = toBytes(parts[i]);
+        const std::string_view why = plat::nameUnfitReason(name);
+        if (why.empty()) continue;
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        msgBox(std::string(i + 1 == parts.size() ? "The file '" : "The folder '") + name + "' cannot be used: " +
+                   std::string(why) + ".\r\nNothing was done.",
+               forms::mb::OkOnly | forms::mb::Exclamation, forms::kAppTitle);
+        return "";
+    }
     lastFolder_ = toBytes(info.absolutePath());
     return settingsForm(info.absoluteFilePath());
 }

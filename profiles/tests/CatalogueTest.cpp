@@ -197,3 +197,55 @@ TEST(Catalogue, AMissingDataFolderIsMadeAndAnUnmakeableOneLeavesDefaultAlone)
         EXPECT_TRUE(run->dialogs.messages().empty());
     }
 }
+
+TEST(Catalogue, NamesThePathFormCannotCarryAreNotListedAndLeadNowhere)
+{
+    // Stored files whose names hold what the settings' path form cannot
+    // carry; each would lead a command to another file (the "victim").
+    struct Case {
+        const char* what;
+        std::string file;   // in the Data folder
+        std::string victim; // below the Data folder, "" for none
+    };
+    const Case cases[] = {
+        {"a backslash into a folder", "UT2004.user.sub\\x.ini", "UT2004.user.sub/x.ini"},
+        {"backslashes that climb out", "UT2004.user.a\\..\\..\\..\\victim.ini", ""},
+        {"a config with a backslash", "UT2004.ut2004.sub\\x.ini", "UT2004.ut2004.sub/x.ini"},
+        {"a drive colon", "UT2004.user.c:x.ini", ""},
+        {"a wildcard", "UT2004.user.x?.ini", ""},
+        {"a control character", "UT2004.user.x\ty.ini", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s("UT2004", {{c.file, userIni("Odd")}, {"UT2004.user.Good.ini", userIni("Good")},
+                              {"UT2004.ut2004.Good.ini", mainIni("5")}});
+        if (!c.victim.empty())
+            s.box.write("tool/Data/" + c.victim, userIni("Victim"));
+        s.box.write("tool/victim.ini", userIni("Victim"));
+        s.ctl("optTab", 3).click();
+        s.ctl("optTab", 0).click();
+        EXPECT_EQ(s.entries("lstProfiles"), (Names{"<default>", "Good"}));
+        EXPECT_EQ(s.entries("lstConfig"), (Names{"<default>", "Good"}));
+
+        // No entry reads the victim; deleting every stored entry leaves the
+        // odd file and the victims.
+        for (const char* list : {"lstProfiles", "lstConfig"}) {
+            const std::string buttons = std::string(list) == "lstProfiles" ? "btnProfile" : "btnConfig";
+            for (int row = 1; row < s.ctl(list).listCount(); ++row) {
+                s.ctl(list).clickRow(row);
+                EXPECT_NE(s.ctl("lblProfData").text(), "Victim");
+            }
+            for (int left = 5; left > 0 && s.ctl(list).listCount() > 1; --left) {
+                s.ctl(list).clickRow(1);
+                s.dialogs().answer(forms::mb::Ok);
+                s.ctl(buttons, 1).click();
+            }
+            EXPECT_EQ(s.entries(list), (Names{"<default>"}));
+        }
+        EXPECT_TRUE(s.box.exists("tool/Data/" + c.file));
+        if (!c.victim.empty()) {
+            EXPECT_EQ(s.data(c.victim), userIni("Victim"));
+        }
+        EXPECT_EQ(s.box.read("tool/victim.ini"), userIni("Victim"));
+    }
+}

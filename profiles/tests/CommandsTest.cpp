@@ -383,11 +383,10 @@ TEST(Commands, EditOpensTheFileInTheDesktopsEditorAndChangesNothing)
 TEST(Commands, EditWithoutAnEditorIsNotReported)
 {
     Scenario s("UT2004", kStored);
-    const char* old = std::getenv("PATH");
-    const std::string saved = old ? old : "";
-    setenv("PATH", (s.box.root() + "/empty").c_str(), 1);
-    s.dialogs().forget();
-    s.ctl("btnProfile", 2).click();
-    setenv("PATH", saved.c_str(), 1);
+    {
+        PathFront path(s.box.root() + "/empty", true);
+        s.dialogs().forget();
+        s.ctl("btnProfile", 2).click();
+    }
     EXPECT_TRUE(s.dialogs().shown().empty());
 }

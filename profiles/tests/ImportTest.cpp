@@ -33,8 +33,6 @@ bool shows(Scenario& s, const std::string& list, const std::string& entry)
 
 TEST(Import, RealGameFilesBecomeAProfileOrAConfig)
 {
-    if (!realDataAvailable())
-        GTEST_SKIP() << "no real game files";
     struct Case {
         std::string game, base, real, answer, stored, prompt, focus;
     };
@@ -175,4 +173,51 @@ TEST(Import, CancelsRefusalsAndOverwrites)
         EXPECT_EQ(shows(s, "lstConfig", "Zz"), c.refilled);
         EXPECT_TRUE(c.refilled ? s.ctl("lstProfiles").hasFocus() : s.ctl("btnProfileEx", 0).hasFocus());
     }
+}
+
+TEST(Import, AChosenFileOrFolderThePathFormCannotCarryIsRefused)
+{
+    struct Case {
+        std::string rel;     // the chosen file below the sandbox root
+        std::string message; // the refusal
+    };
+    const std::string nothing = ".\r\nNothing was done.";
+    const Case cases[] = {
+        {"elsewhere/a|b.ini", "The file 'a|b.ini' cannot be used: it holds a character Windows forbids in file names" + nothing},
+        {"elsewhere/tab\there.ini", "The file 'tab?here.ini' cannot be used: it holds a control character" + nothing},
+        {"od:d/User.ini", "The folder 'od:d' cannot be used: it holds a drive colon" + nothing},
+        {"wh*re/User.ini", "The folder 'wh*re' cannot be used: it holds a character Windows forbids in file names" + nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rel);
+        Scenario s("UT2004");
+        s.box.write(c.rel, userIni("Imported"));
+        dropMarkers(s, "UT2004", "ut2004");
+        s.dialogs().forget();
+        s.dialogs().answer(s.box.root() + "/" + c.rel);
+        s.dialogs().answer("N");
+        s.ctl("btnProfileEx", 0).click();
+
+        const auto shown = s.dialogs().shown();
+        ASSERT_EQ(shown.size(), 2u); // the file dialog and the refusal, no name box
+        EXPECT_EQ(shown[1].what, What::MsgBox);
+        EXPECT_EQ(shown[1].text, c.message);
+        EXPECT_EQ(shown[1].title, "Sorvane2004");
+        EXPECT_EQ(shown[1].style, mb::OkOnly | mb::Exclamation);
+        EXPECT_EQ(s.dataFiles(), (Names{"UT2004.user.Zz.ini", "UT2004.ut2004.Zz.ini"}));
+        EXPECT_FALSE(shows(s, "lstProfiles", "Zz"));
+        EXPECT_TRUE(s.ctl("btnProfileEx", 0).hasFocus());
+    }
+
+    // A path's own steps and a drive are not names.
+    Scenario s("UT2004");
+    s.box.write("elsewhere/User.ini", userIni("Imported"));
+    s.dialogs().forget();
+    s.dialogs().answer(s.box.root() + "/elsewhere/../elsewhere/./User.ini");
+    s.dialogs().answer("N");
+    s.ctl("btnProfileEx", 0).click();
+    EXPECT_TRUE(s.dialogs().messages().empty());
+    EXPECT_EQ(s.data("UT2004.user.N.ini"), userIni("Imported"));
+    EXPECT_TRUE(unfitChoiceMessage("C:\\Games\\UT2004\\System\\User.ini").empty());
+    EXPECT_TRUE(unfitChoiceMessage("\\\\server\\share\\User.ini").empty());
 }

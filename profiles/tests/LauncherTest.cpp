@@ -44,17 +44,36 @@ TEST(Launcher, ParameterTextOfTheSelectedPair)
          "game/System/User.ini"},
         {true, "editor \"quoted\"", "<default>", "Me", "", "game/System/UT2004.ini", "tool/Data/UT2004.user.Me.ini"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.config + "/" + c.profile + (c.editor ? " editor" : " game"));
-        Scenario s("UT2004", {{"UT2004.ut2004.Fast.ini", mainIni("1")}, {"UT2004.user.Me.ini", userIni("Me")}},
-                   std::string("[Sorv.Paths]\r\n") + (c.editor ? "UEdParms=" : "UParms=") + c.stored + "\r\n");
-        select(s, "lstConfig", c.config);
-        select(s, "lstProfiles", c.profile);
-        const std::string ini = selectedIniPath(s.app(), s.ctl("lstConfig"), false);
-        const std::string userini = selectedIniPath(s.app(), s.ctl("lstProfiles"), true);
-        EXPECT_EQ(launchParameters(s.app(), ini, userini, c.editor, c.extra),
-                  c.stored + " -ini=\"" + s.box.root() + "/" + c.iniFile + "\" -userini=\"" + s.box.root() + "/" +
-                      c.userFile + "\" " + c.extra);
+    // The sandbox's game is a Windows program: with wine on the PATH the
+    // paths go out in the Windows form, without it as native paths.
+    for (const bool wine : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.config + "/" + c.profile + (c.editor ? " editor" : " game") + (wine ? " wine" : ""));
+            Scenario s("UT2004", {{"UT2004.ut2004.Fast.ini", mainIni("1")}, {"UT2004.user.Me.ini", userIni("Me")}},
+                       std::string("[Sorv.Paths]\r\n") + (c.editor ? "UEdParms=" : "UParms=") + c.stored + "\r\n");
+            if (wine)
+                s.box.writeRecorder("tools/wine", s.box.root() + "/wine.args");
+            PathFront path(s.box.root() + "/tools", true);
+            select(s, "lstConfig", c.config);
+            select(s, "lstProfiles", c.profile);
+            const std::string ini = selectedIniPath(s.app(), s.ctl("lstConfig"), false);
+            const std::string userini = selectedIniPath(s.app(), s.ctl("lstProfiles"), true);
+            auto form = [&](const std::string& rel) {
+                std::string p = s.box.root() + "/" + rel;
+                if (wine) {
+                    // Wine matches letter case itself: the path goes out as
+                    // formed, with the game's name in its own case.
+                    if (const auto at = p.find(".ut2004."); at != std::string::npos)
+                        p.replace(at, 8, ".UT2004.");
+                    std::replace(p.begin(), p.end(), '/', '\\');
+                    p = "Z:" + p;
+                }
+                return p;
+            };
+            EXPECT_EQ(launchParameters(s.app(), ini, userini, c.editor, c.extra),
+                      c.stored + " -ini=\"" + form(c.iniFile) + "\" -userini=\"" + form(c.userFile) + "\" " +
+                          c.extra);
+        }
     }
 }
 

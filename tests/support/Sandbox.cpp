@@ -37,44 +37,33 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
-namespace {
-
-void saveEnv(const char* name, std::string& old, bool& had)
-{
-    const char* v = std::getenv(name);
-    had = v != nullptr;
-    if (v)
-        old = v;
-}
-
-void restoreEnv(const char* name, const std::string& old, bool had)
-{
-    if (had)
-        setenv(name, old.c_str(), 1);
-    else
-        unsetenv(name);
-}
-
-} // namespace
-
 Sandbox::Sandbox()
 {
-    saveEnv("SORVANE_HOME", oldHome_, hadHome_);
-    saveEnv("XDG_CONFIG_HOME", oldConfig_, hadConfig_);
-    saveEnv("WINEPREFIX", oldWine_, hadWine_);
-    fs::create_directories(tool());
-    fs::create_directories(game());
-    fs::create_directories(config());
-    setenv("SORVANE_HOME", tool().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
-    setenv("WINEPREFIX", (root() + "/wine").c_str(), 1);
+    for (const char* sub : {"tool", "game", "config", "bin", "home", "home/.local/share", "home/.cache", "run"})
+        fs::create_directories(fs::path(root()) / sub);
+    fs::permissions(fs::path(root()) / "run", fs::perms::owner_all, fs::perm_options::replace);
+    const std::pair<const char*, std::string> vars[] = {
+        {"SORVANE_HOME", tool()},
+        {"XDG_CONFIG_HOME", config()},
+        {"WINEPREFIX", root() + "/wine"},
+        {"HOME", root() + "/home"},
+        {"XDG_DATA_HOME", root() + "/home/.local/share"},
+        {"XDG_CACHE_HOME", root() + "/home/.cache"},
+        {"XDG_RUNTIME_DIR", root() + "/run"},
+        {"PATH", bin() + ":/usr/local/bin:/usr/bin:/bin"},
+    };
+    for (const auto& [name, value] : vars)
+        env_.push_back(std::make_unique<EnvVar>(name, value));
+    // Wine's own variables would point it elsewhere.
+    for (const char* name : {"WINEARCH", "WINEDEBUG", "WINELOADER", "WINESERVER", "WINEDLLPATH", "WINEDLLOVERRIDES"})
+        env_.push_back(std::make_unique<EnvVar>(name, nullptr));
 }
 
 Sandbox::~Sandbox()
 {
-    restoreEnv("SORVANE_HOME", oldHome_, hadHome_);
-    restoreEnv("XDG_CONFIG_HOME", oldConfig_, hadConfig_);
-    restoreEnv("WINEPREFIX", oldWine_, hadWine_);
+    // Restored in the reverse order of setting.
+    while (!env_.empty())
+        env_.pop_back();
 }
 
 void Sandbox::write(const std::string& rel, const std::string& bytes) const
@@ -131,22 +120,22 @@ void Sandbox::makeGame(const std::string& game) const
 
 void Sandbox::writeRecorder(const std::string& rel, const std::string& record) const
 {
-    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\nmv '" +
+    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\n/bin/mv '" +
                    record + ".tmp' '" + record + "'\n");
     fs::permissions(fs::path(root()) / rel, fs::perms::owner_all, fs::perm_options::add);
 }
 
-PathFront::PathFront(const std::string& folder, bool alone)
+namespace {
+
+std::string pathWithFront(const std::string& folder, bool alone)
 {
     const char* old = std::getenv("PATH");
-    old_ = old ? old : "";
-    setenv("PATH", (alone ? folder : folder + ":" + old_).c_str(), 1);
+    return alone || !old ? folder : folder + ":" + old;
 }
 
-PathFront::~PathFront()
-{
-    setenv("PATH", old_.c_str(), 1);
-}
+} // namespace
+
+PathFront::PathFront(const std::string& folder, bool alone) : path_("PATH", pathWithFront(folder, alone)) {}
 
 std::optional<std::vector<std::string>> waitForLines(const std::string& path, std::chrono::milliseconds wait)
 {

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "forms/Dialogs.h"
+#include "tests/support/EnvVar.h"
 
 #include <chrono>
 #include <memory>
@@ -28,7 +29,12 @@ private:
 
 // root/tool is the program's folder ($SORVANE_HOME), root/game the game
 // folder, root/config the user configuration folder ($XDG_CONFIG_HOME),
-// root/wine the Wine prefix ($WINEPREFIX). All native paths.
+// root/wine the Wine prefix ($WINEPREFIX), root/home the home folder
+// ($HOME, with the other XDG folders below it). PATH is root/bin, where a
+// test puts its stand-in programs, then the system's folders; whether wine
+// is among them depends on the machine, so a test whose result depends on
+// Wine sets PATH itself. All native paths; every variable is restored at
+// the end.
 class Sandbox {
 public:
     Sandbox();
@@ -38,6 +44,7 @@ public:
     std::string tool() const { return dir_.path() + "/tool"; }
     std::string game() const { return dir_.path() + "/game"; }
     std::string config() const { return dir_.path() + "/config"; }
+    std::string bin() const { return dir_.path() + "/bin"; }
 
     // The game folder in the settings' form, ending in a backslash.
     std::string gameSetting() const { return game() + "\\"; }
@@ -61,20 +68,16 @@ public:
 
 private:
     TempDir dir_;
-    std::string oldHome_, oldConfig_, oldWine_;
-    bool hadHome_ = false, hadConfig_ = false, hadWine_ = false;
+    std::vector<std::unique_ptr<EnvVar>> env_;
 };
 
 // PATH with `folder` in front (or alone) for the life of the object.
 class PathFront {
 public:
     explicit PathFront(const std::string& folder, bool alone = false);
-    ~PathFront();
-    PathFront(const PathFront&) = delete;
-    PathFront& operator=(const PathFront&) = delete;
 
 private:
-    std::string old_;
+    EnvVar path_;
 };
 
 // The lines of a file that a started (detached) program writes, once it
@@ -82,7 +85,8 @@ private:
 std::optional<std::vector<std::string>> waitForLines(const std::string& path,
                                                      std::chrono::milliseconds wait = std::chrono::seconds(5));
 
-// Copies a real game file from the shared fixtures; false when they are absent.
+// The real game files of tests/data (`rel` below it, "/"-separated). They
+// are part of the repository, so realDataAvailable() is true in any clone.
 bool realDataAvailable();
 std::string realDataPath(const std::string& rel);
 

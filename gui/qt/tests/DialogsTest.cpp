@@ -169,6 +169,54 @@ TEST(QtDialogsTest, FileDialogsTakeTheFilterTextAndRememberTheFolder)
     EXPECT_EQ(QFileInfo(proposed.front()).fileName(), QStringLiteral("b.txt"));
 }
 
+TEST(QtDialogsTest, AFileOrFolderWhoseNameHoldsABackslashIsRefused)
+{
+    // In the settings' form the backslash is a separator: "sub\\x.ini"
+    // would name sub/x.ini, which exists beside it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("odd\\name")));
+    for (const char* name : {"sub\\x.ini", "sub/x.ini", "odd\\name/y.ini"}) {
+        QFile f(folder + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* chosen;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"sub\\x.ini", "The file 'sub\\x.ini' cannot be used: it holds a path separator.\nNothing was done."},
+        {"odd\\name/y.ini", "The folder 'odd\\name' cannot be used: it holds a path separator.\nNothing was done."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QtDialogs dialogs;
+        FileDialogSpec spec;
+        spec.title = "Open File";
+        spec.initialFolder = QtDialogs::settingsForm(folder);
+        spec.mustExist = true;
+        QString text, title;
+        onNextModal([&](QWidget* m) {
+            auto* fd = qobject_cast<QFileDialog*>(m);
+            ASSERT_NE(fd, nullptr);
+            fd->selectFile(folder + QLatin1Char('/') + QString::fromLatin1(c.chosen));
+            onNextModal([&](QWidget* box) {
+                auto* mbox = qobject_cast<QMessageBox*>(box);
+                ASSERT_NE(mbox, nullptr);
+                text = mbox->text();
+                title = mbox->windowTitle();
+                mbox->accept();
+            });
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        EXPECT_EQ(dialogs.openFile(spec), "");
+        EXPECT_EQ(sorvqt::toBytes(text), c.message);
+        EXPECT_EQ(sorvqt::toBytes(title), "Sorvane2004");
+    }
+}
+
 TEST(QtDialogsTest, ShowModalRunsUntilTheFormIsUnloaded)
 {
     QtDialogs dialogs;

@@ -71,7 +71,12 @@ wait_window() {
 }
 
 log="$outdir/program.log"
-( cd "$home" && exec env SORVANE_HOME="$home" QT_QPA_PLATFORM=xcb "$program" ) >"$log" 2>&1 &
+# The program's home and XDG folders stay below OUTDIR (D-Bus and Qt write there).
+envdir="$outdir/env"
+mkdir -p "$envdir"/{home,config,cache,data,run} && chmod 700 "$envdir/run"
+( cd "$home" && exec env SORVANE_HOME="$home" QT_QPA_PLATFORM=xcb HOME="$envdir/home" \
+    XDG_CONFIG_HOME="$envdir/config" XDG_CACHE_HOME="$envdir/cache" XDG_DATA_HOME="$envdir/data" \
+    XDG_RUNTIME_DIR="$envdir/run" "$program" ) >"$log" 2>&1 &
 app_pid=$!
 
 if [ "$fresh" = 1 ]; then
