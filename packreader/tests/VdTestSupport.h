@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/portable/Portable.h"
+#include "tests/portable/PortableSystem.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>

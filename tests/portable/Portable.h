@@ -1,25 +1,17 @@
 // Test helpers that work alike on POSIX and on Windows: temporary folders,
-// environment variables, the root check, the test program's own path, the
-// number of open files and loading a library by file name.
+// environment variables and the root check. Only the C and C++ libraries
+// are included (no system header that would bring its own names along);
+// PortableSystem.h has the helpers that need the system's interface.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <process.h>
 #else
-#include <dlfcn.h>
-#include <filesystem>
 #include <unistd.h>
 #endif
 
@@ -30,17 +22,17 @@ namespace portable {
 inline std::string makeTempFolder(const std::string& prefix)
 {
 #if defined(_WIN32)
-    char base[MAX_PATH + 1];
-    DWORD n = GetTempPathA(sizeof base, base);
-    if (n == 0 || n > MAX_PATH)
-        throw std::runtime_error("no temporary folder");
     static unsigned counter = 0;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    const unsigned long long seed =
+        static_cast<unsigned long long>(std::filesystem::file_time_type::clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string path = std::string(base, n) + prefix + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(GetTickCount() % 100000) + "-" + std::to_string(counter++);
-        if (CreateDirectoryA(path.c_str(), nullptr))
-            return path;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
+        const std::string name = prefix + "-" + std::to_string(_getpid()) + "-" + std::to_string(seed % 1000000) +
+                                 "-" + std::to_string(counter++);
+        std::error_code ec;
+        if (std::filesystem::create_directory(base / name, ec))
+            return (base / name).string();
+        if (ec)
             break;
     }
     throw std::runtime_error("cannot create a temporary folder");
@@ -57,7 +49,6 @@ inline void setEnv(const char* name, const char* value)
 {
 #if defined(_WIN32)
     _putenv_s(name, value);
-    SetEnvironmentVariableA(name, value);
 #else
     ::setenv(name, value, 1);
 #endif
@@ -66,8 +57,7 @@ inline void setEnv(const char* name, const char* value)
 inline void unsetEnv(const char* name)
 {
 #if defined(_WIN32)
-    _putenv_s(name, "");
-    SetEnvironmentVariableA(name, nullptr);
+    _putenv_s(name, ""); // an empty value removes the variable
 #else
     ::unsetenv(name);
 #endif
@@ -84,92 +74,15 @@ inline bool runningAsRoot()
 #endif
 }
 
-// The full path of the running test program.
-inline std::string executablePath()
+// True when a file without permission bits cannot be opened by this
+// process: POSIX and not root. On Windows the bits are only the read-only
+// attribute.
+inline bool permissionBitsBind()
 {
 #if defined(_WIN32)
-    char buf[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
-    return std::string(buf, n);
+    return false;
 #else
-    return std::filesystem::canonical("/proc/self/exe").string();
-#endif
-}
-
-// The number of files (handles on Windows) this process holds open.
-inline std::size_t openFileCount()
-{
-#if defined(_WIN32)
-    // Every handle value that the system knows of in this process.
-    std::size_t count = 0;
-    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    }
-    return count;
-#else
-    std::size_t n = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator();
-         ++it)
-        ++n;
-    return n;
-#endif
-}
-
-// A library loaded by its file path, and its functions by name.
-class Library {
-public:
-    explicit Library(const std::string& path)
-    {
-#if defined(_WIN32)
-        handle_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!handle_)
-            error_ = path + ": error " + std::to_string(GetLastError());
-#else
-        handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            error_ = ::dlerror();
-#endif
-    }
-    ~Library()
-    {
-#if defined(_WIN32)
-        if (handle_)
-            FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-        if (handle_)
-            ::dlclose(handle_);
-#endif
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
-    void* symbol(const char* name) const
-    {
-        if (!handle_)
-            return nullptr;
-#if defined(_WIN32)
-        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-        return ::dlsym(handle_, name);
-#endif
-    }
-
-private:
-    void* handle_ = nullptr;
-    std::string error_;
-};
-
-// The file name of a shared library on this system.
-inline std::string sharedLibraryName(const std::string& base)
-{
-#if defined(_WIN32)
-    return base + ".dll";
-#else
-    return "lib" + base + ".so";
+    return ::geteuid() != 0;
 #endif
 }
 

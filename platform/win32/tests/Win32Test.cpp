@@ -1,6 +1,7 @@
 // The Win32 backend on the system's own functions: run under Windows or Wine.
 #include "platform/Platform.h"
 #include "platform/tests/TestFolder.h"
+#include "tests/portable/PortableSystem.h"
 
 #include <gtest/gtest.h>
 
