@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #if defined(_WIN32)
@@ -100,6 +101,38 @@ private:
     void* handle_ = nullptr;
     std::string error_;
 };
+
+#if defined(_WIN32)
+// For its lifetime, HKEY_LOCAL_MACHINE of this process is a fresh empty key
+// (below HKEY_CURRENT_USER\Software\Sorvane Tests), removed at the end: a
+// test that writes the game's installation entries leaves the machine's
+// registry, and every other test's, as it was.
+class RegistrySandbox {
+public:
+    RegistrySandbox()
+    {
+        static unsigned counter = 0;
+        path_ = "Software\\Sorvane Tests\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+        RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key_, nullptr) != ERROR_SUCCESS ||
+            RegOverridePredefKey(HKEY_LOCAL_MACHINE, key_) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot make a registry sandbox");
+    }
+    ~RegistrySandbox()
+    {
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        RegCloseKey(key_);
+        RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+    }
+    RegistrySandbox(const RegistrySandbox&) = delete;
+    RegistrySandbox& operator=(const RegistrySandbox&) = delete;
+
+private:
+    std::string path_;
+    HKEY key_ = nullptr;
+};
+#endif
 
 // The file name of a shared library on this system.
 inline std::string sharedLibraryName(const std::string& base)

@@ -262,6 +262,29 @@ TEST_F(Win32Registry, TypedValuesInThe32BitView)
     EXPECT_EQ(plat::registryFile(), "");
 }
 
+// The game's entries written inside a sandbox stay out of the machine's registry.
+TEST(Win32RegistrySandbox, KeepsTheMachinesKeysOut)
+{
+    const std::string path = "SOFTWARE\\Sorvane Sandbox Check\\" + std::to_string(GetCurrentProcessId());
+    {
+        portable::RegistrySandbox sandbox;
+        plat::RegKey key = 0;
+        ASSERT_EQ(plat::regCreateKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_OK);
+        ASSERT_EQ(plat::regSetValueEx(key, "Folder", plat::REG_TYPE_SZ, reinterpret_cast<const unsigned char*>("C:\\UT"), 6),
+                  plat::REG_OK);
+        plat::regCloseKey(key);
+        ASSERT_EQ(plat::regOpenKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_OK);
+        std::uint32_t type = 0, size = 0;
+        EXPECT_EQ(plat::regQueryValueEx(key, "Folder", &type, nullptr, &size), plat::REG_OK);
+        EXPECT_EQ(size, 6u);
+        plat::regCloseKey(key);
+    }
+    plat::RegKey key = 0;
+    EXPECT_EQ(plat::regOpenKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_FILE_NOT_FOUND);
+    HKEY raw = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &raw), ERROR_SUCCESS);
+}
+
 TEST(Win32ShortPath, ShortFormOrTheFullPath)
 {
     TempFolder t;
