@@ -24,11 +24,11 @@ inline std::string makeTempFolder(const std::string& prefix)
 #if defined(_WIN32)
     static unsigned counter = 0;
     const std::filesystem::path base = std::filesystem::temp_directory_path();
-    const unsigned long long seed =
-        static_cast<unsigned long long>(std::filesystem::file_time_type::clock::now().time_since_epoch().count());
+    const unsigned long long seed = static_cast<unsigned long long>(
+        std::filesystem::file_time_type::clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string name = prefix + "-" + std::to_string(_getpid()) + "-" + std::to_string(seed % 1000000) +
-                                 "-" + std::to_string(counter++);
+        const std::string name = prefix + "-" + std::to_string(_getpid()) + "-" + std::to_string(seed % 1000000) + "-" +
+                                 std::to_string(counter++);
         std::error_code ec;
         if (std::filesystem::create_directory(base / name, ec))
             return (base / name).string();

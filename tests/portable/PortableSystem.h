@@ -84,8 +84,14 @@ public:
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
+    bool loaded() const
+    {
+        return handle_ != nullptr;
+    }
+    const std::string& error() const
+    {
+        return error_;
+    }
     void* symbol(const char* name) const
     {
         if (!handle_)

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,7 +81,7 @@ TEST(Win32Files, ExistenceAndTimes)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ULARGE_INTEGER when;
     when.QuadPart = (1079438400ULL + 11644473600ULL) * 10000000ULL;
-    FILETIME ft {when.LowPart, when.HighPart};
+    FILETIME ft{when.LowPart, when.HighPart};
     SetFileTime(h, nullptr, nullptr, &ft);
     CloseHandle(h);
     EXPECT_EQ(plat::fileModificationTime(file), std::optional<std::time_t>(1079438400));
@@ -128,9 +128,8 @@ TEST(Win32Files, StaleTemporariesOfEndedWritersAreRemoved)
     t.write("Sorv2004.ini", "old");
     const std::string dead = "4000000"; // no such process
     const std::string own = std::to_string(GetCurrentProcessId());
-    std::vector<std::string> kept = {
-        ".Sorv2004.ini." + own + "-9999.tmp", ".Other.ini." + dead + "-1.tmp", ".Sorv2004.ini." + dead + ".tmp",
-        "Sorv2004.ini." + dead + "-1.tmp"};
+    std::vector<std::string> kept = {".Sorv2004.ini." + own + "-9999.tmp", ".Other.ini." + dead + "-1.tmp",
+                                     ".Sorv2004.ini." + dead + ".tmp", "Sorv2004.ini." + dead + "-1.tmp"};
     for (const auto& n : kept)
         t.write(n, "partial");
     t.write(".Sorv2004.ini." + dead + "-0.tmp", "partial");
@@ -181,7 +180,8 @@ TEST(Win32Files, CopyRenameDeleteMakeFolder)
 TEST(Win32PrivateProfile, SystemReadsWhatTheWriterWrites)
 {
     TempFolder t;
-    const std::string before = "; game\r\n[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n\r\n[URL]\r\nPort=7777\r\n";
+    const std::string before =
+        "; game\r\n[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n\r\n[URL]\r\nPort=7777\r\n";
     const std::string ini = t.write("System/UT2004.ini", before);
     ASSERT_TRUE(plat::writePrivateProfileString("url", "PORT", "7778", win(t, "system\\ut2004.ini")));
     ASSERT_TRUE(plat::writePrivateProfileString("Core.System", "PurgeCacheDays", "30", ini));
@@ -270,8 +270,9 @@ TEST(Win32RegistrySandbox, KeepsTheMachinesKeysOut)
         portable::RegistrySandbox sandbox;
         plat::RegKey key = 0;
         ASSERT_EQ(plat::regCreateKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_OK);
-        ASSERT_EQ(plat::regSetValueEx(key, "Folder", plat::REG_TYPE_SZ, reinterpret_cast<const unsigned char*>("C:\\UT"), 6),
-                  plat::REG_OK);
+        ASSERT_EQ(
+            plat::regSetValueEx(key, "Folder", plat::REG_TYPE_SZ, reinterpret_cast<const unsigned char*>("C:\\UT"), 6),
+            plat::REG_OK);
         plat::regCloseKey(key);
         ASSERT_EQ(plat::regOpenKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_OK);
         std::uint32_t type = 0, size = 0;
