@@ -154,16 +154,22 @@ std::string sharedLibraryFileName(const std::string& baseName);
 // ----------------------------------------------- private-profile ini files
 
 // Windows' GetPrivateProfileString contract: section and key matched
-// without regard to case; `def` for anything absent; the value trimmed of
-// blanks at both ends and of one pair of enclosing quotes; at most
-// `bufferSize - 1` characters.
+// without regard to case, in the first section of that name only (lines
+// before the first header form the section ""); `def` for anything absent
+// and for a key line without "=", which hides later lines of that key; the
+// value trimmed of blanks at both ends and of one pair of enclosing quotes;
+// at most `bufferSize - 1` characters. A NUL byte ends a name or a value.
+// A UTF-8 byte-order mark is skipped; a file starting with a UTF-16 one is
+// read as UTF-16 text, converted to Windows-1252 ("?" for what it lacks).
 std::string getPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& def, const std::string& path,
                                     int bufferSize = 256);
 
-// Windows' WritePrivateProfileString contract: sets one key, creating the
-// file, the section (at the end) and the key (at the end of its section)
-// when missing; every other byte of the file, its line ends included, stays
+// Windows' WritePrivateProfileString contract: sets one key of the first
+// section of that name, creating the file, the section (at the end) and the
+// key (after the last key of its section) when missing; a key line without
+// "=" becomes key=value; blanks at the start of the value are not written;
+// a UTF-16 file is not written (the reason says so); every other byte of the file, its line ends included, stays
 // as it was. Written atomically. A failure gives `ok` false and the reason
 // in `error` ("File is read-only", "Permission denied", ...); the file is
 // then left as it was.

@@ -150,11 +150,12 @@ TEST(AtomicWrite, ReadOnlyFileIsNotReplaced)
     EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms(0444));
     EXPECT_EQ(allNames(t / "System"), (std::vector<std::string>{"Core.u", "User.ini"}));
 
-    // A link to a read-only file is refused too; one write bit is enough.
+    // A link to a read-only file is refused too; any one write bit makes
+    // the file writable.
     fs::create_symlink(ini, t / "System/link.ini");
     EXPECT_FALSE(plat::writeFileAtomic(t / "System\\link.ini", "new"));
     EXPECT_EQ(t.read("System/User.ini"), "[A]\r\nk=1\r\n");
-    ::chmod(ini.c_str(), 0200);
+    ::chmod(ini.c_str(), 0420);
     EXPECT_TRUE(plat::writeFileAtomic(t / "System\\User.ini", "new"));
     EXPECT_EQ(t.read("System/User.ini"), "new");
 }
