@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vt = vandrel::testing;
 
@@ -69,6 +70,33 @@ int main(int argc, char **argv)
         vt::DemoWriter w;
         w.addMessages({welcome, engine});
         save(w, "welcome-first");
+    }
+    {
+        // Packets of 0 to 9 bytes between messages in the dump's form; the last ones end in two bytes.
+        vt::DemoWriter w;
+        vt::Packet p;
+        p.messages.emplace_back(core, vt::LengthForm::TwoBytes);
+        w.add(p);
+        for (std::size_t size = 1; size <= 9; ++size) {
+            std::vector<std::uint8_t> bytes(size, 0x41);
+            bytes.back() = 0x04;
+            w.addRawPacket(bytes);
+        }
+        w.add(p);
+        save(w, "short-packets");
+    }
+    {
+        // A welcome message whose length byte passes the packet's end.
+        vt::DemoWriter w;
+        w.addMessages({engine});
+        vt::Packet p;
+        std::vector<std::uint8_t> region{0x80, 100};
+        for (char ch : welcome)
+            region.push_back(static_cast<std::uint8_t>(ch));
+        region.push_back(0);
+        p.decoded = region;
+        w.add(p);
+        save(w, "welcome-bad-length");
     }
     return 0;
 }

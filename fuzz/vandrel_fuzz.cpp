@@ -83,13 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char *level = new char[VD_TEXT_CHARS + 1]();
     PackInfo record{guid, package, 0, 0, 0, fileName, 0, level};
     int calls = 0;
-    for (int32_t r = FindFirstPack("input.demo4", w.folder.c_str(), &record); r == VD_RECORD; r = FindNextPack(&record)) {
+    int32_t r = FindFirstPack("input.demo4", w.folder.c_str(), &record);
+    for (; r == VD_RECORD; r = FindNextPack(&record)) {
         checkText(guid, VD_GUID_CHARS + 1);
         checkText(package, VD_TEXT_CHARS + 1);
         checkText(fileName, VD_TEXT_CHARS + 1);
         if (++calls > 100000)
             std::abort();  // a walk that does not end
     }
+    // The input is an ordinary file that opens: the walk ends at its end or on a refusal.
+    if (r != VD_WALK_END && r != VD_END_OF_FILE)
+        std::abort();
     checkText(level, VD_TEXT_CHARS + 1);
     FindClosePack();
     delete[] guid;
@@ -97,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     delete[] fileName;
     delete[] level;
 
-    Vd_GetFileInfo("input.demo4", w.folder.c_str());
+    // The dump of any input is written (the workspace is writable and far from full).
+    if (Vd_GetFileInfo("input.demo4", w.folder.c_str()) != VD_OK)
+        std::abort();
 
     if (size > 0) {
         const int32_t shift = static_cast<int8_t>(data[0]);

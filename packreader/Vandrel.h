@@ -153,7 +153,8 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
  * file.\n\nFullPath: %s"); if the dump cannot be created or names something other than an
  * ordinary file ("Unable to create output file.\n\nFullPath: %s"); or if writing the dump
  * fails, for instance on a full disk or at the file-size limit ("Unable to write output
- * file.\n\nFullPath: %s"): the dump then keeps what was written before the failure.
+ * file.\n\nFullPath: %s", and no end-of-file note): the dump then stops and keeps what was
+ * written before the failure.
  */
 
 typedef int(VD_API *VdMessageHandler)(const char *text, const char *title, unsigned int type);

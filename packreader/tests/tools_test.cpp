@@ -30,7 +30,8 @@ std::string quoted(const std::string &s)
 ToolRun run(const TempDir &dir, const std::string &program, const std::vector<std::string> &args)
 {
     // A tool that waits is stopped, so the test fails instead of hanging.
-    std::string command = "timeout 20 " + quoted(programFolder() + "/" + program);
+    const std::string stopper = fs::exists("/usr/bin/timeout") ? "/usr/bin/timeout 20 " : "";
+    std::string command = stopper + quoted(programFolder() + "/" + program);
     for (const std::string &a : args)
         command += " " + quoted(a);
     const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
