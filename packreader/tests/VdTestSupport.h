@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/portable/PortableSystem.h"
+
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -149,6 +153,7 @@ inline void writeBytes(const fs::path &path, const std::vector<uint8_t> &bytes)
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+#if !defined(_WIN32) // a forked child
 // What a call made in a child process returned and showed.
 struct ChildRun {
     bool finished = false;  // the child returned within its time (it was not stopped)
@@ -229,6 +234,7 @@ inline ChildRun runInChild(const std::function<int32_t()> &call, unsigned second
     }
     return run;
 }
+#endif
 
 }  // namespace vdtest
 
