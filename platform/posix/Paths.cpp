@@ -268,6 +268,12 @@ std::string toWindowsForm(const std::string& path)
     return out;
 }
 
+// POSIX file systems have no short names.
+std::string shortPath(const std::string& path)
+{
+    return path;
+}
+
 std::vector<std::string> listFiles(const std::string& pattern)
 {
     Split s = splitPattern(pattern);
