@@ -471,38 +471,41 @@ const char* CCfgIO::storeLine(std::string_view key, std::string_view value)
     checkLength(key.size());
     checkLength(value.size());
     const std::size_t n = key.size() + 1 + value.size();
-    if (!tail_ || tail_->capacity() - tail_->size() < n) {
+    if (!tail_ || tail_->size() - tailUsed_ < n) {
         // Chunks grow with the store's text, so that many small changes
         // make few chunks.
         const std::size_t want = std::max<std::size_t>({n, 4096, std::min<std::size_t>(textBytes_ / 4, 1 << 20)});
-        auto chunk = std::make_unique<std::string>();
-        chunk->reserve(want);
-        textBytes_ += chunk->capacity();
+        auto chunk = std::make_unique<std::string>(want, '\0');
+        textBytes_ += want;
         tail_ = chunk.get();
+        tailUsed_ = 0;
         texts_.push_back(std::move(chunk));
     }
-    // Within the chunk's capacity: nothing already in it moves.
-    const char* at = tail_->data() + tail_->size();
-    tail_->append(key);
-    tail_->push_back('=');
-    tail_->append(value);
+    // The chunk keeps its size: what is in it never moves.
+    char* at = tail_->data() + tailUsed_;
+    std::memcpy(at, key.data(), key.size());
+    at[key.size()] = '=';
+    if (!value.empty())
+        std::memcpy(at + key.size() + 1, value.data(), value.size());
+    tailUsed_ += n;
     return at;
 }
 
 void CCfgIO::rehome()
 {
-    auto chunk = std::make_unique<std::string>();
-    chunk->reserve(liveBytes_);
+    auto chunk = std::make_unique<std::string>(liveBytes_, '\0');
+    char* p = chunk->data();
     for (Section& sec : sections_)
         for (Entry& e : sec.entries)
             if (e.live()) {
-                const char* at = chunk->data() + chunk->size();
-                chunk->append(e.text, e.bytes());
-                e.text = at;
+                std::memcpy(p, e.text, e.bytes());
+                e.text = p;
+                p += e.bytes();
             }
     texts_.clear();
-    textBytes_ = chunk->capacity();
+    textBytes_ = chunk->size();
     tail_ = chunk.get();
+    tailUsed_ = chunk->size(); // full
     texts_.push_back(std::move(chunk));
 }
 
@@ -543,6 +546,7 @@ CCfgIO& CCfgIO::operator=(CCfgIO&& other) noexcept
     lastSection_ = std::exchange(other.lastSection_, 0);
     texts_ = std::exchange(other.texts_, {});
     tail_ = std::exchange(other.tail_, nullptr);
+    tailUsed_ = std::exchange(other.tailUsed_, 0);
     textBytes_ = std::exchange(other.textBytes_, 0);
     liveBytes_ = std::exchange(other.liveBytes_, 0);
     readCrLf_ = std::exchange(other.readCrLf_, false);

@@ -167,7 +167,8 @@ private:
     NameIndex sectionIndex_;
     mutable int lastSection_ = 0; // the last section found by name
     std::vector<std::unique_ptr<std::string>> texts_;
-    std::string* tail_ = nullptr; // the chunk that takes new texts, within its capacity
+    std::string* tail_ = nullptr; // the chunk that takes new texts
+    std::size_t tailUsed_ = 0;    // its bytes in use
     std::size_t textBytes_ = 0;   // bytes held by texts_
     std::size_t liveBytes_ = 0;   // bytes of the live key lines
     bool readCrLf_ = false; // a read met a CR LF or a lone CR
