@@ -3,6 +3,7 @@
 
 #include "Vandrel.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,51 @@ VdMessageHandler g_pfnMessageHandler = defaultMessageHandler;
 
 unsigned rememberedTerminator() { return g_bRememberedTerminator; }
 
+namespace {
+
+// Byte by byte: the carry c takes (b * 2^shift + c) >> 8 and the byte becomes its low 8 bits.
+// With a shift of at most 23 the carry stays below 2^shift, so every value fits in 31 bits.
+void realignBytes(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift, uint32_t c)
+{
+    for (int32_t i = 0; i < dwLength; ++i) {
+        c = ((static_cast<uint32_t>(pbIn[i]) << nShift) + c) >> 8;
+        pbOut[i] = static_cast<unsigned char>(c);
+    }
+}
+
+uint64_t load64(const unsigned char *pb)
+{
+    uint64_t w;
+    std::memcpy(&w, pb, sizeof(w));
+    return w;
+}
+
+}  // namespace
+
+void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift)
+{
+    // For a shift of 9 to 23 the bytes read as one little-endian integer are multiplied by
+    // 2^(shift - 8): eight bytes at a time, each word taking the top bits of the word before.
+    // Shifts of 8 and below carry nothing between bytes and stay byte by byte.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (nShift > 8) {
+            const unsigned k = static_cast<unsigned>(nShift - 8);
+            uint64_t wPrev = 0;
+            int32_t i = 0;
+            for (; i + 8 <= dwLength; i += 8) {
+                const uint64_t w = load64(pbIn + i);
+                const uint64_t wOut = (w << k) | (wPrev >> (64 - k));
+                std::memcpy(pbOut + i, &wOut, sizeof(wOut));
+                wPrev = w;
+            }
+            // The carry after byte i - 1: the top 8 + k bits of the bytes before i.
+            realignBytes(pbOut + i, pbIn + i, dwLength - i, nShift, static_cast<uint32_t>(wPrev >> (56 - k)));
+            return;
+        }
+    }
+    realignBytes(pbOut, pbIn, dwLength, nShift, 0);
+}
+
 int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
 {
     if (pbRegion == nullptr || dwLength <= 0 || nShift > 23)
@@ -76,13 +122,7 @@ int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
         }
         bChosen = true;
     }
-    // With a shift of at most 23 the carry stays below 2^shift, so every intermediate
-    // value fits in 31 bits.
-    uint32_t c = 0;
-    for (int32_t i = 0; i < dwLength; ++i) {
-        c = ((static_cast<uint32_t>(pbRegion[i]) << nShift) + c) >> 8;
-        pbRegion[i] = static_cast<unsigned char>(c);
-    }
+    realign(pbRegion, pbRegion, dwLength, nShift);
     if (bChosen)
         g_bRememberedTerminator = bTerminator;
     return VD_OK;

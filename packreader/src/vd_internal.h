@@ -55,6 +55,9 @@ FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFra
 // ---- decoder ----
 
 int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift);
+// The rewrite alone, shift 1 to 23, from pbIn to pbOut (the same region or one that does not
+// overlap it).
+void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift);
 // The terminator byte of the last region decoded with a chosen shift (0 at load).
 unsigned rememberedTerminator();
 
