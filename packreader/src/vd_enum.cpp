@@ -13,8 +13,11 @@ FileHandle g_hDemo;
 bool g_bOpen = false;    // a demo file is open
 bool g_bActive = false;  // the walk goes on: the last result was 1
 
-unsigned char g_abPacket[kPacketBuffer];
-unsigned char g_abRaw[kPacketBuffer];
+unsigned char g_abPacket[kPacketBuffer + kScanSlack];
+unsigned char g_abRaw[kPacketBuffer + kScanSlack];
+// The demo is read through one fixed buffer for the whole walk.
+unsigned char g_abReadBuffer[64 * 1024];
+FrameSource g_source;
 int32_t g_dwPacketSize = 0;
 bool g_bFullSize = false;
 int32_t g_nPacketCount = 0;
@@ -23,9 +26,6 @@ int32_t g_nPacketCount = 0;
 // It never passes g_dwPacketSize, where the buffer holds a zero byte.
 unsigned char *g_pbCursorBase = g_abPacket;
 int32_t g_dwCursor = 0;
-
-// The tokenizer's position inside the message text.
-char *g_pszTokenPos = nullptr;
 
 char g_szFullPath[kPathBuffer];
 
@@ -45,52 +45,26 @@ void skipZeros()
         ++g_dwCursor;
 }
 
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
-// Next space-separated token from g_pszTokenPos; spaces become zero bytes.
-char *nextToken()
+unsigned upper(char ch)
 {
-    char *p = g_pszTokenPos;
-    while (*p == ' ')
-        ++p;
-    if (*p == 0) {
-        g_pszTokenPos = p;
-        return nullptr;
-    }
-    char *pszToken = p;
-    while (*p && *p != ' ')
-        ++p;
-    if (*p == ' ')
-        *p++ = 0;
-    g_pszTokenPos = p;
-    return pszToken;
+    const unsigned u = static_cast<unsigned char>(ch);
+    return (u >= 'a' && u <= 'z') ? u - 'a' + 'A' : u;
 }
 
-// A key is the token's first three characters; shorter tokens match no key.
-bool keyIs(const char *szToken, const char *szKey)
+constexpr unsigned key(const char (&sz)[4])
 {
-    for (int i = 0; i < 3; ++i) {
-        if (szToken[i] == 0 || upper(szToken[i]) != szKey[i])
-            return false;
-    }
-    return true;
+    return (static_cast<unsigned>(sz[0]) << 16) | (static_cast<unsigned>(sz[1]) << 8) | static_cast<unsigned>(sz[2]);
 }
 
-// The value after the first "=", or an empty text when the token has none.
-const char *tokenValue(const char *szToken)
-{
-    const char *p = std::strchr(szToken, '=');
-    return p ? p + 1 : "";
-}
-
-void copyText(char *szField, const char *szValue, int32_t dwMaxChars)
+// Copies the value of a token (after its first "=", empty when it has none), cut to
+// dwMaxChars characters.
+void copyValue(char *szField, const char *pszValue, int32_t dwValue, int32_t dwMaxChars)
 {
     if (szField == nullptr)
         return;
-    int32_t i = 0;
-    for (; i < dwMaxChars && szValue[i]; ++i)
-        szField[i] = szValue[i];
-    szField[i] = 0;
+    const int32_t n = dwValue < dwMaxChars ? dwValue : dwMaxChars;
+    std::memcpy(szField, pszValue, static_cast<size_t>(n));
+    szField[n] = 0;
 }
 
 // Leading white space, an optional sign, then decimal digits; no digits give 0. Values out
@@ -132,10 +106,8 @@ void clearRecord(PackInfo *record)
 // on the packet's first message, otherwise the walk's result.
 int32_t takeNextPacket()
 {
-    FrameSource source;
-    source.hFile = g_hDemo;
     Frame frame;
-    FrameStatus status = readFrame(&source, g_abPacket, &frame);
+    FrameStatus status = readFrame(&g_source, g_abPacket, &frame);
     if (status == FrameStatus::EndOfFile) {
         showMessage(kInformation, kTitle, "Read: %ld", static_cast<long>(frame.dwLastRead));
         return VD_END_OF_FILE;
@@ -199,28 +171,41 @@ int32_t nextRecord(PackInfo *record)
     }
     // The tokens are read first, up to the text's zero byte (at the latest the one after the
     // packet); the length is used only to step to the next message.
-    char *pszText = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
-    g_pszTokenPos = pszText;
+    // Tokens are split in place: the first space after each token becomes a zero byte.
+    char *p = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
     bool bWelcome = false;
-    for (char *pszToken = nextToken(); pszToken; pszToken = nextToken()) {
-        if (keyIs(pszToken, "GUI"))
-            copyText(record->szGuid, tokenValue(pszToken), VD_GUID_CHARS);
-        else if (keyIs(pszToken, "PKG"))
-            copyText(record->szPackage, tokenValue(pszToken), VD_TEXT_CHARS);
-        else if (keyIs(pszToken, "FLA"))
-            record->nFlags = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "SIZ"))
-            record->nFileSize = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "GEN"))
-            record->nGeneration = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "FNA"))
-            copyText(record->szFileName, tokenValue(pszToken), VD_TEXT_CHARS);
-        else if (keyIs(pszToken, "TIC"))
-            record->nTickRate = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "LEV"))
-            copyText(record->szLevel, tokenValue(pszToken), VD_TEXT_CHARS);
-        else if (keyIs(pszToken, "WEL"))
-            bWelcome = true;
+    for (;;) {
+        while (*p == ' ')
+            ++p;
+        if (*p == 0)
+            break;
+        char *pszToken = p;
+        p = findSpaceOrZero(p);
+        const int32_t dwToken = static_cast<int32_t>(p - pszToken);
+        if (*p == ' ')
+            *p++ = 0;
+        // A key is the token's first three characters; shorter tokens match no key.
+        if (dwToken < 3)
+            continue;
+        const unsigned nKey = (upper(pszToken[0]) << 16) | (upper(pszToken[1]) << 8) | upper(pszToken[2]);
+        const char *pszValue = "";
+        int32_t dwValue = 0;
+        if (const void *pEquals = std::memchr(pszToken, '=', static_cast<size_t>(dwToken))) {
+            pszValue = static_cast<const char *>(pEquals) + 1;
+            dwValue = static_cast<int32_t>(pszToken + dwToken - pszValue);
+        }
+        switch (nKey) {
+        case key("GUI"): copyValue(record->szGuid, pszValue, dwValue, VD_GUID_CHARS); break;
+        case key("PKG"): copyValue(record->szPackage, pszValue, dwValue, VD_TEXT_CHARS); break;
+        case key("FLA"): record->nFlags = decimalValue(pszValue); break;
+        case key("SIZ"): record->nFileSize = decimalValue(pszValue); break;
+        case key("GEN"): record->nGeneration = decimalValue(pszValue); break;
+        case key("FNA"): copyValue(record->szFileName, pszValue, dwValue, VD_TEXT_CHARS); break;
+        case key("TIC"): record->nTickRate = decimalValue(pszValue); break;
+        case key("LEV"): copyValue(record->szLevel, pszValue, dwValue, VD_TEXT_CHARS); break;
+        case key("WEL"): bWelcome = true; break;
+        default: break;
+        }
     }
     if (bWelcome)
         return VD_WALK_END;
@@ -241,7 +226,7 @@ void closeWalk()
     g_nPacketCount = 0;
     g_bFullSize = false;
     g_dwPacketSize = 0;
-    g_pszTokenPos = nullptr;
+    g_source = FrameSource{};
     if (g_bOpen)
         closeFile(&g_hDemo);
     g_bOpen = false;
@@ -277,6 +262,10 @@ VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder,
     }
     g_bOpen = true;
     g_bActive = true;
+    g_source = FrameSource{};
+    g_source.hFile = g_hDemo;
+    g_source.pbBuffer = g_abReadBuffer;
+    g_source.dwCapacity = static_cast<int32_t>(sizeof(g_abReadBuffer));
     g_nPacketCount = 0;
     g_dwPacketSize = 0;
     g_bFullSize = false;

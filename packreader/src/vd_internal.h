@@ -2,13 +2,17 @@
 #ifndef VANDREL_INTERNAL_H
 #define VANDREL_INTERNAL_H
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace vandrel::detail {
 
 // Largest packet, and the size of a packet buffer: the packet and one zero byte after it.
 constexpr int32_t kMaxPacket = 512;
 constexpr int32_t kPacketBuffer = kMaxPacket + 1;
+// Bytes after a packet buffer that a word-wide scan may read past the zero byte.
+constexpr int32_t kScanSlack = 8;
 // Path buffer: 259 characters and the terminating zero.
 constexpr int32_t kPathBuffer = 260;
 
@@ -74,6 +78,32 @@ void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)
     ;
 
 // ---- small text helpers ----
+
+// The first space or zero byte from p on. Reads whole words: up to 7 bytes past that byte
+// must be readable (packet buffers keep kScanSlack bytes after their zero).
+inline const char *findSpaceOrZero(const char *p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHighs = 0x8080808080808080ull;
+        constexpr uint64_t kSpaces = 0x2020202020202020ull;
+        for (;; p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof(w));
+            // The lowest flagged byte of each test is exact, so the lowest of both is too.
+            const uint64_t s = w ^ kSpaces;
+            const uint64_t m = ((w - kOnes) & ~w & kHighs) | ((s - kOnes) & ~s & kHighs);
+            if (m)
+                return p + (std::countr_zero(m) >> 3);
+        }
+    } else {
+        while (*p && *p != ' ')
+            ++p;
+        return p;
+    }
+}
+
+inline char *findSpaceOrZero(char *p) { return const_cast<char *>(findSpaceOrZero(static_cast<const char *>(p))); }
 
 // Length of a text, or 0 for a null pointer.
 int32_t textLength(const char *sz);
