@@ -45,25 +45,30 @@ void skipZeros()
         ++g_dwCursor;
 }
 
-unsigned upper(char ch)
+// The first three characters as a number, the first in the low byte.
+constexpr uint32_t key(const char (&sz)[4])
 {
-    const unsigned u = static_cast<unsigned char>(ch);
-    return (u >= 'a' && u <= 'z') ? u - 'a' + 'A' : u;
+    return static_cast<uint32_t>(sz[0]) | (static_cast<uint32_t>(sz[1]) << 8) | (static_cast<uint32_t>(sz[2]) << 16);
 }
 
-constexpr unsigned key(const char (&sz)[4])
+uint32_t littleEndian(uint32_t n)
 {
-    return (static_cast<unsigned>(sz[0]) << 16) | (static_cast<unsigned>(sz[1]) << 8) | static_cast<unsigned>(sz[2]);
+    if constexpr (std::endian::native == std::endian::little)
+        return n;
+    else
+        return ((n & 0xFFu) << 24) | ((n & 0xFF00u) << 8) | ((n >> 8) & 0xFF00u) | (n >> 24);
 }
 
-// Copies the value of a token (after its first "=", empty when it has none), cut to
+// Copies a token's value (from dwEquals + 1 to the token's end; empty without "="), cut to
 // dwMaxChars characters.
-void copyValue(char *szField, const char *pszValue, int32_t dwValue, int32_t dwMaxChars)
+void copyValue(char *szField, const char *pszToken, int32_t dwToken, int32_t dwEquals, int32_t dwMaxChars)
 {
     if (szField == nullptr)
         return;
-    const int32_t n = dwValue < dwMaxChars ? dwValue : dwMaxChars;
-    std::memcpy(szField, pszValue, static_cast<size_t>(n));
+    int32_t n = dwEquals < 0 ? 0 : dwToken - dwEquals - 1;
+    if (n > dwMaxChars)
+        n = dwMaxChars;
+    std::memcpy(szField, pszToken + dwEquals + 1, static_cast<size_t>(n));
     szField[n] = 0;
 }
 
@@ -87,6 +92,11 @@ int32_t decimalValue(const char *sz)
     if (n > 2147483647LL)
         n = 2147483647LL;
     return static_cast<int32_t>(n);
+}
+
+int32_t numberValue(const char *pszToken, int32_t dwEquals)
+{
+    return dwEquals < 0 ? 0 : decimalValue(pszToken + dwEquals + 1);
 }
 
 void clearRecord(PackInfo *record)
@@ -180,30 +190,28 @@ int32_t nextRecord(PackInfo *record)
         if (*p == 0)
             break;
         char *pszToken = p;
-        p = findSpaceOrZero(p);
+        int32_t dwEquals;
+        p = scanToken(p, &dwEquals);
         const int32_t dwToken = static_cast<int32_t>(p - pszToken);
         if (*p == ' ')
             *p++ = 0;
-        // A key is the token's first three characters; shorter tokens match no key.
+        // A key is the token's first three characters; shorter tokens match no key. Letters
+        // compare without case: c | 0x20 is a given lower-case letter only for that letter
+        // and its capital.
         if (dwToken < 3)
             continue;
-        const unsigned nKey = (upper(pszToken[0]) << 16) | (upper(pszToken[1]) << 8) | upper(pszToken[2]);
-        const char *pszValue = "";
-        int32_t dwValue = 0;
-        if (const void *pEquals = std::memchr(pszToken, '=', static_cast<size_t>(dwToken))) {
-            pszValue = static_cast<const char *>(pEquals) + 1;
-            dwValue = static_cast<int32_t>(pszToken + dwToken - pszValue);
-        }
-        switch (nKey) {
-        case key("GUI"): copyValue(record->szGuid, pszValue, dwValue, VD_GUID_CHARS); break;
-        case key("PKG"): copyValue(record->szPackage, pszValue, dwValue, VD_TEXT_CHARS); break;
-        case key("FLA"): record->nFlags = decimalValue(pszValue); break;
-        case key("SIZ"): record->nFileSize = decimalValue(pszValue); break;
-        case key("GEN"): record->nGeneration = decimalValue(pszValue); break;
-        case key("FNA"): copyValue(record->szFileName, pszValue, dwValue, VD_TEXT_CHARS); break;
-        case key("TIC"): record->nTickRate = decimalValue(pszValue); break;
-        case key("LEV"): copyValue(record->szLevel, pszValue, dwValue, VD_TEXT_CHARS); break;
-        case key("WEL"): bWelcome = true; break;
+        uint32_t nKey;
+        std::memcpy(&nKey, pszToken, sizeof(nKey));
+        switch ((littleEndian(nKey) | 0x202020u) & 0xFFFFFFu) {
+        case key("gui"): copyValue(record->szGuid, pszToken, dwToken, dwEquals, VD_GUID_CHARS); break;
+        case key("pkg"): copyValue(record->szPackage, pszToken, dwToken, dwEquals, VD_TEXT_CHARS); break;
+        case key("fla"): record->nFlags = numberValue(pszToken, dwEquals); break;
+        case key("siz"): record->nFileSize = numberValue(pszToken, dwEquals); break;
+        case key("gen"): record->nGeneration = numberValue(pszToken, dwEquals); break;
+        case key("fna"): copyValue(record->szFileName, pszToken, dwToken, dwEquals, VD_TEXT_CHARS); break;
+        case key("tic"): record->nTickRate = numberValue(pszToken, dwEquals); break;
+        case key("lev"): copyValue(record->szLevel, pszToken, dwToken, dwEquals, VD_TEXT_CHARS); break;
+        case key("wel"): bWelcome = true; break;
         default: break;
         }
     }

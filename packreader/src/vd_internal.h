@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
+
 namespace vandrel::detail {
 
 // Largest packet, and the size of a packet buffer: the packet and one zero byte after it.
 constexpr int32_t kMaxPacket = 512;
 constexpr int32_t kPacketBuffer = kMaxPacket + 1;
 // Bytes after a packet buffer that a word-wide scan may read past the zero byte.
-constexpr int32_t kScanSlack = 8;
+constexpr int32_t kScanSlack = 16;
 // Path buffer: 259 characters and the terminating zero.
 constexpr int32_t kPathBuffer = 260;
 
@@ -79,10 +83,32 @@ void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)
 
 // ---- small text helpers ----
 
-// The first space or zero byte from p on. Reads whole words: up to 7 bytes past that byte
-// must be readable (packet buffers keep kScanSlack bytes after their zero).
-inline const char *findSpaceOrZero(const char *p)
+// The first space or zero byte from p on, and in *pdwEquals the offset of the first "=" at
+// offset 3 or later before it (-1 when there is none). Reads whole blocks: up to 15 bytes
+// past that byte must be readable (packet buffers keep kScanSlack bytes after their zero).
+inline const char *scanToken(const char *p, int32_t *pdwEquals)
 {
+    const char *const pStart = p;
+    int32_t dwEquals = -1;
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+    const __m128i vSpace = _mm_set1_epi8(' ');
+    const __m128i vEquals = _mm_set1_epi8('=');
+    const __m128i vZero = _mm_setzero_si128();
+    for (uint32_t nSkip = 0x7u;; p += 16, nSkip = 0) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const uint32_t nEnd = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vSpace), _mm_cmpeq_epi8(v, vZero))));
+        uint32_t nEq = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vEquals))) & ~nSkip;
+        if (nEnd)
+            nEq &= (nEnd & (0u - nEnd)) - 1;  // only before the end
+        if (dwEquals < 0 && nEq)
+            dwEquals = static_cast<int32_t>(p - pStart) + std::countr_zero(nEq);
+        if (nEnd) {
+            *pdwEquals = dwEquals;
+            return p + std::countr_zero(nEnd);
+        }
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t kOnes = 0x0101010101010101ull;
         constexpr uint64_t kHighs = 0x8080808080808080ull;
@@ -93,17 +119,30 @@ inline const char *findSpaceOrZero(const char *p)
             // The lowest flagged byte of each test is exact, so the lowest of both is too.
             const uint64_t s = w ^ kSpaces;
             const uint64_t m = ((w - kOnes) & ~w & kHighs) | ((s - kOnes) & ~s & kHighs);
-            if (m)
-                return p + (std::countr_zero(m) >> 3);
+            if (m) {
+                p += std::countr_zero(m) >> 3;
+                break;
+            }
         }
     } else {
         while (*p && *p != ' ')
             ++p;
-        return p;
     }
+    for (const char *q = pStart + 3; q < p; ++q) {
+        if (*q == '=') {
+            dwEquals = static_cast<int32_t>(q - pStart);
+            break;
+        }
+    }
+    *pdwEquals = dwEquals;
+    return p;
+#endif
 }
 
-inline char *findSpaceOrZero(char *p) { return const_cast<char *>(findSpaceOrZero(static_cast<const char *>(p))); }
+inline char *scanToken(char *p, int32_t *pdwEquals)
+{
+    return const_cast<char *>(scanToken(static_cast<const char *>(p), pdwEquals));
+}
 
 // Length of a text, or 0 for a null pointer.
 int32_t textLength(const char *sz);
