@@ -68,7 +68,12 @@ void copyValue(char *szField, const char *pszToken, int32_t dwToken, int32_t dwE
     int32_t n = dwEquals < 0 ? 0 : dwToken - dwEquals - 1;
     if (n > dwMaxChars)
         n = dwMaxChars;
-    std::memcpy(szField, pszToken + dwEquals + 1, static_cast<size_t>(n));
+    const char *pszValue = pszToken + dwEquals + 1;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        std::memcpy(szField + i, pszValue + i, 8);
+    for (; i < n; ++i)
+        szField[i] = pszValue[i];
     szField[n] = 0;
 }
 
