@@ -105,6 +105,11 @@ void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, 
 
 int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
 {
+    return decodeRegionTo(pbRegion, pbRegion, dwLength, nShift);
+}
+
+int32_t decodeRegionTo(unsigned char *pbOut, const unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
+{
     if (pbRegion == nullptr || dwLength <= 0 || nShift > 23)
         return VD_REFUSED;
     bool bChosen = false;
@@ -122,7 +127,7 @@ int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
         }
         bChosen = true;
     }
-    realign(pbRegion, pbRegion, dwLength, nShift);
+    realign(pbOut, pbRegion, dwLength, nShift);
     if (bChosen)
         g_bRememberedTerminator = bTerminator;
     return VD_OK;
@@ -179,6 +184,27 @@ FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFra
     }
     pbPacket[dwLength] = 0;
     return FrameStatus::Ok;
+}
+
+FrameStatus readFrameView(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame,
+                          const unsigned char **ppbPacket)
+{
+    if (pSource->pbBuffer != nullptr && pSource->dwFill - pSource->dwPos >= 12) {
+        const unsigned char *pbHead = pSource->pbBuffer + pSource->dwPos;
+        const uint32_t dwLength = static_cast<uint32_t>(pbHead[8]) | (static_cast<uint32_t>(pbHead[9]) << 8) |
+                                  (static_cast<uint32_t>(pbHead[10]) << 16) |
+                                  (static_cast<uint32_t>(pbHead[11]) << 24);
+        if (dwLength <= static_cast<uint32_t>(kMaxPacket) &&
+            static_cast<uint32_t>(pSource->dwFill - pSource->dwPos - 12) >= dwLength) {
+            pSource->dwPos += 12 + static_cast<int32_t>(dwLength);
+            pFrame->dwPacketSize = static_cast<int32_t>(dwLength);
+            pFrame->bFullSize = dwLength == static_cast<uint32_t>(kMaxPacket);
+            *ppbPacket = pbHead + 12;
+            return FrameStatus::Ok;
+        }
+    }
+    *ppbPacket = pbPacket;
+    return readFrame(pSource, pbPacket, pFrame);
 }
 
 void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)

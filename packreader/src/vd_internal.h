@@ -38,6 +38,20 @@ int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount);
 bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount);
 void closeFile(FileHandle *phFile);
 
+// A new file for writing beside szTarget (in its folder, under a short name of its own,
+// created exclusively); its path goes to szTemp (kPathBuffer bytes). False when none can be
+// created.
+bool createTemporaryBeside(const char *szTarget, char *szTemp, FileHandle *phFile);
+// Whether szPath is absent, or an ordinary file that may be replaced.
+bool replaceable(const char *szPath);
+// Puts the closed file szTemp in the place of szTarget, replacing it atomically: szTarget
+// holds either its old content or the new one at every moment. False on failure (szTemp is
+// then still there).
+bool replaceWith(const char *szTarget, const char *szTemp);
+// Moves szTemp to szTarget only when no szTarget exists. False otherwise.
+bool placeIfAbsent(const char *szTarget, const char *szTemp);
+void removeFile(const char *szPath);
+
 // ---- frames ----
 
 // Reads from a file, directly or through a caller-owned fixed buffer.
@@ -60,9 +74,18 @@ struct Frame {
 // Reads one frame into pbPacket (kPacketBuffer bytes) and puts a zero after the packet.
 FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame);
 
+// Reads one frame. When the frame lies whole in the source's buffer, *ppbPacket points at
+// its packet there and nothing is copied; otherwise the packet is read into pbPacket as by
+// readFrame and *ppbPacket points at pbPacket.
+FrameStatus readFrameView(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame,
+                          const unsigned char **ppbPacket);
+
 // ---- decoder ----
 
 int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift);
+// The same, reading the region at pbRegion and writing the result to pbOut (the same
+// region or one that does not overlap it); on refusal nothing is written.
+int32_t decodeRegionTo(unsigned char *pbOut, const unsigned char *pbRegion, int32_t dwLength, int32_t nShift);
 // The rewrite alone, shift 1 to 23, from pbIn to pbOut (the same region or one that does not
 // overlap it).
 void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift);
