@@ -12,8 +12,8 @@ namespace {
 const char kDashes[] = "--------------------------------------------------\r\n";
 constexpr int32_t kDashesLength = static_cast<int32_t>(sizeof(kDashes) - 1);
 // Room one message may take in the output: each text byte gives at most two (a one-letter
-// word and its line end), then the dashes, and a 16-byte block written past the end.
-constexpr int32_t kMessageRoom = 2 * kPacketBuffer + kDashesLength + 16;
+// word and its line end), then the dashes, and the blocks written past the end.
+constexpr int32_t kMessageRoom = 2 * kPacketBuffer + kDashesLength + 32;
 
 // Output collected in a fixed buffer and written in large pieces.
 struct DumpWriter {
@@ -38,34 +38,77 @@ char g_szDemoPath[kPathBuffer];
 char g_szDumpPath[kPathBuffer];
 char g_szTempPath[kPathBuffer];
 
-// Copies the bytes from p up to the first space or zero to pbOut; returns that byte's
-// address and advances *ppbOut past the copy. Whole 16-byte blocks are read and written:
-// the input must be readable and the output writable 15 bytes further.
-const char *copyWord(const char *p, unsigned char **ppbOut)
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+
+// 16 bytes at a time: each run of word bytes in a block is copied with one 16-byte load and
+// store, and a line end goes before every word but the first (the last one gets its own).
+// The text must be readable 31 bytes past its zero byte.
+const char *dumpWords(const char *p, unsigned char **ppbOut)
 {
     unsigned char *pbOut = *ppbOut;
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
     const __m128i vSpace = _mm_set1_epi8(' ');
     const __m128i vZero = _mm_setzero_si128();
-    for (;; p += 16, pbOut += 16) {
+    uint32_t nCarry = 0;  // 1 when the byte before the block belongs to a word
+    uint32_t nAny = 0;    // 1 once a word was written
+    for (;; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(pbOut), v);
-        const uint32_t nEnd = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vSpace), _mm_cmpeq_epi8(v, vZero))));
-        if (nEnd) {
-            const int n = std::countr_zero(nEnd);
-            *ppbOut = pbOut + n;
-            return p + n;
+        const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vSpace)));
+        const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
+        const uint32_t nValid = nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu;
+        const uint32_t nWord = ~nSpaces & nValid;
+        const uint32_t nStarts = nWord & ~((nWord << 1) | nCarry);  // words that begin here
+        uint32_t nRuns = nWord & ~(nWord << 1);                      // runs of word bytes
+        uint32_t nLasts = nWord & ~(nWord >> 1);                     // their last bytes
+        while (nRuns) {
+            const uint32_t a = static_cast<uint32_t>(std::countr_zero(nRuns));
+            const uint32_t b = static_cast<uint32_t>(std::countr_zero(nLasts));
+            pbOut[0] = '\r';
+            pbOut[1] = '\n';
+            pbOut += 2 * ((nStarts >> a) & nAny);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pbOut),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + a)));
+            pbOut += b - a + 1;
+            nAny = 1;
+            nRuns &= nRuns - 1;
+            nLasts &= nLasts - 1;
         }
+        if (nZeros) {
+            p += std::countr_zero(nZeros);
+            break;
+        }
+        nCarry = nWord >> 15;
     }
-#else
-    int32_t dwEquals;
-    const char *pEnd = scanToken(p, &dwEquals);
-    std::memcpy(pbOut, p, static_cast<size_t>(pEnd - p));
-    *ppbOut = pbOut + (pEnd - p);
-    return pEnd;
-#endif
+    pbOut[0] = '\r';
+    pbOut[1] = '\n';
+    pbOut += 2 * nAny;
+    *ppbOut = pbOut;
+    return p;
 }
+
+#else
+
+const char *dumpWords(const char *p, unsigned char **ppbOut)
+{
+    unsigned char *pbOut = *ppbOut;
+    for (;;) {
+        while (*p == ' ')
+            ++p;
+        if (*p == 0)
+            break;
+        int32_t dwEquals;
+        const char *pEnd = scanToken(p, &dwEquals);
+        std::memcpy(pbOut, p, static_cast<size_t>(pEnd - p));
+        pbOut += pEnd - p;
+        pbOut[0] = '\r';
+        pbOut[1] = '\n';
+        pbOut += 2;
+        p = pEnd;
+    }
+    *ppbOut = pbOut;
+    return p;
+}
+
+#endif
 
 // Writes the words of the message text at pszText (ended by a zero byte, at most
 // kMaxPacket - 1 characters), each followed by a line end, then the dashes. Returns the
@@ -75,17 +118,7 @@ const char *dumpMessage(DumpWriter *pOut, const char *pszText)
     if (pOut->dwCapacity - pOut->dwFill < kMessageRoom)
         pOut->flush();
     unsigned char *pbOut = pOut->pbBuffer + pOut->dwFill;
-    const char *p = pszText;
-    for (;;) {
-        while (*p == ' ')
-            ++p;
-        if (*p == 0)
-            break;
-        p = copyWord(p, &pbOut);
-        pbOut[0] = '\r';
-        pbOut[1] = '\n';
-        pbOut += 2;
-    }
+    const char *p = dumpWords(pszText, &pbOut);
     std::memcpy(pbOut, kDashes, static_cast<size_t>(kDashesLength));
     pbOut += kDashesLength;
     pOut->dwFill = static_cast<int32_t>(pbOut - pOut->pbBuffer);

@@ -15,8 +15,8 @@ namespace vandrel::detail {
 // Largest packet, and the size of a packet buffer: the packet and one zero byte after it.
 constexpr int32_t kMaxPacket = 512;
 constexpr int32_t kPacketBuffer = kMaxPacket + 1;
-// Bytes after a packet buffer that a word-wide scan may read past the zero byte.
-constexpr int32_t kScanSlack = 16;
+// Bytes after a packet buffer that a block-wide scan may read past the zero byte.
+constexpr int32_t kScanSlack = 32;
 // Path buffer: 259 characters and the terminating zero.
 constexpr int32_t kPathBuffer = 260;
 
