@@ -89,6 +89,26 @@ void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, 
             const unsigned k = static_cast<unsigned>(nShift - 8);
             uint64_t wPrev = 0;
             int32_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+            // Sixteen bytes at a time: each 64-bit lane takes the top bits of the lane before.
+            const __m128i vLeft = _mm_cvtsi32_si128(static_cast<int>(k));
+            const __m128i vRight = _mm_cvtsi32_si128(static_cast<int>(64 - k));
+            __m128i vPrev = _mm_setzero_si128();
+            for (; i + 16 <= dwLength; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pbIn + i));
+                // Lanes before each lane: the last lane of the block before, then lane 0.
+                const __m128i vBefore =
+                    _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(vPrev), _mm_castsi128_pd(v), 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(pbOut + i),
+                                 _mm_or_si128(_mm_sll_epi64(v, vLeft), _mm_srl_epi64(vBefore, vRight)));
+                vPrev = v;
+            }
+            // The words below go on from the block's last lane (the input may be rewritten
+            // already, so it is not read again).
+            alignas(16) uint64_t awPrev[2];
+            _mm_store_si128(reinterpret_cast<__m128i *>(awPrev), vPrev);
+            wPrev = awPrev[1];
+#endif
             for (; i + 8 <= dwLength; i += 8) {
                 const uint64_t w = load64(pbIn + i);
                 const uint64_t wOut = (w << k) | (wPrev >> (64 - k));
