@@ -89,7 +89,7 @@ void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, 
             const unsigned k = static_cast<unsigned>(nShift - 8);
             uint64_t wPrev = 0;
             int32_t i = 0;
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if VD_SIMD
             // Sixteen bytes at a time: each 64-bit lane takes the top bits of the lane before.
             const __m128i vLeft = _mm_cvtsi32_si128(static_cast<int>(k));
             const __m128i vRight = _mm_cvtsi32_si128(static_cast<int>(64 - k));

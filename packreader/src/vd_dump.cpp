@@ -38,7 +38,7 @@ char g_szDemoPath[kPathBuffer];
 char g_szDumpPath[kPathBuffer];
 char g_szTempPath[kPathBuffer];
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if VD_SIMD
 
 // 16 bytes at a time: each run of word bytes in a block is copied with one 16-byte load and
 // store, and a line end goes before every word but the first (the last one gets its own).

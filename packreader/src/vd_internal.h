@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// Block-wide scans and the decoder use SSE2 where the target has it (VD_NO_SIMD turns them
+// off: the portable word-wide code runs instead).
+#if !defined(VD_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define VD_SIMD 1
 #include <emmintrin.h>
+#else
+#define VD_SIMD 0
 #endif
 
 namespace vandrel::detail {
@@ -113,7 +118,7 @@ inline const char *scanToken(const char *p, int32_t *pdwEquals)
 {
     const char *const pStart = p;
     int32_t dwEquals = -1;
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if VD_SIMD
     const __m128i vSpace = _mm_set1_epi8(' ');
     const __m128i vEquals = _mm_set1_epi8('=');
     const __m128i vZero = _mm_setzero_si128();
