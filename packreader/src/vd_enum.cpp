@@ -122,7 +122,8 @@ void clearRecord(PackInfo *record)
 int32_t takeNextPacket()
 {
     Frame frame;
-    FrameStatus status = readFrame(&g_source, g_abPacket, &frame);
+    // The frame is read into the raw copy and decoded from there into the packet buffer.
+    FrameStatus status = readFrame(&g_source, g_abRaw, &frame);
     if (status == FrameStatus::EndOfFile) {
         showMessage(kInformation, kTitle, "Read: %ld", static_cast<long>(frame.dwLastRead));
         return VD_END_OF_FILE;
@@ -131,20 +132,21 @@ int32_t takeNextPacket()
         return VD_WALK_END;
     g_dwPacketSize = frame.dwPacketSize;
     g_bFullSize = frame.bFullSize;
-    std::memcpy(g_abRaw, g_abPacket, static_cast<size_t>(g_dwPacketSize));
     g_abRaw[g_dwPacketSize] = 0;
-    g_abPacket[g_dwPacketSize] = 0;
+    g_abPacket[0] = 0;
     g_pbCursorBase = g_abPacket;
     g_dwCursor = 0;
 
-    if (!headerAccepted(g_abPacket, g_dwPacketSize, g_nPacketCount == 0)) {
+    if (!headerAccepted(g_abRaw, g_dwPacketSize, g_nPacketCount == 0)) {
         if (g_nPacketCount == 0)
             showMessage(kWarning, kTitle, "Specified file doesn't seem an UT2003 Demo.");
         return VD_WALK_END;
     }
     ++g_nPacketCount;
-    if (decodeRegion(g_abPacket + 6, g_dwPacketSize - 6, -1) != VD_OK)
+    std::memcpy(g_abPacket, g_abRaw, 6);
+    if (decodeRegionTo(g_abPacket + 6, g_abRaw + 6, g_dwPacketSize - 6, -1) != VD_OK)
         return VD_WALK_END;
+    g_abPacket[g_dwPacketSize] = 0;
     g_dwCursor = 6;
     if (g_bFullSize)
         skipZeros();
