@@ -81,14 +81,26 @@ void copyValue(char *szField, const char *pszToken, int32_t dwToken, int32_t dwE
 // of range stop at the 32-bit limits.
 int32_t decimalValue(const char *sz)
 {
-    while (*sz == ' ' || (*sz >= '\t' && *sz <= '\r'))
-        ++sz;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(sz);
+    // Most values are a few plain digits: up to nine of them cannot pass the limits.
+    uint32_t nDigit = static_cast<uint32_t>(*p) - '0';
+    if (nDigit <= 9) {
+        uint32_t n = 0;
+        int i = 0;
+        for (; i < 9 && nDigit <= 9; ++i, nDigit = static_cast<uint32_t>(*++p) - '0')
+            n = n * 10 + nDigit;
+        if (nDigit > 9)
+            return static_cast<int32_t>(n);
+        p -= i;  // ten digits or more: read again below
+    }
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
     bool bNegative = false;
-    if (*sz == '+' || *sz == '-')
-        bNegative = *sz++ == '-';
+    if (*p == '+' || *p == '-')
+        bNegative = *p++ == '-';
     int64_t n = 0;
-    for (; *sz >= '0' && *sz <= '9'; ++sz) {
-        n = n * 10 + (*sz - '0');
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
         if (n > 2147483648LL)
             n = 2147483648LL;
     }
