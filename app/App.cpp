@@ -1,10 +1,13 @@
 #include "app/App.h"
 
+#include "app/FolderChoice.h"
+#include "app/GameSearch.h"
 #include "app/MainWindow.h"
 #include "app/Setup.h"
 #include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "settings/EasyReg.h"
 
 #include <vector>
 
@@ -98,6 +101,24 @@ bool refuseUnfitChoice(App& app, const std::string& path)
     return true;
 }
 
+namespace {
+
+// When neither the registry nor Wine's system.reg names the game's
+// folder, an installation that the search finds replaces the default: the
+// only one found, or the one the user picks of several.
+void findGameOnFirstRun(App& app, const std::string& game)
+{
+    const std::string name = gameNameOf(game);
+    if (!regValueText(regReadKeyValue(HKEY_LOCAL_MACHINE, kInstalledAppsKey + name, "Folder")).empty())
+        return;
+    const std::string chosen = chooseGameFolder(app.dialogs, name,
+                                                findGameFolders(game, SearchPlaces::fromEnvironment()));
+    if (!chosen.empty())
+        app.settings.setValue(kSecPaths, "UPath", chosen);
+}
+
+} // namespace
+
 void startup(App& app)
 {
     const std::string folder = ensureTrailingBackslash(app.programFolder);
@@ -106,7 +127,9 @@ void startup(App& app)
         if (!app.settings.readCfg(kSettingsFile, ""))
             app.settingsUnreadable = true;
     } else {
-        writeGameDefaults(app.settings, askGame(app.dialogs));
+        const std::string game = askGame(app.dialogs);
+        writeGameDefaults(app.settings, game);
+        findGameOnFirstRun(app, game);
     }
     app.id = applyGameIdentity(app.settings);
     app.settings.setValue(kSecPaths, "SorvPath", ensureTrailingBackslash(app.toolFolder()));

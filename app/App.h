@@ -9,8 +9,10 @@
 #include "settings/Ini.h"
 #include "settings/Schema.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sorv {
 
@@ -31,6 +33,13 @@ public:
     std::unique_ptr<forms::Form> main;   // FSorvane
     std::unique_ptr<CCfgIO> cacheIndex;  // the game's Cache.ini while the Cache tab works on it
     std::unique_ptr<DemoLibrary> demoLib;
+
+    // Per row of the Demo tab's package list: the Cache.ini key of the
+    // package when the game's cache holds it, else "".
+    std::vector<std::string> packCacheKeys;
+    // Extracts the cache entries of these keys through the Cache tab's
+    // extraction and its delete setting; the Cache tab's wiring sets it.
+    std::function<void(const std::vector<std::string>& keys)> extractFromCache;
 
     // The program's folder as the platform reports it (no closing separator).
     std::string programFolder;

@@ -202,7 +202,7 @@ void declareDemoPage(forms::Form& f)
     }
     f.add(Kind::Label, "lblDemos").in(page).at(240, 2700, 2175, 255).caption("Possible Missing Packages").transparent();
     f.add(Kind::CheckBox, "chkPacksAll").in(page).at(2280, 2680, 915, 255).caption("show all");
-    f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230);
+    f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230).multi(forms::MultiSelect::Extended);
     f.add(Kind::PictureButton, "btnGoDemo", 0)
         .in(page)
         .at(4560, 3480, 1215, 615)

@@ -284,6 +284,30 @@ int extractCacheEntry(App& app, const std::string& name, int position, std::stri
     return run.entry(name, position, destination);
 }
 
+void extractCacheKeys(App& app, const std::vector<std::string>& keys, bool del)
+{
+    forms::Control& list = app.main->ctl("lstCache");
+    loadCacheList(app, list);
+    {
+        CacheExtraction run(app, del);
+        for (const std::string& key : keys) {
+            if (run.stopped() || !app.cacheIndex)
+                break;
+            const CCfgIO& index = *app.cacheIndex;
+            const int n = index.sectionLen(kCacheSection);
+            int position = 0;
+            for (int i = 1; i <= n && !position; ++i)
+                if (plat::equalsNoCase(index.fieldGetIdx(kCacheSection, i), key))
+                    position = i;
+            if (!position)
+                continue;
+            std::string destination;
+            run.entry(index.getValueIdx(kCacheSection, position), position - 1, destination);
+        }
+    }
+    loadCacheList(app, list);
+}
+
 void extractSelected(App& app, forms::Control& list, bool del)
 {
     extractRows(app, list, "", del);

@@ -54,6 +54,9 @@ std::string defaultsFile(const std::string& game, const std::string& name, const
 
 TEST(FirstRun, TheChosenGameGetsItsDefaultsAndTheFileAppearsAtShutdown)
 {
+    // The first run's search also looks at the native ports' system folders.
+    if (std::filesystem::exists("/usr/local/games/ut2004") || std::filesystem::exists("/opt/ut2004"))
+        GTEST_SKIP() << "this machine has a native UT2004 folder";
     struct Case {
         int button;
         std::string game, name, demos, caption;

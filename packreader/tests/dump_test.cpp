@@ -1,7 +1,9 @@
 // The packet dump written by Vd_GetFileInfo, byte for byte.
 #include "VdTestSupport.h"
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -180,7 +182,7 @@ std::vector<std::string> namesIn(const fs::path &folder)
     return names;
 }
 
-size_t openDescriptors() { return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
+size_t openDescriptors() { return portable::openFileCount(); }
 
 TEST_F(DumpFiles, DumpReplacesAnOlderFile)
 {
@@ -221,6 +223,7 @@ TEST_F(DumpFiles, DumpOfAMissingDemo)
                   {"Unable to open specified file.\n\nFullPath: " + m_dir.folder() + "none.demo4", "UTVandrel", 0x30}}));
 }
 
+#if !defined(_WIN32) // a file-size limit in a forked child
 // A write that fails (here at the file-size limit) ends the dump with VD_FILE_ERROR after
 // its warning. With no older dump, the dump keeps what was written before the failure; an
 // older dump is left as it was. No other file stays behind.
@@ -266,6 +269,7 @@ TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
         }
     }
 }
+#endif
 
 // The dump path adds 9 characters, so the demo path may hold at most 250.
 TEST_F(DumpFiles, DumpDemoPathOfAtMost250Characters)

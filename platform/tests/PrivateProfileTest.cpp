@@ -92,6 +92,10 @@ TEST(PrivateProfileRead, LinesAsTheWindowsFunctionsSeeThem)
         {"a no-break space is part of a key", "[A]\nk=\xa0v\xa0\n\xa0j=2\n", "A", "j", "d", "d"},
         {"a lone quote stays", "[A]\nq=\"\0\"\n"s, "A", "q", "", "\""},
         {"the default loses its quotes", "[A]\n", "A", "none", "\"quoted\"  ", "quoted"},
+        {"a quoted value that just fits loses a character", "[A]\nk=\"" + std::string(255, 'x') + "\"\n", "A", "k", "",
+         std::string(254, 'x')},
+        {"a quoted value too long is cut after its opening quote", "[A]\nk=\"" + std::string(256, 'x') + "\"\n", "A", "k",
+         "", std::string(255, 'x')},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "", "1"},
         {"UTF-8 byte-order mark before a key", "\xEF\xBB\xBFk=1\r\n", "", "k", "", "1"},
         {"UTF-16 LE", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE9\0\xAC\x20\x2D\x4E=\0\x3D\xD8\x00\xDE\r\0\n\0"s,
@@ -185,7 +189,11 @@ TEST(PrivateProfileWrite, CreatesAFileAndRefusesLineBreaks)
 
     auto r = plat::writePrivateProfileString("A", "k", "v", t / "Missing\\x.ini");
     EXPECT_FALSE(r);
+#if defined(_WIN32)
+    EXPECT_FALSE(r.error.empty()); // the system's own wording
+#else
     EXPECT_EQ(r.error, "No such file or directory");
+#endif
 }
 
 TEST(PrivateProfileWrite, RealGameFiles)
