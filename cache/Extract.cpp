@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace sorv {
 
@@ -50,20 +51,31 @@ bool sameBytes(const std::string& a, const std::string& b)
     return y && *x == *y;
 }
 
+// A run over the selected rows shows its progress; Cancel stops it before
+// the next row, and what is done so far is written as at any other end.
 void extractRows(App& app, forms::Control& list, const std::string& folder, bool del)
 {
     {
         CacheExtraction run(app, del);
         int removed = 0;
         const int rows = list.listCount();
+        int total = 0;
+        for (int i = 0; i < rows; ++i)
+            total += list.selected(i) ? 1 : 0;
+        const std::unique_ptr<forms::Progress> progress = app.dialogs.progress();
+        progress->begin("Extracting cache packages", total);
+        int done = 0;
         for (int i = 0; i < rows && !run.stopped(); ++i) {
             if (!list.selected(i))
                 continue;
+            if (!progress->step(list.item(i), done++))
+                break;
             std::string destination = folder;
             const int status = run.entry(list.item(i), i - removed, destination);
             if (status == cacheStatus::Moved || status == cacheStatus::Dropped)
                 ++removed;
         }
+        progress->end();
     }
     loadCacheList(app, list);
 }
@@ -222,8 +234,9 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     const std::string source = cacheFolder + key + ".uxx";
 
     if (!plat::fileExists(source)) {
-        if (msg("The file '" + name + "' specified in the cache doesn't exists\r\n\r\n"
-                "Remove the unreferenced entry from the cache.ini list?",
+        if (msg("The file '" + name +
+                    "' specified in the cache doesn't exists\r\n\r\n"
+                    "Remove the unreferenced entry from the cache.ini list?",
                 forms::mb::YesNo | forms::mb::Information) != forms::mb::Yes)
             return Nothing;
         if (!removeEntry(name, key))
@@ -258,8 +271,8 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
                     "The entry and its cache file stay in the cache.",
                 forms::mb::Exclamation);
             return Nothing;
-        } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" +
-                           name + "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
+        } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" + name +
+                           "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
                            "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
                        forms::mb::YesNo | forms::mb::Exclamation) != forms::mb::Yes) {
             return Nothing;

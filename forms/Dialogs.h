@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,13 +39,37 @@ inline constexpr const char* kAppTitle = "Sorvane2004";
 
 struct FileDialogSpec {
     std::string title;
-    std::string filter;      // "All Files|*.*|Ini Files|*.ini"
-    int filterIndex = 1;     // 1-based
+    std::string filter;        // "All Files|*.*|Ini Files|*.ini"
+    int filterIndex = 1;       // 1-based
     std::string initialFolder; // "" for the dialog's current folder
-    std::string fileName;    // proposed name
+    std::string fileName;      // proposed name
     bool mustExist = false;
     bool overwritePrompt = false;
     bool hideReadOnly = true;
+};
+
+// The progress of one long run of steps, shown by the renderer in a window
+// with the step's text and a Cancel button once the run has lasted about
+// half a second; a run that ends sooner shows nothing.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Starts a run of `total` steps under `title`.
+    virtual void begin(const std::string& title, int total) = 0;
+    // Called before each step: `text` names what the step works on, `done`
+    // counts the steps finished. False once the user has cancelled: the
+    // caller then stops and starts no further step.
+    virtual bool step(const std::string& text, int done) = 0;
+    // Ends the run; the window goes.
+    virtual void end() = 0;
+};
+
+// A progress that shows nothing and is never cancelled.
+class SilentProgress : public Progress {
+public:
+    void begin(const std::string&, int) override {}
+    bool step(const std::string&, int) override { return true; }
+    void end() override {}
 };
 
 class Dialogs {
@@ -55,8 +80,8 @@ public:
     virtual int msgBox(const std::string& text, unsigned style, const std::string& title) = 0;
     // Returns the typed text; Cancel gives "". The box's top-left corner is
     // placed at (xTwips, yTwips) on the screen.
-    virtual std::string inputBox(const std::string& prompt, const std::string& title,
-                                 const std::string& defaultText, int xTwips, int yTwips) = 0;
+    virtual std::string inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                                 int xTwips, int yTwips) = 0;
     // The chosen full path, "" when cancelled.
     virtual std::string openFile(const FileDialogSpec& spec) = 0;
     virtual std::string saveFile(const FileDialogSpec& spec) = 0;
@@ -65,11 +90,14 @@ public:
     virtual void showModal(Form& form, Form* owner) = 0;
     // Shows `form` without waiting.
     virtual void show(Form& form) = 0;
+    // A progress for one long run, owned by the main window while it is
+    // shown. This default shows nothing and is never cancelled.
+    virtual std::unique_ptr<Progress> progress() { return std::make_unique<SilentProgress>(); }
 };
 
 // An input box 30 twips right of and 330 twips below `main`'s top-left corner.
-std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt,
-                          const std::string& title, const std::string& defaultText);
+std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt, const std::string& title,
+                          const std::string& defaultText);
 
 // Answers dialogs from a queue and records every one shown.
 class ScriptedDialogs : public Dialogs {
@@ -77,7 +105,7 @@ public:
     enum class What { MsgBox, InputBox, OpenFile, SaveFile, Modal, Show };
     struct Shown {
         What what;
-        std::string text;     // message or prompt; form name for Modal/Show
+        std::string text; // message or prompt; form name for Modal/Show
         std::string title;
         unsigned style = 0;
         std::string defaultText;
@@ -97,24 +125,49 @@ public:
     void answer(ModalScript script) { queue_.emplace_back(std::move(script)); }
     std::size_t pending() const { return queue_.size(); }
 
+    // One progress run: its title and total, every step in order, and
+    // whether it ended.
+    struct ProgressRun {
+        std::string title;
+        int total = 0;
+        struct Step {
+            std::string text;
+            int done = 0;
+            bool carriedOn = true; // false: the step was refused (cancelled)
+        };
+        std::vector<Step> steps;
+        bool ended = false;
+    };
+    // The user presses Cancel while step `index` (0-based, counted over
+    // all runs from now on) is worked on: that step goes on, every later
+    // step call of its run returns false. A negative index cancels nothing.
+    void cancelProgressAt(int index);
+    const std::vector<ProgressRun>& progressRuns() const { return runs_; }
+
     const std::vector<Shown>& shown() const { return shown_; }
     std::vector<Shown> messages() const; // message boxes only
     void forget() { shown_.clear(); }
 
     int msgBox(const std::string& text, unsigned style, const std::string& title) override;
-    std::string inputBox(const std::string& prompt, const std::string& title,
-                         const std::string& defaultText, int xTwips, int yTwips) override;
+    std::string inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                         int xTwips, int yTwips) override;
     std::string openFile(const FileDialogSpec& spec) override;
     std::string saveFile(const FileDialogSpec& spec) override;
     void showModal(Form& form, Form* owner) override;
     void show(Form& form) override;
+    std::unique_ptr<Progress> progress() override;
 
 private:
+    class Recorder;
+
     std::string takeText(Shown& s); // the next queued text, "" when none is queued
     std::string fileAnswer(What what, const FileDialogSpec& spec);
 
     std::deque<Answer> queue_;
     std::vector<Shown> shown_;
+    std::vector<ProgressRun> runs_;
+    int cancelAt_ = -1;
+    int stepsSeen_ = 0; // step calls since cancelProgressAt
 };
 
 } // namespace forms
