@@ -2,6 +2,7 @@
 // offscreen platform over a sandboxed program and game folder.
 #include "app/App.h"
 #include "gui/qt/QtDialogs.h"
+#include "gui/qt/Widgets.h"
 #include "gui/qt/tests/NextModal.h"
 #include "tests/support/Sandbox.h"
 
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -73,7 +73,7 @@ TEST(MainWindowQt, RendersFSorvaneAndSwitchesTabs)
         EXPECT_EQ(static_cast<QPushButton*>(w("btnGo", 0))->text(), QStringLiteral("&Play"));
         EXPECT_TRUE(static_cast<QPushButton*>(w("optTab", 0))->isChecked());
         EXPECT_TRUE(static_cast<QPushButton*>(w("btnGo", 0))->isDefault());
-        auto* profiles = static_cast<QListWidget*>(w("lstProfiles"));
+        auto* profiles = static_cast<sorvqt::ListWidget*>(w("lstProfiles"));
         ASSERT_GE(profiles->count(), 1);
         EXPECT_EQ(profiles->currentRow(), app.main->ctl("lstProfiles").listIndex());
 
