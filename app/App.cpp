@@ -4,11 +4,11 @@
 #include "app/GameSearch.h"
 #include "app/MainWindow.h"
 #include "app/Setup.h"
-#include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/EasyReg.h"
 
+#include <utility>
 #include <vector>
 
 namespace sorv {
@@ -119,8 +119,9 @@ void findGameOnFirstRun(App& app, const std::string& game)
 
 } // namespace
 
-void startup(App& app)
+void startup(App& app, AppHooks hooks)
 {
+    app.hooks = std::move(hooks);
     const std::string folder = ensureTrailingBackslash(app.programFolder);
     const bool exists = !plat::listFiles(folder + kSettingsFile).empty();
     if (exists) {

@@ -273,7 +273,7 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
         } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" +
                            name + "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
                            "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
-                       forms::mb::YesNo | forms::mb::Exclamation) != forms::mb::Yes) {
+                       forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2) != forms::mb::Yes) {
             return Nothing;
         }
     }

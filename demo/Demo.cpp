@@ -5,7 +5,7 @@
 #include "demo/PackageVersion.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "profiles/Profiles.h"
+#include "settings/LeadingNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -56,22 +56,7 @@ std::string printable(std::string s)
 // a sign, digits and a fraction as far as they go; anything else reads as 0.
 bool readsAsNonZero(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    bool fraction = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !fraction)
-            fraction = true;
-        else if (c < '0' || c > '9')
-            break;
-        else if (c != '0')
-            return true;
-    }
-    return false;
+    return leadingNumber(text, {.fraction = true}) != 0;
 }
 
 // A text field of a record, up to its first zero character.
@@ -469,11 +454,7 @@ void playDemo(App& app, const std::string& demoName)
                 forms::mb::Exclamation);
         return;
     }
-    forms::Form& f = *app.main;
-    const std::string ini = selectedIniPath(app, f.ctl("lstConfig"), false);
-    const std::string userini = selectedIniPath(app, f.ctl("lstProfiles"), true);
-    const std::string param = " -exec=\"" + pathForProgram(app, exec, false) + "\"";
-    launchGame(app, ini, userini, false, param);
+    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, exec, false) + "\"");
 }
 
 } // namespace sorv

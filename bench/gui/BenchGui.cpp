@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "bench/gui/XServer.h"
 #include "bench/support/CacheIni.h"
+#include "entry/Program.h"
 #include "gui/qt/QtDialogs.h"
 
 #include <QApplication>
@@ -197,7 +198,7 @@ void BM_CacheTab100k(benchmark::State& state)
     sorvqt::QtDialogs dialogs;
     {
         sorv::App app(dialogs);
-        sorv::startup(app);
+        sorv::startProgram(app);
         sorvqt::FormWindow* win = dialogs.mainWindow();
         for (int i = 0; i < 200 && !(win->windowHandle() && win->windowHandle()->isExposed()); ++i) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -1,5 +1,6 @@
 #include "settings/CfgIO.h"
-#include "platform/tests/TestFolder.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <sys/resource.h>
 
 using sorv::CCfgIO;
-using sorvtest::ScopedEnv;
-using sorvtest::TempFolder;
+using sorv::testing::EnvVar;
+using sorv::testing::readAll;
+using sorv::testing::realDataAvailable;
+using sorv::testing::realDataPath;
+using sorv::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,7 +71,7 @@ TEST(CfgIORead, LineRulesAndWrittenForm)
 
 TEST(CfgIORead, MissingAndEmptyFiles)
 {
-    TempFolder t;
+    TempDir t;
     CCfgIO c;
     c.setValue("Sorv.Default", "UGame", "UT2004");
     EXPECT_FALSE(c.readCfg("Sorv2004.ini", t.path()));
@@ -337,7 +341,7 @@ TEST(CfgIOStore, SplitEqual)
 
 TEST(CfgIORead, ByteOrderMarkIsNoPartOfTheFirstSection)
 {
-    TempFolder t;
+    TempDir t;
     t.write("Sorv2004.ini", "\xEF\xBB\xBF[Sorv.Default]\r\nUGame=UT2003\r\n\r\n[Sorv.Paths]\r\nUPath=C:\\UT\\\r\n");
     CCfgIO c;
     ASSERT_TRUE(c.readCfg("Sorv2004.ini", t.path()));
@@ -353,7 +357,7 @@ TEST(CfgIORead, ByteOrderMarkIsNoPartOfTheFirstSection)
 TEST(CfgIOWrite, ReadOnlyFileIsLeftAlone)
 {
     // No write permission bit: the file stays, for root too.
-    TempFolder t;
+    TempDir t;
     const std::string file = t.write("Cache.ini", "[Cache]\r\nA=a.u\r\n");
     ::chmod(file.c_str(), 0444);
     CCfgIO c;
@@ -371,8 +375,8 @@ TEST(CfgIOWrite, ReadOnlyFileIsLeftAlone)
 
 TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
 {
-    TempFolder t;
-    ScopedEnv home("SORVANE_HOME", t.path());
+    TempDir t;
+    EnvVar home("SORVANE_HOME", t.path());
     EXPECT_EQ(CCfgIO::composePath("Sorv2004.ini", ""), t.path() + "\\Sorv2004.ini");
     EXPECT_EQ(CCfgIO::composePath("Cache.ini", "C:\\UT2004\\Cache\\"), "C:\\UT2004\\Cache\\Cache.ini");
     EXPECT_EQ(CCfgIO::composePath("Cache.ini", "C:\\UT2004\\Cache"), "C:\\UT2004\\Cache\\Cache.ini");
@@ -420,7 +424,7 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
 // write, the line ends stay LF, and the written form is stable.
 TEST(CfgIORealFiles, RoundTrip)
 {
-    if (!sorvtest::haveRealData())
+    if (!realDataAvailable())
         GTEST_SKIP() << "the real game files are not available";
     const char* files[] = {
         "ut2004/Cache/Cache.ini",     "ut2004/System/UT2004.ini",         "ut2004/System/User.ini",
@@ -428,8 +432,8 @@ TEST(CfgIORealFiles, RoundTrip)
         "ut99/System/Default.ini",    "ut99/System/DefUser.ini",
     };
     for (const char* rel : files) {
-        TempFolder t;
-        const std::string original = TempFolder::readAll(sorvtest::realData(rel));
+        TempDir t;
+        const std::string original = readAll(realDataPath(rel));
         t.write("in.ini", original);
 
         // A model of the rules: per lower-cased section and key, the last value.
@@ -472,8 +476,8 @@ TEST(CfgIORealFiles, RoundTrip)
     // The cache indexes are in the written form but for the game's closing
     // blank line: without it they come back byte for byte.
     for (const char* rel : {"ut2004/Cache/Cache.ini", "ut99/Cache/cache.ini"}) {
-        TempFolder t;
-        std::string original = TempFolder::readAll(sorvtest::realData(rel));
+        TempDir t;
+        std::string original = readAll(realDataPath(rel));
         ASSERT_TRUE(original.ends_with("\n\n")) << rel;
         original.pop_back();
         t.write("Cache.ini", original);

@@ -4,6 +4,7 @@
 #include "gui/qt/QtDialogs.h"
 #include "gui/qt/Widgets.h"
 #include "gui/qt/tests/NextModal.h"
+#include "entry/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QAccessible>
@@ -47,7 +48,7 @@ TEST(MainWindowQt, RendersFSorvaneAndSwitchesTabs)
     sorvqt::QtDialogs dialogs;
     {
         sorv::App app(dialogs);
-        sorv::startup(app);
+        sorv::startProgram(app);
         sorvqt::FormWindow* win = dialogs.mainWindow();
         ASSERT_NE(win, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
@@ -107,7 +108,7 @@ TEST(MainWindowQt, AccessKeysOfHiddenPagesDoNothingAndEveryControlHasItsName)
     sorvqt::QtDialogs dialogs;
     {
         sorv::App app(dialogs);
-        sorv::startup(app);
+        sorv::startProgram(app);
         sorvqt::FormWindow* win = dialogs.mainWindow();
         ASSERT_NE(win, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
