@@ -2,6 +2,7 @@
 // shows, and Cancel, Esc and the close box pressed while a step works;
 // then a whole extraction run on the real main window, cancelled by Esc.
 #include "app/App.h"
+#include "entry/Program.h"
 #include "gui/qt/QtDialogs.h"
 #include "gui/qt/QtProgress.h"
 #include "gui/qt/tests/NextModal.h"
@@ -178,7 +179,7 @@ TEST(QtProgressTest, EscDuringAnExtractionOfTheRealCacheTabStopsAfterTheCurrentE
     user.start(0);
     {
         sorv::App app(dialogs);
-        sorv::startup(app);
+        sorv::startProgram(app);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogs.mainWindow()));
         app.main->ctl("optTab", 1).click();
         forms::Control& list = app.main->ctl("lstCache");
