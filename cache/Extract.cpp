@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace sorv {
 
@@ -50,20 +51,31 @@ bool sameBytes(const std::string& a, const std::string& b)
     return y && *x == *y;
 }
 
+// A run over the selected rows shows its progress; Cancel stops it before
+// the next row, and what is done so far is written as at any other end.
 void extractRows(App& app, forms::Control& list, const std::string& folder, bool del)
 {
     {
         CacheExtraction run(app, del);
         int removed = 0;
         const int rows = list.listCount();
+        int total = 0;
+        for (int i = 0; i < rows; ++i)
+            total += list.selected(i) ? 1 : 0;
+        const std::unique_ptr<forms::Progress> progress = app.dialogs.progress();
+        progress->begin("Extracting cache packages", total);
+        int done = 0;
         for (int i = 0; i < rows && !run.stopped(); ++i) {
             if (!list.selected(i))
                 continue;
+            if (!progress->step(list.item(i), done++))
+                break;
             std::string destination = folder;
             const int status = run.entry(list.item(i), i - removed, destination);
             if (status == cacheStatus::Moved || status == cacheStatus::Dropped)
                 ++removed;
         }
+        progress->end();
     }
     loadCacheList(app, list);
 }

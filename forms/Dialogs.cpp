@@ -108,4 +108,53 @@ void ScriptedDialogs::show(Form& form)
     form.markShown(true);
 }
 
+// Records a run into its ScriptedDialogs and refuses the steps after the
+// one at which the test has the user cancel.
+class ScriptedDialogs::Recorder : public Progress {
+public:
+    explicit Recorder(ScriptedDialogs& owner) : owner_(owner) {}
+
+    void begin(const std::string& title, int total) override
+    {
+        owner_.runs_.push_back(ProgressRun{title, total, {}, false});
+        run_ = owner_.runs_.size() - 1;
+        cancelled_ = false;
+    }
+
+    bool step(const std::string& text, int done) override
+    {
+        if (run_ == kNone)
+            begin("", 0);
+        const bool carryOn = !cancelled_;
+        owner_.runs_[run_].steps.push_back({text, done, carryOn});
+        if (carryOn && owner_.stepsSeen_++ == owner_.cancelAt_)
+            cancelled_ = true; // pressed while this step is worked on
+        return carryOn;
+    }
+
+    void end() override
+    {
+        if (run_ != kNone)
+            owner_.runs_[run_].ended = true;
+        run_ = kNone;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    ScriptedDialogs& owner_;
+    std::size_t run_ = kNone;
+    bool cancelled_ = false;
+};
+
+void ScriptedDialogs::cancelProgressAt(int index)
+{
+    cancelAt_ = index;
+    stepsSeen_ = 0;
+}
+
+std::unique_ptr<Progress> ScriptedDialogs::progress()
+{
+    return std::make_unique<Recorder>(*this);
+}
+
 } // namespace forms

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,6 +49,30 @@ struct FileDialogSpec {
     bool hideReadOnly = true;
 };
 
+// The progress of one long run of steps, shown by the renderer in a window
+// with the step's text and a Cancel button once the run has lasted about
+// half a second; a run that ends sooner shows nothing.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Starts a run of `total` steps under `title`.
+    virtual void begin(const std::string& title, int total) = 0;
+    // Called before each step: `text` names what the step works on, `done`
+    // counts the steps finished. False once the user has cancelled: the
+    // caller then stops and starts no further step.
+    virtual bool step(const std::string& text, int done) = 0;
+    // Ends the run; the window goes.
+    virtual void end() = 0;
+};
+
+// A progress that shows nothing and is never cancelled.
+class SilentProgress : public Progress {
+public:
+    void begin(const std::string&, int) override {}
+    bool step(const std::string&, int) override { return true; }
+    void end() override {}
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -66,6 +91,9 @@ public:
     virtual void showModal(Form& form, Form* owner) = 0;
     // Shows `form` without waiting.
     virtual void show(Form& form) = 0;
+    // A progress for one long run of the main window, its window modal to
+    // that window. This default shows nothing and is never cancelled.
+    virtual std::unique_ptr<Progress> progress() { return std::make_unique<SilentProgress>(); }
 };
 
 // An input box 30 twips right of and 330 twips below `main`'s top-left corner.
@@ -98,6 +126,25 @@ public:
     void answer(ModalScript script) { queue_.emplace_back(std::move(script)); }
     std::size_t pending() const { return queue_.size(); }
 
+    // One progress run: its title and total, every step in order, and
+    // whether it ended.
+    struct ProgressRun {
+        std::string title;
+        int total = 0;
+        struct Step {
+            std::string text;
+            int done = 0;
+            bool carriedOn = true; // false: the step was refused (cancelled)
+        };
+        std::vector<Step> steps;
+        bool ended = false;
+    };
+    // The user presses Cancel while step `index` (0-based, counted over
+    // all runs from now on) is worked on: that step goes on, every later
+    // step call of its run returns false. A negative index cancels nothing.
+    void cancelProgressAt(int index);
+    const std::vector<ProgressRun>& progressRuns() const { return runs_; }
+
     const std::vector<Shown>& shown() const { return shown_; }
     std::vector<Shown> messages() const; // message boxes only
     void forget() { shown_.clear(); }
@@ -109,13 +156,19 @@ public:
     std::string saveFile(const FileDialogSpec& spec) override;
     void showModal(Form& form, Form* owner) override;
     void show(Form& form) override;
+    std::unique_ptr<Progress> progress() override;
 
 private:
+    class Recorder;
+
     std::string takeText(Shown& s); // the next queued text, "" when none is queued
     std::string fileAnswer(What what, const FileDialogSpec& spec);
 
     std::deque<Answer> queue_;
     std::vector<Shown> shown_;
+    std::vector<ProgressRun> runs_;
+    int cancelAt_ = -1;
+    int stepsSeen_ = 0; // step calls since cancelProgressAt
 };
 
 } // namespace forms

@@ -1,5 +1,6 @@
 #include "gui/qt/QtDialogs.h"
 
+#include "gui/qt/QtProgress.h"
 #include "gui/qt/Text.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -20,7 +21,7 @@
 
 namespace sorvqt {
 
-QtDialogs::QtDialogs() : lastFolder_(plat::currentFolder()) {}
+QtDialogs::QtDialogs() : lastFolder_(plat::currentFolder()), progressDelayMs_(QtProgress::kDelayMs) {}
 
 QtDialogs::~QtDialogs()
 {
@@ -52,6 +53,7 @@ void QtDialogs::closeAll()
 
 QWidget* QtDialogs::topWindow() const
 {
+    if (progressWindow_ && progressWindow_->isVisible()) return progressWindow_.data();
     for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
         if (*it && !(*it)->gone()) return it->data();
     if (main_ && !main_->gone() && main_->isVisible()) return main_.data();
@@ -266,6 +268,12 @@ void QtDialogs::show(forms::Form& form)
         win->onGone = [win] { win->deleteLater(); };
     }
     win->open();
+}
+
+std::unique_ptr<forms::Progress> QtDialogs::progress()
+{
+    return std::make_unique<QtProgress>(topWindow(), progressDelayMs_,
+                                        [this](QWidget* window) { progressWindow_ = window; });
 }
 
 int QtDialogs::run()

@@ -32,6 +32,11 @@ public:
     // The first form shown this way is the main window: the program's
     // event loop (run) ends when it has been unloaded.
     void show(forms::Form& form) override;
+    // A QtProgress over the top window; while its window shows, message
+    // boxes sit on it.
+    std::unique_ptr<forms::Progress> progress() override;
+    // How long a run lasts before its progress window appears.
+    void setProgressDelay(int ms) { progressDelayMs_ = ms; }
 
     // Runs the event loop until the main form has gone; returns at once
     // when there is none or it has gone already.
@@ -62,6 +67,8 @@ private:
     std::vector<QPointer<FormWindow>> modal_;
     std::vector<QPointer<FormWindow>> others_;
     std::string lastFolder_;
+    int progressDelayMs_;
+    QPointer<QWidget> progressWindow_;
 };
 
 } // namespace sorvqt
