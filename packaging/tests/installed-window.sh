@@ -50,15 +50,8 @@ if [ "$(id -u)" = 0 ]; then
   chown -R nobody:nogroup "$home"
 fi
 
-display=
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/../../tests/support/xvfb.sh"
+start_xvfb || exit 1
 
 wait_window() {
   local id

@@ -58,13 +58,8 @@ paste -d' ' "$out/entries.keys" "$out/entries.digests" > "$out/entries.before"
 total=$(wc -l < "$out/entries.before")
 
 # ------------------------------------------------------------ the X server
-display=
-for n in $(seq 191 240); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+. "$(dirname "$0")/../../../../tests/support/xvfb.sh"
+start_xvfb || exit 1
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
@@ -72,8 +67,6 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 wait_window() {
   local id
