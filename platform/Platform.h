@@ -73,6 +73,11 @@ Result makeFolder(const std::string& path);                        // fails when
 // the system's reason.
 std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
 
+// The short (8.3) form of an existing path for a command line; the full
+// path where the system has no short form (POSIX, or a volume without short
+// names, or a failed conversion).
+std::string shortPath(const std::string& path);
+
 // Writes `bytes` to a temporary file beside `path` and renames it over
 // `path`; on failure the old file is untouched and the temporary removed.
 Result writeFileAtomic(const std::string& path, const std::string& bytes);

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/portable/Portable.h"
+
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -29,11 +33,7 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (fs::temp_directory_path() / "vandrel-test-XXXXXX").string();
-        char *made = ::mkdtemp(pattern.data());
-        if (!made)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = made;
+        m_path = portable::makeTempFolder("vandrel-test");
     }
     ~TempDir()
     {
@@ -163,6 +163,7 @@ inline void writeBytes(const fs::path &path, const std::vector<uint8_t> &bytes)
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+#if !defined(_WIN32) // a forked child
 // What a call made in a child process returned and showed.
 struct ChildRun {
     bool finished = false;  // the child returned within its time (it was not stopped)
@@ -243,6 +244,7 @@ inline ChildRun runInChild(const std::function<int32_t()> &call, unsigned second
     }
     return run;
 }
+#endif
 
 }  // namespace vdtest
 

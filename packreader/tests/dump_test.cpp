@@ -1,7 +1,9 @@
 // The packet dump written by Vd_GetFileInfo, byte for byte.
 #include "VdTestSupport.h"
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <functional>
@@ -169,7 +171,7 @@ TEST_P(DumpTable, WritesTheWordsOfEachMessage)
 INSTANTIATE_TEST_SUITE_P(Dump, DumpTable, ::testing::ValuesIn(dumpCases()),
                          [](const auto &info) { return info.param.name; });
 
-size_t openDescriptors() { return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
+size_t openDescriptors() { return portable::openFileCount(); }
 
 TEST_F(DumpFiles, DumpReplacesAnOlderFile)
 {
@@ -206,6 +208,7 @@ TEST_F(DumpFiles, DumpOfAMissingDemo)
                   {"Unable to open specified file.\n\nFullPath: " + m_dir.folder() + "none.demo4", "UTVandrel", 0x30}}));
 }
 
+#if !defined(_WIN32) // a file-size limit in a forked child
 // A write that fails (here at the file-size limit) ends the dump with VD_FILE_ERROR after
 // its warning; the dump keeps what was written before the failure.
 TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
@@ -242,6 +245,7 @@ TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
         EXPECT_EQ(readFile(dumpPath), whole.substr(0, limit)) << limit;
     }
 }
+#endif
 
 // The dump path adds 9 characters, so the demo path may hold at most 250.
 TEST_F(DumpFiles, DumpDemoPathOfAtMost250Characters)

@@ -1,8 +1,6 @@
 // The built library as a program meets it: loaded by name, bound by name, plain export names.
 #include "VdTestSupport.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdio>
 #include <set>
@@ -19,13 +17,14 @@ const std::set<std::string> kExports = {"FindFirstPack",          "FindNextPack"
 // The folder of the running test program, where the build puts the library too.
 std::string programFolder()
 {
-    return fs::canonical("/proc/self/exe").parent_path().string();
+    return fs::path(portable::executablePath()).parent_path().string();
 }
 
 // The result values are part of the interface that callers bind by name.
 static_assert(VD_RECORD == 1 && VD_CLOSED == 1 && VD_WALK_END == 0 && VD_OK == 0 && VD_FILE_ERROR == -2 &&
               VD_REFUSED == -2 && VD_END_OF_FILE == -3);
 
+#if !defined(_WIN32) // the Windows build checks the DLL's export table with objdump
 bool haveNm() { return std::system("command -v nm >/dev/null 2>&1") == 0; }
 
 // Every defined dynamic symbol of the library: exactly the exports, under their plain names.
@@ -53,6 +52,8 @@ TEST(Exports, DefinedNamesAreExactlyTheExports)
             << name;
 }
 
+#endif
+
 // The program's way: load the file by name from its own folder and bind the functions by name.
 TEST(Exports, LoadedByNameAndBoundByName)
 {
@@ -61,15 +62,15 @@ TEST(Exports, LoadedByNameAndBoundByName)
                   {vt::packageMessage({"Engine", "Engine.u", 1572864, "GUIDENGINE", 1, 1}),
                    vt::welcomeMessage("DM-Rankin", 30)});
 
-    const std::string library = programFolder() + "/libVandrel.so";
-    void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << ::dlerror();
+    const std::string library = programFolder() + "/" + portable::sharedLibraryName("Vandrel");
+    portable::Library handle(library);
+    ASSERT_TRUE(handle.loaded()) << handle.error();
     for (const std::string &name : kExports)
-        EXPECT_NE(::dlsym(handle, name.c_str()), nullptr) << name;
-    auto first = reinterpret_cast<PFN_FindFirstPack>(::dlsym(handle, "FindFirstPack"));
-    auto next = reinterpret_cast<PFN_FindNextPack>(::dlsym(handle, "FindNextPack"));
-    auto close = reinterpret_cast<PFN_FindClosePack>(::dlsym(handle, "FindClosePack"));
-    auto setHandler = reinterpret_cast<PFN_Vd_SetMessageHandler>(::dlsym(handle, "Vd_SetMessageHandler"));
+        EXPECT_NE(handle.symbol(name.c_str()), nullptr) << name;
+    auto first = reinterpret_cast<PFN_FindFirstPack>(handle.symbol("FindFirstPack"));
+    auto next = reinterpret_cast<PFN_FindNextPack>(handle.symbol("FindNextPack"));
+    auto close = reinterpret_cast<PFN_FindClosePack>(handle.symbol("FindClosePack"));
+    auto setHandler = reinterpret_cast<PFN_Vd_SetMessageHandler>(handle.symbol("Vd_SetMessageHandler"));
     ASSERT_TRUE(first && next && close && setHandler);
 
     capturedMessages().clear();
@@ -86,7 +87,6 @@ TEST(Exports, LoadedByNameAndBoundByName)
     ASSERT_EQ(capturedMessages().size(), 1u);
     EXPECT_EQ(capturedMessages()[0].title, "UTVandrel");
     setHandler(nullptr);
-    ::dlclose(handle);
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(WalkFailures, NullFieldsAndRecordsAreSkipped)
     FindClosePack();
 }
 
-size_t openDescriptors() { return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
+size_t openDescriptors() { return portable::openFileCount(); }
 
 // A new FindFirstPack closes a walk left open; a missing file opens nothing.
 TEST_F(WalkFailures, WalksCloseTheirFiles)
@@ -246,6 +246,7 @@ TEST_F(WalkFailures, WalksCloseTheirFiles)
     FindClosePack();
 }
 
+#if !defined(_WIN32) // standard error of the process, FIFOs and devices
 // With no handler installed, each message is one line on standard error.
 TEST(MessageHandler, DefaultWritesOneLineToStandardError)
 {
@@ -341,5 +342,6 @@ TEST_P(SpecialFiles, AreRefusedWithoutWaiting)
 
 INSTANTIATE_TEST_SUITE_P(Files, SpecialFiles, ::testing::ValuesIn(specialFileCases()),
                          [](const auto &info) { return info.param.name; });
+#endif
 
 }  // namespace

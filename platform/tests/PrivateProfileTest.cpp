@@ -189,7 +189,11 @@ TEST(PrivateProfileWrite, CreatesAFileAndRefusesLineBreaks)
 
     auto r = plat::writePrivateProfileString("A", "k", "v", t / "Missing\\x.ini");
     EXPECT_FALSE(r);
+#if defined(_WIN32)
+    EXPECT_FALSE(r.error.empty()); // the system's own wording
+#else
     EXPECT_EQ(r.error, "No such file or directory");
+#endif
 }
 
 TEST(PrivateProfileWrite, RealGameFiles)

@@ -2,6 +2,8 @@
 // with file helpers, scoped environment variables and the real game files.
 #pragma once
 
+#include "tests/portable/Portable.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,10 +23,7 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string tmpl = (fs::temp_directory_path() / "sorvane-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = tmpl;
+        path_ = portable::makeTempFolder("sorvane");
     }
     ~TempFolder()
     {
@@ -73,17 +72,17 @@ public:
         if (const char* old = std::getenv(name))
             old_ = old;
         if (value)
-            ::setenv(name, value, 1);
+            portable::setEnv(name, value);
         else
-            ::unsetenv(name);
+            portable::unsetEnv(name);
     }
     ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ~ScopedEnv()
     {
         if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
+            portable::setEnv(name_.c_str(), old_->c_str());
         else
-            ::unsetenv(name_.c_str());
+            portable::unsetEnv(name_.c_str());
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

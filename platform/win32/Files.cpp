@@ -1,0 +1,302 @@
+// File operations through the Win32 file functions: existence, times, copy,
+// rename, delete, folders, whole reads and atomic writes.
+#include "platform/Platform.h"
+#include "platform/win32/Win32.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+
+namespace plat {
+namespace win32 {
+namespace {
+
+std::atomic<unsigned> tempCounter {0};
+
+constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+bool readOnly(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isFolder(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string folderPrefix(const std::string& path)
+{
+    std::string dir = parentOf(path);
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':')
+        dir += '\\';
+    return dir;
+}
+
+bool processEnded(DWORD pid)
+{
+    if (pid == GetCurrentProcessId())
+        return false;
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h)
+        return GetLastError() == ERROR_INVALID_PARAMETER; // no such process
+    const bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return ended;
+}
+
+// Removes `.<name>.<pid>-<n>.tmp` beside `path` left by a process that has ended.
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::string dir = folderPrefix(path);
+    const std::string lead = "." + lastNameOf(path).substr(0, 200) + ".";
+    WIN32_FIND_DATAA d {};
+    HANDLE h = FindFirstFileA((dir + lead + "*.tmp").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string_view name = d.cFileName;
+        if (name.size() <= lead.size() + 4 || !equalsNoCase(name.substr(0, lead.size()), lead))
+            continue;
+        std::string_view rest = name.substr(lead.size(), name.size() - lead.size() - 4);
+        auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size())
+            continue;
+        bool digits = true;
+        for (char c : rest)
+            digits = digits && (c == '-' || (c >= '0' && c <= '9'));
+        if (!digits || rest.find('-', dash + 1) != std::string_view::npos)
+            continue;
+        const DWORD pid = DWORD(std::strtoul(std::string(rest.substr(0, dash)).c_str(), nullptr, 10));
+        if (processEnded(pid))
+            DeleteFileA((dir + std::string(name)).c_str());
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+}
+
+std::string temporaryName(const std::string& path)
+{
+    return folderPrefix(path) + "." + lastNameOf(path).substr(0, 200) + "." +
+           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(tempCounter++) + ".tmp";
+}
+
+DWORD writeAll(HANDLE h, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD chunk = bytes.size() > 1u << 30 ? 1u << 30 : DWORD(bytes.size());
+        DWORD done = 0;
+        if (!WriteFile(h, bytes.data(), chunk, &done, nullptr))
+            return GetLastError();
+        if (done == 0)
+            return ERROR_WRITE_FAULT;
+        bytes.remove_prefix(done);
+    }
+    return 0;
+}
+
+// Moves a finished temporary over the target; removes it on failure.
+DWORD putInPlace(const std::string& temp, const std::string& target)
+{
+    if (MoveFileExA(temp.c_str(), target.c_str(), kReplace))
+        return 0;
+    const DWORD err = GetLastError();
+    DeleteFileA(temp.c_str());
+    return err;
+}
+
+} // namespace
+
+DWORD readWhole(const std::string& path, std::string& out)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            const DWORD err = GetLastError();
+            CloseHandle(h);
+            return err;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, n);
+    }
+    CloseHandle(h);
+    return 0;
+}
+
+DWORD writeWholeAtomic(const std::string& path, std::string_view bytes)
+{
+    if (readOnly(path))
+        return ERROR_FILE_READ_ONLY;
+    if (isFolder(path))
+        return ERROR_ACCESS_DENIED;
+    removeStaleTemporaries(path);
+    std::string temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = temporaryName(path);
+        h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return GetLastError();
+    }
+    if (h == INVALID_HANDLE_VALUE)
+        return ERROR_FILE_EXISTS;
+    DWORD err = writeAll(h, bytes);
+    if (!err && !FlushFileBuffers(h))
+        err = GetLastError();
+    CloseHandle(h);
+    if (err) {
+        DeleteFileA(temp.c_str());
+        return err;
+    }
+    return putInPlace(temp, path);
+}
+
+} // namespace win32
+
+using namespace win32;
+
+bool fileExists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    // A folder cannot be opened this way; a file locked against reading fails too.
+    HANDLE h = CreateFileA(toNative(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+bool folderExists(const std::string& path)
+{
+    return !path.empty() && isFolder(toNative(path));
+}
+
+std::optional<std::time_t> fileModificationTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesExA(toNative(path).c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    ULARGE_INTEGER t;
+    t.LowPart = data.ftLastWriteTime.dwLowDateTime;
+    t.HighPart = data.ftLastWriteTime.dwHighDateTime;
+    // 100-ns intervals since 1601-01-01 to seconds since 1970-01-01.
+    constexpr unsigned long long kEpochDifference = 11644473600ULL;
+    return std::time_t(t.QuadPart / 10000000ULL - kEpochDifference);
+}
+
+std::tm localTime(std::time_t t)
+{
+    std::tm out {};
+    localtime_s(&out, &t);
+    return out;
+}
+
+Result copyFile(const std::string& from, const std::string& to)
+{
+    const std::string src = toNative(from), dst = toNative(to);
+    if (isFolder(src))
+        return Result::failure(errorText(ERROR_ACCESS_DENIED));
+    if (GetFileAttributesA(src.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return Result::failure(lastErrorText());
+    if (isFolder(dst))
+        return Result::failure(errorText(ERROR_ACCESS_DENIED));
+    if (readOnly(dst))
+        return Result::failure(resultText(ERROR_FILE_READ_ONLY));
+    removeStaleTemporaries(dst);
+    // The copy goes to a temporary beside the target and replaces it whole.
+    const std::string temp = temporaryName(dst);
+    if (!CopyFileA(src.c_str(), temp.c_str(), TRUE))
+        return Result::failure(lastErrorText());
+    // A copy of a read-only source is read-only too: the attribute goes on
+    // after the move, so that the move itself is allowed.
+    const DWORD attrs = GetFileAttributesA(temp.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(temp.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (DWORD err = putInPlace(temp, dst))
+        return Result::failure(errorText(err));
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(dst.c_str(), attrs);
+    return Result::success();
+}
+
+Result renameFile(const std::string& from, const std::string& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING an existing target is refused.
+    const std::string src = toNative(from), dst = toNative(to);
+    const std::string fullSrc = fullPath(src), fullDst = fullPath(dst);
+    if (fullSrc != fullDst && equalsNoCase(fullSrc, fullDst)) {
+        // Only the letter case changes: the name goes through a temporary
+        // one, so that the new spelling is taken on every file system.
+        const std::string temp = temporaryName(dst);
+        if (!MoveFileExA(src.c_str(), temp.c_str(), MOVEFILE_WRITE_THROUGH))
+            return Result::failure(lastErrorText());
+        if (!MoveFileExA(temp.c_str(), dst.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD err = GetLastError();
+            MoveFileExA(temp.c_str(), src.c_str(), MOVEFILE_WRITE_THROUGH);
+            return Result::failure(errorText(err));
+        }
+        return Result::success();
+    }
+    if (!MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_WRITE_THROUGH))
+        return Result::failure(lastErrorText());
+    return Result::success();
+}
+
+Result deleteFile(const std::string& path)
+{
+    const std::string native = toNative(path);
+    if (isFolder(native))
+        return Result::failure(errorText(ERROR_ACCESS_DENIED));
+    if (!DeleteFileA(native.c_str()))
+        return Result::failure(lastErrorText());
+    return Result::success();
+}
+
+Result makeFolder(const std::string& path)
+{
+    if (!CreateDirectoryA(toNative(path).c_str(), nullptr))
+        return Result::failure(lastErrorText());
+    return Result::success();
+}
+
+std::optional<std::string> readFile(const std::string& path, std::string* error)
+{
+    std::string out;
+    if (DWORD err = readWhole(toNative(path), out)) {
+        if (error)
+            *error = errorText(err);
+        return std::nullopt;
+    }
+    return out;
+}
+
+Result writeFileAtomic(const std::string& path, const std::string& bytes)
+{
+    if (DWORD err = writeWholeAtomic(toNative(path), bytes))
+        return Result::failure(resultText(err));
+    return Result::success();
+}
+
+std::string shortPath(const std::string& path)
+{
+    const std::string native = toNative(path);
+    char buf[MAX_PATH * 4];
+    DWORD n = GetShortPathNameA(native.c_str(), buf, sizeof buf);
+    if (n == 0 || n >= sizeof buf)
+        return fullPath(native);
+    // A volume without short names gives the long name back; the caller
+    // quotes the path either way.
+    return std::string(buf, n);
+}
+
+} // namespace plat
