@@ -1162,10 +1162,14 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
             if (!it->dragging || !(wp & MK_LBUTTON)) return 0;
             RECT cr{};
             GetClientRect(h, &cr);
-            int y = GET_Y_LPARAM(lp);
+            // Above or below the rows the drag reaches one row beyond the
+            // ones shown, and the list scrolls to it.
+            const int y = GET_Y_LPARAM(lp);
+            const int n = int(SendMessageW(h, LB_GETCOUNT, 0, 0));
             int row = -1;
-            if (y < 0) row = rowAt(*it, -1);
-            else row = rowAt(*it, std::min<int>(y, cr.bottom - 1));
+            if (y < 0) row = std::max(0, rowAt(*it, -1) - 1);
+            else if (y >= cr.bottom) row = std::min(n - 1, rowAt(*it, 0) + visibleRows(c));
+            else row = rowAt(*it, y);
             if (row < 0 || row == it->dragRow) return 0;
             it->dragRow = row;
             guarded([&] { c.dragToRow(row); });
