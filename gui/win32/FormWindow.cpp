@@ -3,8 +3,8 @@
 #include "gui/win32/Pictures.h"
 
 #include <uxtheme.h>
-#include <windowsx.h>
 #include <vssym32.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <optional>
@@ -39,7 +39,8 @@ LRESULT CALLBACK formProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
     }
     auto* w = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (w) return w->windowProc(h, msg, wp, lp);
+    if (w)
+        return w->windowProc(h, msg, wp, lp);
     return DefWindowProcW(h, msg, wp, lp);
 }
 
@@ -51,14 +52,16 @@ LRESULT CALLBACK subclassProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
         return DefSubclassProc(h, msg, wp, lp);
     }
     if (w)
-        if (Control* c = w->controlFor(h); c && w->handleFor(*c) == h) return w->controlProc(*c, h, msg, wp, lp);
+        if (Control* c = w->controlFor(h); c && w->handleFor(*c) == h)
+            return w->controlProc(*c, h, msg, wp, lp);
     return DefSubclassProc(h, msg, wp, lp);
 }
 
 void registerClasses()
 {
     static bool done = false;
-    if (done) return;
+    if (done)
+        return;
     done = true;
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
@@ -112,7 +115,8 @@ bool ownerDrawn(const Control& c)
 std::wstring lowerFace(const std::string& s)
 {
     std::wstring out;
-    for (char ch : s) out.push_back(wchar_t(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
+    for (char ch : s)
+        out.push_back(wchar_t(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
     return out;
 }
 
@@ -152,7 +156,8 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
     switch (form.border) {
     case forms::BorderStyle::FixedSingle:
         style |= WS_OVERLAPPED;
-        if (form.minButton) style |= WS_MINIMIZEBOX;
+        if (form.minButton)
+            style |= WS_MINIMIZEBOX;
         break;
     case forms::BorderStyle::FixedToolWindow:
         style |= WS_POPUP;
@@ -160,12 +165,16 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
         break;
     case forms::BorderStyle::Sizable:
         style |= WS_OVERLAPPEDWINDOW;
-        if (!form.maxButton) style &= ~DWORD(WS_MAXIMIZEBOX);
-        if (!form.minButton) style &= ~DWORD(WS_MINIMIZEBOX);
+        if (!form.maxButton)
+            style &= ~DWORD(WS_MAXIMIZEBOX);
+        if (!form.minButton)
+            style &= ~DWORD(WS_MINIMIZEBOX);
         break;
     }
-    if (!form.showInTaskbar && !owner) ex |= WS_EX_TOOLWINDOW;
-    if (owner) ex |= WS_EX_DLGMODALFRAME;
+    if (!form.showInTaskbar && !owner)
+        ex |= WS_EX_TOOLWINDOW;
+    if (owner)
+        ex |= WS_EX_DLGMODALFRAME;
 
     dpi_ = dpiFor(owner);
     RECT r{0, 0, px(form.width(), dpi_), px(form.height(), dpi_)};
@@ -179,7 +188,8 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
         dpi_ = d;
         RECT c{0, 0, px(form.width(), dpi_), px(form.height(), dpi_)};
         AdjustWindowRectEx(&c, style, FALSE, ex);
-        SetWindowPos(hwnd_, nullptr, 0, 0, c.right - c.left, c.bottom - c.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd_, nullptr, 0, 0, c.right - c.left, c.bottom - c.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!form.iconName.empty()) {
         // The program's icon is the first icon resource of the executable.
@@ -187,8 +197,10 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
                                                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
         HICON small = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
                                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-        if (big) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-        if (small) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        if (big)
+            SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        if (small)
+            SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     }
 
     tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -198,10 +210,12 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
 
     ++syncing_;
     items_.reserve(form.controls().size());
-    for (const auto& c : form.controls()) create(*c);
+    for (const auto& c : form.controls())
+        create(*c);
     restack(nullptr);
     for (const auto& c : form.controls())
-        if (c->kind() == Kind::Frame) restack(c.get());
+        if (c->kind() == Kind::Frame)
+            restack(c.get());
     updateFrameVisibility();
     syncDefault();
     --syncing_;
@@ -221,19 +235,22 @@ FormWindow::~FormWindow()
     if (IsWindow(hwnd_)) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         for (const Item& it : items_)
-            if (it.hwnd) RemoveWindowSubclass(it.hwnd, subclassProc, kSubclassId);
+            if (it.hwnd)
+                RemoveWindowSubclass(it.hwnd, subclassProc, kSubclassId);
         DestroyWindow(hwnd_);
     }
 }
 
 void FormWindow::detach()
 {
-    if (!attached_) return;
+    if (!attached_)
+        return;
     attached_ = false;
     form_.observer = nullptr;
     form_.formObserver = nullptr;
     auto it = registry().find(&form_);
-    if (it != registry().end() && it->second == this) registry().erase(it);
+    if (it != registry().end() && it->second == this)
+        registry().erase(it);
 }
 
 FormWindow::Item* FormWindow::item(const Control& c)
@@ -264,7 +281,8 @@ Control* FormWindow::controlFor(HWND h) const
 {
     for (; h && h != hwnd_; h = GetParent(h)) {
         const auto it = byHandle_.find(h);
-        if (it != byHandle_.end()) return it->second;
+        if (it != byHandle_.end())
+            return it->second;
     }
     return nullptr;
 }
@@ -272,7 +290,8 @@ Control* FormWindow::controlFor(HWND h) const
 HWND FormWindow::parentFor(const Control& c)
 {
     if (Control* frame = c.container()) {
-        if (!item(*frame)) create(*frame);
+        if (!item(*frame))
+            create(*frame);
         return item(*frame)->hwnd;
     }
     return hwnd_;
@@ -280,7 +299,8 @@ HWND FormWindow::parentFor(const Control& c)
 
 void FormWindow::create(Control& c)
 {
-    if (item(c)) return;
+    if (item(c))
+        return;
     HWND parent = parentFor(c);
     const wchar_t* cls = L"STATIC";
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
@@ -292,7 +312,8 @@ void FormWindow::create(Control& c)
         // Labels are drawn by the window so that a transparent one shows
         // the shapes beneath it; shapes and lines take no mouse.
         style |= SS_OWNERDRAW;
-        if (c.kind() == Kind::Label) style |= SS_NOTIFY;
+        if (c.kind() == Kind::Label)
+            style |= SS_NOTIFY;
         break;
     case Kind::Button:
     case Kind::PictureButton:
@@ -310,16 +331,21 @@ void FormWindow::create(Control& c)
     case Kind::List:
         cls = L"LISTBOX";
         style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS;
-        if (c.multiSelect() == forms::MultiSelect::Extended) style |= LBS_EXTENDEDSEL;
+        if (c.multiSelect() == forms::MultiSelect::Extended)
+            style |= LBS_EXTENDEDSEL;
         ex |= WS_EX_CLIENTEDGE;
         break;
     case Kind::TextBox:
         cls = L"EDIT";
         style |= WS_TABSTOP | ES_AUTOHSCROLL;
-        if (c.alignment() == forms::Align::Right) style |= ES_RIGHT;
-        if (c.alignment() == forms::Align::Center) style |= ES_CENTER;
-        if (c.isLocked()) style |= ES_READONLY;
-        if (!c.isBorderless()) ex |= WS_EX_CLIENTEDGE;
+        if (c.alignment() == forms::Align::Right)
+            style |= ES_RIGHT;
+        if (c.alignment() == forms::Align::Center)
+            style |= ES_CENTER;
+        if (c.isLocked())
+            style |= ES_READONLY;
+        if (!c.isBorderless())
+            ex |= WS_EX_CLIENTEDGE;
         break;
     case Kind::Frame:
         cls = kPageClass;
@@ -342,8 +368,10 @@ void FormWindow::create(Control& c)
     index_[&c] = items_.size();
     items_.push_back(std::move(it));
     byHandle_[h] = &c;
-    if (c.kind() != Kind::Frame) SetWindowSubclass(h, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    if (c.kind() == Kind::List) SendMessageW(h, LB_SETSEL, FALSE, -1);
+    if (c.kind() != Kind::Frame)
+        SetWindowSubclass(h, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    if (c.kind() == Kind::List)
+        SendMessageW(h, LB_SETSEL, FALSE, -1);
     applyAll(c);
     TOOLINFOW ti{};
     ti.cbSize = sizeof(ti);
@@ -357,7 +385,8 @@ void FormWindow::create(Control& c)
 void FormWindow::applyAll(Control& c)
 {
     Item* it = item(c);
-    if (!it) return;
+    if (!it)
+        return;
     applyGeometry(*it);
     applyFont(*it);
     applyText(*it);
@@ -388,9 +417,9 @@ RECT FormWindow::pixelRect(const Control& c) const
 void FormWindow::applyGeometry(Item& it)
 {
     const RECT r = pixelRect(*it.c);
-    SetWindowPos(it.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    if (it.group) SetWindowPos(it.group, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(it.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (it.group)
+        SetWindowPos(it.group, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FormWindow::applyFont(Item& it)
@@ -409,7 +438,8 @@ void FormWindow::applyFont(Item& it)
             TEXTMETRICW tm{};
             GetTextMetricsW(dc, &tm);
             SelectObject(dc, old);
-            if (tm.tmHeight <= room || f.points <= 5.0 || room >= 2 * tm.tmHeight) break;
+            if (tm.tmHeight <= room || f.points <= 5.0 || room >= 2 * tm.tmHeight)
+                break;
             f.points -= 0.75;
             font = fontFor(f, dpi_, c.isLink());
         }
@@ -417,8 +447,10 @@ void FormWindow::applyFont(Item& it)
     }
     it.font = font;
     SendMessageW(it.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (it.group) SendMessageW(it.group, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (c.kind() == Kind::List) syncSelection(it);
+    if (it.group)
+        SendMessageW(it.group, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (c.kind() == Kind::List)
+        syncSelection(it);
 }
 
 void FormWindow::applyText(Item& it)
@@ -434,7 +466,8 @@ void FormWindow::applyText(Item& it)
         const int n = GetWindowTextLengthW(it.hwnd);
         std::wstring have(std::size_t(n) + 1, L'\0');
         have.resize(std::size_t(GetWindowTextW(it.hwnd, have.data(), n + 1)));
-        if (have == want) return;
+        if (have == want)
+            return;
         DWORD start = 0, end = 0;
         SendMessageW(it.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         ++syncing_;
@@ -453,7 +486,8 @@ void FormWindow::applyText(Item& it)
     }
     case Kind::Frame:
         SetWindowTextW(it.hwnd, fromBytes(c.text()).c_str());
-        if (it.group) SetWindowTextW(it.group, fromBytes(c.text()).c_str());
+        if (it.group)
+            SetWindowTextW(it.group, fromBytes(c.text()).c_str());
         return;
     case Kind::Label: {
         // A data label shows an "&" as it is.
@@ -462,7 +496,8 @@ void FormWindow::applyText(Item& it)
             std::string doubled;
             for (char ch : text) {
                 doubled.push_back(ch);
-                if (ch == '&') doubled.push_back('&');
+                if (ch == '&')
+                    doubled.push_back('&');
             }
             text = doubled;
         }
@@ -470,9 +505,7 @@ void FormWindow::applyText(Item& it)
         InvalidateRect(it.hwnd, nullptr, FALSE);
         return;
     }
-    default:
-        SetWindowTextW(it.hwnd, fromBytes(c.text()).c_str());
-        return;
+    default: SetWindowTextW(it.hwnd, fromBytes(c.text()).c_str()); return;
     }
 }
 
@@ -481,11 +514,13 @@ void FormWindow::applyValue(Item& it)
     const Control& c = *it.c;
     switch (c.kind()) {
     case Kind::CheckBox:
-        SendMessageW(it.hwnd, BM_SETCHECK, c.value() == 2 ? BST_INDETERMINATE : c.value() ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(it.hwnd, BM_SETCHECK,
+                     c.value() == 2 ? BST_INDETERMINATE
+                     : c.value()    ? BST_CHECKED
+                                    : BST_UNCHECKED,
+                     0);
         break;
-    case Kind::OptionButton:
-        SendMessageW(it.hwnd, BM_SETCHECK, c.value() ? BST_CHECKED : BST_UNCHECKED, 0);
-        break;
+    case Kind::OptionButton: SendMessageW(it.hwnd, BM_SETCHECK, c.value() ? BST_CHECKED : BST_UNCHECKED, 0); break;
     case Kind::HScrollBar: syncScroll(it); break;
     default: break;
     }
@@ -534,8 +569,10 @@ void FormWindow::syncSelection(Item& it)
             if ((SendMessageW(it.hwnd, LB_GETSEL, WPARAM(i), 0) > 0) != want)
                 SendMessageW(it.hwnd, LB_SETSEL, want, LPARAM(i));
         }
-        if (c.anchor() >= 0 && c.anchor() < n) SendMessageW(it.hwnd, LB_SETANCHORINDEX, WPARAM(c.anchor()), 0);
-        if (current >= 0 && current < n) SendMessageW(it.hwnd, LB_SETCARETINDEX, WPARAM(current), FALSE);
+        if (c.anchor() >= 0 && c.anchor() < n)
+            SendMessageW(it.hwnd, LB_SETANCHORINDEX, WPARAM(c.anchor()), 0);
+        if (current >= 0 && current < n)
+            SendMessageW(it.hwnd, LB_SETCARETINDEX, WPARAM(current), FALSE);
     } else if (int(SendMessageW(it.hwnd, LB_GETCURSEL, 0, 0)) != (current < n ? current : -1)) {
         SendMessageW(it.hwnd, LB_SETCURSEL, WPARAM(current < n ? current : -1), 0);
     }
@@ -543,8 +580,10 @@ void FormWindow::syncSelection(Item& it)
         // The current row is scrolled into view.
         const int top = int(SendMessageW(it.hwnd, LB_GETTOPINDEX, 0, 0));
         const int rows = visibleRows(c);
-        if (current < top) SendMessageW(it.hwnd, LB_SETTOPINDEX, WPARAM(current), 0);
-        else if (current >= top + rows) SendMessageW(it.hwnd, LB_SETTOPINDEX, WPARAM(current - rows + 1), 0);
+        if (current < top)
+            SendMessageW(it.hwnd, LB_SETTOPINDEX, WPARAM(current), 0);
+        else if (current >= top + rows)
+            SendMessageW(it.hwnd, LB_SETTOPINDEX, WPARAM(current - rows + 1), 0);
     }
     --syncing_;
 }
@@ -552,7 +591,8 @@ void FormWindow::syncSelection(Item& it)
 int FormWindow::visibleRows(const Control& list) const
 {
     const Item* it = item(list);
-    if (!it) return 1;
+    if (!it)
+        return 1;
     RECT r{};
     GetClientRect(it->hwnd, &r);
     const int rowH = std::max(1, int(SendMessageW(it->hwnd, LB_GETITEMHEIGHT, 0, 0)));
@@ -577,7 +617,8 @@ void FormWindow::restack(const Control* container)
     std::vector<Control*> kids = form_.childrenOf(container);
     std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) {
         const int la = layerOf(a->kind()), lb = layerOf(b->kind());
-        if (la != lb) return la < lb;
+        if (la != lb)
+            return la < lb;
         return a->zOrder() < b->zOrder();
     });
     // Each window placed on top of the ones before it: the group box of a
@@ -586,7 +627,8 @@ void FormWindow::restack(const Control* container)
         if (const Item* f = item(*container); f && f->group)
             SetWindowPos(f->group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (Control* k : kids)
-        if (HWND h = handleFor(*k)) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (HWND h = handleFor(*k))
+            SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void FormWindow::updateFrameVisibility()
@@ -594,10 +636,12 @@ void FormWindow::updateFrameVisibility()
     // A frame lying behind a sibling that covers it is hidden, so its
     // controls are out of reach of the keyboard and the mouse.
     for (const auto& c : form_.controls()) {
-        if (c->kind() != Kind::Frame) continue;
+        if (c->kind() != Kind::Frame)
+            continue;
         HWND h = handleFor(*c);
         const bool show = c->visible() && !c->coveredBySibling();
-        if (h && bool(GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != show) ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);
+        if (h && bool(GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != show)
+            ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);
     }
 }
 
@@ -625,16 +669,20 @@ void FormWindow::apply(Control& c, Prop p)
     switch (p) {
     case Prop::Text:
         applyText(*it);
-        if (c.kind() == Kind::List) syncSelection(*it);
+        if (c.kind() == Kind::List)
+            syncSelection(*it);
         break;
     case Prop::Geometry:
         applyGeometry(*it);
-        if (c.kind() == Kind::Label) applyFont(*it);
+        if (c.kind() == Kind::Label)
+            applyFont(*it);
         updateFrameVisibility();
         break;
     case Prop::Visible:
-        if (c.kind() == Kind::Frame) updateFrameVisibility();
-        else ShowWindow(it->hwnd, c.visible() ? SW_SHOWNA : SW_HIDE);
+        if (c.kind() == Kind::Frame)
+            updateFrameVisibility();
+        else
+            ShowWindow(it->hwnd, c.visible() ? SW_SHOWNA : SW_HIDE);
         break;
     case Prop::Enabled:
         EnableWindow(it->hwnd, c.enabled());
@@ -646,14 +694,17 @@ void FormWindow::apply(Control& c, Prop p)
         if (c.kind() == Kind::Shape || c.kind() == Kind::Line)
             for (const auto& k : form_.childrenOf(c.container()))
                 if (k->kind() == Kind::Label && k->isTransparent())
-                    if (HWND lh = handleFor(*k)) InvalidateRect(lh, nullptr, FALSE);
+                    if (HWND lh = handleFor(*k))
+                        InvalidateRect(lh, nullptr, FALSE);
         break;
     case Prop::Font: applyFont(*it); break;
     case Prop::Items:
-        if (c.kind() == Kind::List) syncItems(*it);
+        if (c.kind() == Kind::List)
+            syncItems(*it);
         break;
     case Prop::Selection:
-        if (c.kind() == Kind::List) syncSelection(*it);
+        if (c.kind() == Kind::List)
+            syncSelection(*it);
         break;
     case Prop::Value: applyValue(*it); break;
     case Prop::ZOrder:
@@ -661,7 +712,8 @@ void FormWindow::apply(Control& c, Prop p)
         updateFrameVisibility();
         break;
     case Prop::Focus:
-        if (form_.focused() == &c && GetFocus() != it->hwnd && IsWindowVisible(hwnd_)) SetFocus(it->hwnd);
+        if (form_.focused() == &c && GetFocus() != it->hwnd && IsWindowVisible(hwnd_))
+            SetFocus(it->hwnd);
         break;
     case Prop::Default: syncDefault(); break;
     case Prop::Other:
@@ -675,26 +727,33 @@ void FormWindow::apply(Control& c, Prop p)
 void FormWindow::formChanged(Prop p)
 {
     ++syncing_;
-    if (p == Prop::Text) SetWindowTextW(hwnd_, fromBytes(form_.caption()).c_str());
-    if (p == Prop::Default) syncDefault();
-    if (p == Prop::Focus) restoreFocus();
+    if (p == Prop::Text)
+        SetWindowTextW(hwnd_, fromBytes(form_.caption()).c_str());
+    if (p == Prop::Default)
+        syncDefault();
+    if (p == Prop::Focus)
+        restoreFocus();
     --syncing_;
     if (form_.shown() && form_.loaded()) {
         shownSeen_ = true;
     } else if (shownSeen_ && !gone_) {
         gone_ = true;
         // The owner takes the activation back before this window hides.
-        if (owner_) EnableWindow(owner_, TRUE);
+        if (owner_)
+            EnableWindow(owner_, TRUE);
         ShowWindow(hwnd_, SW_HIDE);
-        if (onGone) onGone();
+        if (onGone)
+            onGone();
     }
 }
 
 void FormWindow::restoreFocus()
 {
-    if (gone_ || !IsWindowVisible(hwnd_)) return;
+    if (gone_ || !IsWindowVisible(hwnd_))
+        return;
     HWND target = nullptr;
-    if (Control* f = form_.focused()) target = handleFor(*f);
+    if (Control* f = form_.focused())
+        target = handleFor(*f);
     if (!target || !IsWindowVisible(target) || !IsWindowEnabled(target)) {
         target = nullptr;
         for (const auto& c : form_.controls()) {
@@ -705,7 +764,8 @@ void FormWindow::restoreFocus()
             }
         }
     }
-    if (target && GetFocus() != target) SetFocus(target);
+    if (target && GetFocus() != target)
+        SetFocus(target);
 }
 
 // ------------------------------------------------------------ the window
@@ -720,7 +780,8 @@ void FormWindow::place()
     if (HMONITOR mon = MonitorFromWindow(owner_ ? owner_ : hwnd_, MONITOR_DEFAULTTOPRIMARY)) {
         MONITORINFO mi{};
         mi.cbSize = sizeof(mi);
-        if (GetMonitorInfoW(mon, &mi)) area = mi.rcWork;
+        if (GetMonitorInfoW(mon, &mi))
+            area = mi.rcWork;
     }
     POINT topLeft{};
     switch (form_.startPosition) {
@@ -735,9 +796,7 @@ void FormWindow::place()
     case forms::StartPosition::CenterScreen:
         topLeft = POINT{(area.left + area.right - w) / 2, (area.top + area.bottom - h) / 2};
         break;
-    case forms::StartPosition::Manual:
-        topLeft = POINT{px(form_.screenLeft, dpi_), px(form_.screenTop, dpi_)};
-        break;
+    case forms::StartPosition::Manual: topLeft = POINT{px(form_.screenLeft, dpi_), px(form_.screenTop, dpi_)}; break;
     }
     topLeft.x = std::clamp(topLeft.x, area.left, std::max(area.left, area.right - w));
     topLeft.y = std::clamp(topLeft.y, area.top, std::max(area.top, area.bottom - h));
@@ -749,7 +808,8 @@ void FormWindow::open()
 {
     place();
     form_.markShown(true);
-    if (form_.shown()) shownSeen_ = true;
+    if (form_.shown())
+        shownSeen_ = true;
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     UpdateWindow(hwnd_);
@@ -778,14 +838,17 @@ void FormWindow::relayout(int newDpi)
 
 bool FormWindow::preTranslate(const MSG& m)
 {
-    if (gone_ || !attached_) return false;
-    if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
+    if (gone_ || !attached_)
+        return false;
+    if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN)
+        return false;
     const bool alt = m.message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const WPARAM vk = m.wParam;
     Control* focused = form_.focused();
-    if (!focused) focused = controlFor(GetFocus());
+    if (!focused)
+        focused = controlFor(GetFocus());
 
     if (m.message == WM_SYSKEYDOWN) {
         // Alt and a letter or digit: the form knows what is on screen. A
@@ -799,16 +862,19 @@ bool FormWindow::preTranslate(const MSG& m)
     }
     switch (vk) {
     case VK_TAB: {
-        if (ctrl || alt) return false;
+        if (ctrl || alt)
+            return false;
         guarded([&] {
             const Control* from = focused;
             for (std::size_t guard = 0; guard <= form_.controls().size(); ++guard) {
                 Control* to = form_.nextTabStop(from, !shift);
-                if (!to || to == focused) break;
+                if (!to || to == focused)
+                    break;
                 HWND h = handleFor(*to);
                 if (h && IsWindowVisible(h) && IsWindowEnabled(h)) {
                     to->setFocus();
-                    if (GetFocus() != h) SetFocus(h);
+                    if (GetFocus() != h)
+                        SetFocus(h);
                     break;
                 }
                 from = to;
@@ -817,16 +883,20 @@ bool FormWindow::preTranslate(const MSG& m)
         return true;
     }
     case VK_RETURN:
-        if (ctrl || alt || shift) return false;
+        if (ctrl || alt || shift)
+            return false;
         // A focused command button takes Enter itself; elsewhere it presses
         // the default button.
         guarded([&] {
-            if (focused && isCommandButton(*focused) && focused->usable()) focused->activate();
-            else form_.pressEnter();
+            if (focused && isCommandButton(*focused) && focused->usable())
+                focused->activate();
+            else
+                form_.pressEnter();
         });
         return true;
     case VK_ESCAPE:
-        if (ctrl || alt || shift) return false;
+        if (ctrl || alt || shift)
+            return false;
         guarded([&] { form_.pressEscape(); });
         return true;
     default: return false;
@@ -839,26 +909,32 @@ LRESULT FormWindow::windowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_COMMAND:
-        if (lp) command(reinterpret_cast<HWND>(lp), HIWORD(wp));
+        if (lp)
+            command(reinterpret_cast<HWND>(lp), HIWORD(wp));
         return 0;
     case WM_HSCROLL:
-        if (lp) hscroll(reinterpret_cast<HWND>(lp), LOWORD(wp));
+        if (lp)
+            hscroll(reinterpret_cast<HWND>(lp), LOWORD(wp));
         return 0;
     case WM_DRAWITEM: {
         const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
         Control* c = controlFor(d->hwndItem);
-        if (!c) return FALSE;
-        if (c->kind() == Kind::Label) drawLabel(*c, *d);
-        else if (c->kind() == Kind::Shape) drawShape(*c, d->hDC, d->rcItem);
-        else if (c->kind() == Kind::Line) drawLine(*c, d->hDC, d->rcItem);
-        else if (ownerDrawn(*c)) drawPictureButton(*c, *d);
+        if (!c)
+            return FALSE;
+        if (c->kind() == Kind::Label)
+            drawLabel(*c, *d);
+        else if (c->kind() == Kind::Shape)
+            drawShape(*c, d->hDC, d->rcItem);
+        else if (c->kind() == Kind::Line)
+            drawLine(*c, d->hDC, d->rcItem);
+        else if (ownerDrawn(*c))
+            drawPictureButton(*c, *d);
         return TRUE;
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-        return colourMessage(msg, reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_CTLCOLORBTN: return colourMessage(msg, reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
     case WM_ERASEBKGND: {
         RECT r{};
         GetClientRect(h, &r);
@@ -868,15 +944,18 @@ LRESULT FormWindow::windowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     default: break;
     }
-    if (h != hwnd_) return DefWindowProcW(h, msg, wp, lp); // a page
+    if (h != hwnd_)
+        return DefWindowProcW(h, msg, wp, lp); // a page
 
     switch (msg) {
     case WM_CLOSE:
         // The close box asks the form; the window goes when the form says so.
-        if (!gone_ && attached_) guarded([this] { form_.closeBox(); });
+        if (!gone_ && attached_)
+            guarded([this] { form_.closeBox(); });
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) restoreFocus();
+        if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp))
+            restoreFocus();
         return 0;
     case WM_SETFOCUS: restoreFocus(); return 0;
     case WM_MOVE: trackPosition(); break;
@@ -885,10 +964,13 @@ LRESULT FormWindow::windowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         // The default button is drawn as such; the others plain.
         defaultId_ = int(wp);
         for (const Item& it : items_) {
-            if (!isCommandButton(*it.c)) continue;
+            if (!isCommandButton(*it.c))
+                continue;
             const bool isDefault = GetDlgCtrlID(it.hwnd) == defaultId_;
-            if (ownerDrawn(*it.c)) InvalidateRect(it.hwnd, nullptr, FALSE);
-            else SendMessageW(it.hwnd, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+            if (ownerDrawn(*it.c))
+                InvalidateRect(it.hwnd, nullptr, FALSE);
+            else
+                SendMessageW(it.hwnd, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
         }
         return TRUE;
     }
@@ -907,7 +989,8 @@ LRESULT FormWindow::windowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 void FormWindow::command(HWND child, int code)
 {
     Control* c = controlFor(child);
-    if (!c || handleFor(*c) != child || syncing_ || gone_) return;
+    if (!c || handleFor(*c) != child || syncing_ || gone_)
+        return;
     Item* it = item(*c);
     switch (c->kind()) {
     case Kind::Button:
@@ -916,7 +999,8 @@ void FormWindow::command(HWND child, int code)
     case Kind::OptionButton:
         // An unchecked radio button clicks itself when it takes the focus:
         // a tab button is pressed only by the user.
-        if (code == BN_CLICKED && !(it && it->focusing)) guarded([c] { c->activate(); });
+        if (code == BN_CLICKED && !(it && it->focusing))
+            guarded([c] { c->activate(); });
         break;
     case Kind::TextBox:
         if (code == EN_CHANGE) {
@@ -931,7 +1015,8 @@ void FormWindow::command(HWND child, int code)
 void FormWindow::hscroll(HWND bar, int code)
 {
     Control* c = controlFor(bar);
-    if (!c || c->kind() != Kind::HScrollBar || syncing_ || gone_) return;
+    if (!c || c->kind() != Kind::HScrollBar || syncing_ || gone_)
+        return;
     guarded([&] {
         switch (code) {
         case SB_LINELEFT: c->scrollSmall(-1); break;
@@ -953,7 +1038,8 @@ void FormWindow::hscroll(HWND bar, int code)
         default: break;
         }
     });
-    if (Item* it = item(*c)) syncScroll(*it);
+    if (Item* it = item(*c))
+        syncScroll(*it);
 }
 
 LRESULT FormWindow::colourMessage(UINT, HDC dc, HWND child)
@@ -967,17 +1053,20 @@ LRESULT FormWindow::colourMessage(UINT, HDC dc, HWND child)
         case Kind::List:
             // A locked text box keeps the look of an editable one.
             back = c->backColour() ? colourFor(*c->backColour()) : GetSysColor(COLOR_WINDOW);
-            if (!c->enabled() && !c->backColour()) back = GetSysColor(COLOR_BTNFACE);
+            if (!c->enabled() && !c->backColour())
+                back = GetSysColor(COLOR_BTNFACE);
             break;
         default:
-            if (c->backColour()) back = colourFor(*c->backColour());
+            if (c->backColour())
+                back = colourFor(*c->backColour());
             break;
         }
-        SetTextColor(dc, c->foreColour() ? colourFor(*c->foreColour())
-                                         : GetSysColor(c->kind() == Kind::TextBox || c->kind() == Kind::List
-                                                           ? COLOR_WINDOWTEXT
-                                                           : COLOR_BTNTEXT));
-        if (!c->enabled()) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        SetTextColor(dc, c->foreColour()
+                             ? colourFor(*c->foreColour())
+                             : GetSysColor(c->kind() == Kind::TextBox || c->kind() == Kind::List ? COLOR_WINDOWTEXT
+                                                                                                 : COLOR_BTNTEXT));
+        if (!c->enabled())
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     }
     SetBkColor(dc, back);
     return reinterpret_cast<LRESULT>(brushFor(back));
@@ -985,7 +1074,8 @@ LRESULT FormWindow::colourMessage(UINT, HDC dc, HWND child)
 
 COLORREF FormWindow::backOf(const Control* container) const
 {
-    if (container && container->backColour()) return colourFor(*container->backColour());
+    if (container && container->backColour())
+        return colourFor(*container->backColour());
     return GetSysColor(COLOR_BTNFACE);
 }
 
@@ -993,9 +1083,11 @@ COLORREF FormWindow::backOf(const Control* container) const
 
 void FormWindow::drawShape(const Control& c, HDC dc, const RECT& rc) const
 {
-    if (!c.visible()) return;
+    if (!c.visible())
+        return;
     const auto fill = c.fillColour() ? c.fillColour() : c.backColour();
-    if (fill) FillRect(dc, &rc, brushFor(colourFor(*fill)));
+    if (fill)
+        FillRect(dc, &rc, brushFor(colourFor(*fill)));
     if (!c.isBorderless()) {
         const COLORREF border = c.foreColour() ? colourFor(*c.foreColour()) : GetSysColor(COLOR_WINDOWTEXT);
         FrameRect(dc, &rc, brushFor(border));
@@ -1004,7 +1096,8 @@ void FormWindow::drawShape(const Control& c, HDC dc, const RECT& rc) const
 
 void FormWindow::drawLine(const Control& c, HDC dc, const RECT& bounds) const
 {
-    if (!c.visible()) return;
+    if (!c.visible())
+        return;
     const COLORREF colour = c.foreColour() ? colourFor(*c.foreColour()) : GetSysColor(COLOR_WINDOWTEXT);
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ old = SelectObject(dc, pen);
@@ -1023,13 +1116,17 @@ void FormWindow::paintBeneath(const Control& label, HDC dc, const RECT& rc) cons
     FillRect(dc, &rc, brushFor(backOf(label.container())));
     const RECT own = pixelRect(label);
     for (Control* k : form_.childrenOf(label.container())) {
-        if (k->kind() != Kind::Shape && k->kind() != Kind::Line) continue;
+        if (k->kind() != Kind::Shape && k->kind() != Kind::Line)
+            continue;
         RECT kr = pixelRect(*k);
         OffsetRect(&kr, rc.left - own.left, rc.top - own.top);
         RECT overlap{};
-        if (!IntersectRect(&overlap, &kr, &rc)) continue;
-        if (k->kind() == Kind::Shape) drawShape(*k, dc, kr);
-        else drawLine(*k, dc, kr);
+        if (!IntersectRect(&overlap, &kr, &rc))
+            continue;
+        if (k->kind() == Kind::Shape)
+            drawShape(*k, dc, kr);
+        else
+            drawLine(*k, dc, kr);
     }
 }
 
@@ -1037,20 +1134,24 @@ void FormWindow::drawLabel(const Control& c, const DRAWITEMSTRUCT& d) const
 {
     HDC dc = d.hDC;
     RECT rc = d.rcItem;
-    if (c.isTransparent()) paintBeneath(c, dc, rc);
-    else FillRect(dc, &rc, brushFor(c.backColour() ? colourFor(*c.backColour()) : backOf(c.container())));
+    if (c.isTransparent())
+        paintBeneath(c, dc, rc);
+    else
+        FillRect(dc, &rc, brushFor(c.backColour() ? colourFor(*c.backColour()) : backOf(c.container())));
     const Item* it = item(c);
     HGDIOBJ old = SelectObject(dc, it && it->font ? it->font : fontFor(c.fontSpec(), dpi_, c.isLink()));
     SetBkMode(dc, TRANSPARENT);
     COLORREF fore = c.foreColour() ? colourFor(*c.foreColour()) : GetSysColor(COLOR_BTNTEXT);
-    if (!c.enabled()) fore = GetSysColor(COLOR_GRAYTEXT);
+    if (!c.enabled())
+        fore = GetSysColor(COLOR_GRAYTEXT);
     SetTextColor(dc, fore);
     std::wstring text = fromBytes(c.text());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     const bool wrap = rc.bottom - rc.top >= 2 * tm.tmHeight || text.find(L'\n') != std::wstring::npos;
     UINT flags = alignFlag(c.alignment()) | DT_TOP | (wrap ? DT_WORDBREAK : DT_SINGLELINE);
-    if (!c.usesMnemonic()) flags |= DT_NOPREFIX;
+    if (!c.usesMnemonic())
+        flags |= DT_NOPREFIX;
     DrawTextW(dc, text.c_str(), int(text.size()), &rc, flags);
     SelectObject(dc, old);
 }
@@ -1079,7 +1180,8 @@ void FormWindow::drawPictureButton(const Control& c, const DRAWITEMSTRUCT& d) co
     }
     RECT inner = rc;
     InflateRect(&inner, -3, -3);
-    if (pressed) OffsetRect(&inner, 1, 1);
+    if (pressed)
+        OffsetRect(&inner, 1, 1);
     const std::wstring caption = fromBytes(c.text());
     const Item* it = item(c);
     HGDIOBJ old = SelectObject(dc, it && it->font ? it->font : fontFor(c.fontSpec(), dpi_));
@@ -1088,7 +1190,8 @@ void FormWindow::drawPictureButton(const Control& c, const DRAWITEMSTRUCT& d) co
     const int textH = caption.empty() ? 0 : int(tm.tmHeight);
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
     int side = std::min({h - (textH ? textH + 1 : 0), w - 2, 32});
-    if (side >= 16 && side < 20) side = 16;
+    if (side >= 16 && side < 20)
+        side = 16;
     side = std::max(side, 8);
     const int total = side + (textH ? textH + 1 : 0);
     const int top = inner.top + std::max(0, (h - total) / 2);
@@ -1113,10 +1216,12 @@ void FormWindow::drawPictureButton(const Control& c, const DRAWITEMSTRUCT& d) co
 int FormWindow::rowAt(const Item& it, int y) const
 {
     const int n = int(SendMessageW(it.hwnd, LB_GETCOUNT, 0, 0));
-    if (n <= 0) return -1;
+    if (n <= 0)
+        return -1;
     const int top = int(SendMessageW(it.hwnd, LB_GETTOPINDEX, 0, 0));
     const int rowH = std::max(1, int(SendMessageW(it.hwnd, LB_GETITEMHEIGHT, 0, 0)));
-    if (y < 0) return top;
+    if (y < 0)
+        return top;
     const int row = top + y / rowH;
     return std::clamp(row, 0, n - 1);
 }
@@ -1124,7 +1229,8 @@ int FormWindow::rowAt(const Item& it, int y) const
 LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     Item* it = item(c);
-    if (!it || gone_ || !attached_) return DefSubclassProc(h, msg, wp, lp);
+    if (!it || gone_ || !attached_)
+        return DefSubclassProc(h, msg, wp, lp);
 
     // The focus the user gives a control goes to the model first.
     if (msg == WM_SETFOCUS && !syncing_ && form_.focused() != &c) {
@@ -1143,23 +1249,27 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
         switch (msg) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
-            if (GetFocus() != h) SetFocus(h);
+            if (GetFocus() != h)
+                SetFocus(h);
             // A second press of a double click selects nothing new.
-            if (msg == WM_LBUTTONDBLCLK) return 0;
+            if (msg == WM_LBUTTONDBLCLK)
+                return 0;
             const int y = GET_Y_LPARAM(lp);
             const LRESULT hit = SendMessageW(h, LB_ITEMFROMPOINT, 0, lp);
             const int row = HIWORD(hit) ? -1 : int(LOWORD(hit));
             // A press below the rows selects nothing and starts no drag.
             it->dragging = row >= 0 && y >= 0;
             it->dragRow = row;
-            if (row < 0) return 0;
+            if (row < 0)
+                return 0;
             SetCapture(h);
             guarded([&] { c.clickRow(row, wp & MK_CONTROL, wp & MK_SHIFT); });
             syncSelection(*it);
             return 0;
         }
         case WM_MOUSEMOVE: {
-            if (!it->dragging || !(wp & MK_LBUTTON)) return 0;
+            if (!it->dragging || !(wp & MK_LBUTTON))
+                return 0;
             RECT cr{};
             GetClientRect(h, &cr);
             // Above or below the rows the drag reaches one row beyond the
@@ -1167,10 +1277,14 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
             const int y = GET_Y_LPARAM(lp);
             const int n = int(SendMessageW(h, LB_GETCOUNT, 0, 0));
             int row = -1;
-            if (y < 0) row = std::max(0, rowAt(*it, -1) - 1);
-            else if (y >= cr.bottom) row = std::min(n - 1, rowAt(*it, 0) + visibleRows(c));
-            else row = rowAt(*it, y);
-            if (row < 0 || row == it->dragRow) return 0;
+            if (y < 0)
+                row = std::max(0, rowAt(*it, -1) - 1);
+            else if (y >= cr.bottom)
+                row = std::min(n - 1, rowAt(*it, 0) + visibleRows(c));
+            else
+                row = rowAt(*it, y);
+            if (row < 0 || row == it->dragRow)
+                return 0;
             it->dragRow = row;
             guarded([&] { c.dragToRow(row); });
             syncSelection(*it);
@@ -1182,7 +1296,8 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
             const bool wasDragging = it->dragging;
             it->dragging = false;
             it->dragRow = -1;
-            if (wasDragging && GetCapture() == h) ReleaseCapture();
+            if (wasDragging && GetCapture() == h)
+                ReleaseCapture();
             const int button = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
             guarded([&] { c.mouseUp(button, formsShift()); });
             return 0;
@@ -1191,9 +1306,7 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
         case WM_MBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDBLCLK: return 0;
-        case WM_CAPTURECHANGED:
-            it->dragging = false;
-            return 0;
+        case WM_CAPTURECHANGED: it->dragging = false; return 0;
         case WM_KEYDOWN: {
             const bool ctrl = GetKeyState(VK_CONTROL) < 0;
             const bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -1209,7 +1322,8 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
             case VK_NEXT: key = forms::ListKey::PageDown; break;
             case VK_SPACE: key = forms::ListKey::Space; break;
             case 'A':
-                if (ctrl && !shift) key = forms::ListKey::SelectAll;
+                if (ctrl && !shift)
+                    key = forms::ListKey::SelectAll;
                 break;
             default: break;
             }
@@ -1251,10 +1365,12 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
             POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
             RECT cr{};
             GetClientRect(h, &cr);
-            const bool due = GetCapture() == h && (SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) && PtInRect(&cr, pt);
+            const bool due = GetCapture() == h && (SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) &&
+                             PtInRect(&cr, pt);
             guarded([&] { c.mouseUp(1, formsShift()); });
             if (due && !(SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED)) {
-                if (GetCapture() == h) ReleaseCapture();
+                if (GetCapture() == h)
+                    ReleaseCapture();
                 guarded([&] { c.activate(); });
                 return 0;
             }
@@ -1288,10 +1404,12 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
             GetClientRect(h, &cr);
             const bool click = it->pressed && msg == WM_LBUTTONUP && PtInRect(&cr, pt);
             it->pressed = false;
-            if (GetCapture() == h) ReleaseCapture();
+            if (GetCapture() == h)
+                ReleaseCapture();
             const int button = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
             guarded([&] { c.mouseUp(button, formsShift()); });
-            if (click) guarded([&] { c.activate(); });
+            if (click)
+                guarded([&] { c.activate(); });
             return 0;
         }
         case WM_SETCURSOR:
@@ -1337,9 +1455,11 @@ bool pumpMessages(const std::function<bool()>& done)
             PostQuitMessage(int(m.wParam));
             return false;
         }
-        if (r < 0) return false;
+        if (r < 0)
+            return false;
         FormWindow* w = m.hwnd ? windowFromHandle(GetAncestor(m.hwnd, GA_ROOT)) : nullptr;
-        if (w && w->preTranslate(m)) continue;
+        if (w && w->preTranslate(m))
+            continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
@@ -1355,7 +1475,8 @@ void pumpPending()
             return;
         }
         FormWindow* w = m.hwnd ? windowFromHandle(GetAncestor(m.hwnd, GA_ROOT)) : nullptr;
-        if (w && w->preTranslate(m)) continue;
+        if (w && w->preTranslate(m))
+            continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }

@@ -73,7 +73,7 @@ private:
         bool pressed = false;          // labels: the left button went down on it
         bool dragging = false;         // lists: a press is being dragged
         int dragRow = -1;
-        int focusing = 0;              // option buttons: taking the focus
+        int focusing = 0; // option buttons: taking the focus
     };
 
     Item* item(const forms::Control& c);
@@ -119,7 +119,7 @@ private:
     bool attached_ = false;
     bool shownSeen_ = false;
     bool gone_ = false;
-    int syncing_ = 0; // > 0 while the controls follow the model
+    int syncing_ = 0;         // > 0 while the controls follow the model
     std::vector<Item> items_; // in declaration order
     std::unordered_map<const forms::Control*, std::size_t> index_;
     std::unordered_map<HWND, forms::Control*> byHandle_;

@@ -37,7 +37,8 @@ struct Brush {
 
 COLORREF grey(COLORREF c, bool enabled)
 {
-    if (enabled) return c;
+    if (enabled)
+        return c;
     const int v = (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
     const int g = 128 + v / 3;
     return RGB(g, g, g);
@@ -72,7 +73,8 @@ void polygon(HDC dc, const RECT& r, std::initializer_list<POINT> sixteenths, COL
 {
     POINT pts[8];
     int n = 0;
-    for (const POINT& p : sixteenths) pts[n++] = at(r, p.x, p.y);
+    for (const POINT& p : sixteenths)
+        pts[n++] = at(r, p.x, p.y);
     Pen pen(dc, edge, 1);
     Brush brush(dc, fill);
     Polygon(dc, pts, n);
@@ -101,9 +103,9 @@ void badge(HDC dc, const RECT& r, COLORREF fill, const std::wstring& text, bool 
 
 bool hasPicture(const std::string& name)
 {
-    static const char* const kNames[] = {"edit-copy",         "edit-delete",          "document-edit",
-                                         "edit-rename",       "media-playback-start", "applications-development",
-                                         "sorvane-ut2004",    "sorvane-ut2003",       "sorvane-ut99"};
+    static const char* const kNames[] = {"edit-copy",      "edit-delete",          "document-edit",
+                                         "edit-rename",    "media-playback-start", "applications-development",
+                                         "sorvane-ut2004", "sorvane-ut2003",       "sorvane-ut99"};
     return std::find_if(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; }) !=
            std::end(kNames);
 }

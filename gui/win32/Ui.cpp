@@ -31,7 +31,8 @@ int dpiFor(HWND hwnd)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     if (hwnd && getDpiForWindow) {
         const UINT d = getDpiForWindow(hwnd);
-        if (d > 0) return int(d);
+        if (d > 0)
+            return int(d);
     }
     HDC dc = GetDC(nullptr);
     const int d = GetDeviceCaps(dc, LOGPIXELSY);
@@ -64,13 +65,17 @@ bool isValidUtf8(const std::string& bytes)
         } else {
             return false;
         }
-        if (i + std::size_t(len) > n) return false;
+        if (i + std::size_t(len) > n)
+            return false;
         for (int k = 1; k < len; ++k) {
-            if ((s[i + std::size_t(k)] & 0xC0) != 0x80) return false;
+            if ((s[i + std::size_t(k)] & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (s[i + std::size_t(k)] & 0x3F);
         }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return false;
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF)
+            return false;
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            return false;
         i += std::size_t(len);
     }
     return true;
@@ -94,7 +99,8 @@ std::wstring fromBytes(const std::string& bytes)
     if (isValidUtf8(bytes)) {
         const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
         decoded.resize(std::size_t(n));
-        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), decoded.data(), n);
+        if (n > 0)
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), decoded.data(), n);
     } else {
         decoded.reserve(bytes.size());
         for (unsigned char c : bytes)
@@ -103,7 +109,8 @@ std::wstring fromBytes(const std::string& bytes)
     std::wstring out;
     out.reserve(decoded.size());
     for (std::size_t i = 0; i < decoded.size(); ++i) {
-        if (decoded[i] == L'\n' && (i == 0 || decoded[i - 1] != L'\r')) out.push_back(L'\r');
+        if (decoded[i] == L'\n' && (i == 0 || decoded[i - 1] != L'\r'))
+            out.push_back(L'\r');
         out.push_back(decoded[i]);
     }
     return out;
@@ -111,10 +118,12 @@ std::wstring fromBytes(const std::string& bytes)
 
 std::string toBytes(const std::wstring& text)
 {
-    if (text.empty()) return {};
+    if (text.empty())
+        return {};
     const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(std::size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -170,7 +179,8 @@ int CALLBACK faceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 bool installed(const std::wstring& face)
 {
     static std::map<std::wstring, bool> known;
-    if (const auto it = known.find(face); it != known.end()) return it->second;
+    if (const auto it = known.find(face); it != known.end())
+        return it->second;
     LOGFONTW lf{};
     lf.lfCharSet = DEFAULT_CHARSET;
     face.copy(lf.lfFaceName, LF_FACESIZE - 1);
@@ -187,19 +197,25 @@ bool installed(const std::wstring& face)
 std::wstring faceFor(const std::string& name)
 {
     std::string n;
-    for (char ch : name) n.push_back(ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch);
+    for (char ch : name)
+        n.push_back(ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch);
     // The declared face, then faces of the same widths. The bitmap
     // "MS Sans Serif" scales badly beyond 96 dpi; its TrueType twin has the
     // same metrics. A system without these faces (Wine on a bare desktop)
     // takes a condensed face, which keeps the captions within their controls.
     std::vector<std::wstring> faces;
-    if (n == "ms sans serif" || n == "microsoft sans serif") faces = {L"Microsoft Sans Serif", L"MS Sans Serif", L"Tahoma"};
-    else if (n == "small fonts") faces = {L"Small Fonts", L"Tahoma"};
-    else faces = {fromBytes(name)};
-    if (n == "arial") faces.push_back(L"Liberation Sans");
+    if (n == "ms sans serif" || n == "microsoft sans serif")
+        faces = {L"Microsoft Sans Serif", L"MS Sans Serif", L"Tahoma"};
+    else if (n == "small fonts")
+        faces = {L"Small Fonts", L"Tahoma"};
+    else
+        faces = {fromBytes(name)};
+    if (n == "arial")
+        faces.push_back(L"Liberation Sans");
     faces.push_back(L"DejaVu Sans Condensed");
     for (const std::wstring& f : faces)
-        if (installed(f)) return f;
+        if (installed(f))
+            return f;
     return faces.front();
 }
 
@@ -208,13 +224,15 @@ HFONT fontFor(const forms::Font& f, int dpi, bool underline)
     using Key = std::tuple<std::string, long, bool, bool, bool, int>;
     static std::map<Key, HFONT> fonts;
     const Key key{f.name, std::lround(f.points * 100), f.bold, f.italic, f.underline || underline, dpi};
-    if (const auto it = fonts.find(key); it != fonts.end()) return it->second;
+    if (const auto it = fonts.find(key); it != fonts.end())
+        return it->second;
     const int height = -int(std::lround(f.points * dpi / 72.0));
     const std::wstring face = faceFor(f.name);
     HFONT font = CreateFontW(height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, f.underline || underline, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_SWISS, face.c_str());
-    if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (!font)
+        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     fonts.emplace(key, font);
     return font;
 }
@@ -222,7 +240,8 @@ HFONT fontFor(const forms::Font& f, int dpi, bool underline)
 HBRUSH brushFor(COLORREF colour)
 {
     static std::map<COLORREF, HBRUSH> brushes;
-    if (const auto it = brushes.find(colour); it != brushes.end()) return it->second;
+    if (const auto it = brushes.find(colour); it != brushes.end())
+        return it->second;
     HBRUSH b = CreateSolidBrush(colour);
     brushes.emplace(colour, b);
     return b;

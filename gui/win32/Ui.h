@@ -11,8 +11,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <exception>
 #include <string>
@@ -65,8 +65,7 @@ void reportFailure(const char* what);
 
 // Runs a user action on the controls: a failure escaping a handler is
 // shown rather than unwinding through the system's window procedures.
-template <class F>
-void guarded(F&& action)
+template <class F> void guarded(F&& action)
 {
     try {
         action();

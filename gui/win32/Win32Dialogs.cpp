@@ -8,7 +8,9 @@
 
 namespace sorvw32 {
 
-Win32Dialogs::Win32Dialogs() : lastFolder_(plat::currentFolder()) {}
+Win32Dialogs::Win32Dialogs() : lastFolder_(plat::currentFolder())
+{
+}
 
 Win32Dialogs::~Win32Dialogs()
 {
@@ -25,16 +27,20 @@ void Win32Dialogs::discardAll()
 
 void Win32Dialogs::closeAll()
 {
-    for (auto& w : others_) w->detach();
-    if (main_) main_->detach();
+    for (auto& w : others_)
+        w->detach();
+    if (main_)
+        main_->detach();
     discardAll();
 }
 
 HWND Win32Dialogs::topWindow() const
 {
     for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
-        if (*it && !(*it)->gone()) return (*it)->hwnd();
-    if (main_ && !main_->gone() && IsWindowVisible(main_->hwnd())) return main_->hwnd();
+        if (*it && !(*it)->gone())
+            return (*it)->hwnd();
+    if (main_ && !main_->gone() && IsWindowVisible(main_->hwnd()))
+        return main_->hwnd();
     return GetActiveWindow();
 }
 
@@ -70,16 +76,19 @@ LRESULT CALLBACK inputProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     auto* s = reinterpret_cast<InputState*>(GetWindowLongPtrW(h, GWLP_USERDATA));
     switch (msg) {
     case WM_COMMAND:
-        if (!s) break;
+        if (!s)
+            break;
         if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
             s->accepted = LOWORD(wp) == IDOK;
-            if (s->accepted) s->answer = windowText(s->edit);
+            if (s->accepted)
+                s->answer = windowText(s->edit);
             s->done = true;
             return 0;
         }
         break;
     case WM_CLOSE:
-        if (s) s->done = true;
+        if (s)
+            s->done = true;
         return 0;
     case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
     default: break;
@@ -95,17 +104,19 @@ HFONT messageFont(int dpi)
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) {
         char face[LF_FACESIZE * 3] = {};
         WideCharToMultiByte(CP_ACP, 0, ncm.lfMessageFont.lfFaceName, -1, face, sizeof(face), nullptr, nullptr);
-        if (face[0]) f.name = face;
+        if (face[0])
+            f.name = face;
         const int height = ncm.lfMessageFont.lfHeight < 0 ? -ncm.lfMessageFont.lfHeight : ncm.lfMessageFont.lfHeight;
-        if (height > 0) f.points = height * 72.0 / 96.0;
+        if (height > 0)
+            f.points = height * 72.0 / 96.0;
     }
     return fontFor(f, dpi);
 }
 
 } // namespace
 
-std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string& title,
-                                   const std::string& defaultText, int xTwips, int yTwips)
+std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                                   int xTwips, int yTwips)
 {
     static bool registered = false;
     if (!registered) {
@@ -134,10 +145,11 @@ std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string&
     HINSTANCE inst = GetModuleHandleW(nullptr);
     // The prompt at the top left, OK and Cancel on the right, the answer
     // across the bottom.
-    state.prompt = CreateWindowExW(0, L"STATIC", fromBytes(prompt).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                   s(10), s(10), s(260), s(75), dlg, nullptr, inst, nullptr);
-    state.ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, s(280), s(10),
-                               s(72), s(24), dlg, reinterpret_cast<HMENU>(INT_PTR(IDOK)), inst, nullptr);
+    state.prompt = CreateWindowExW(0, L"STATIC", fromBytes(prompt).c_str(),
+                                   WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, s(10), s(10), s(260), s(75), dlg,
+                                   nullptr, inst, nullptr);
+    state.ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, s(280),
+                               s(10), s(72), s(24), dlg, reinterpret_cast<HMENU>(INT_PTR(IDOK)), inst, nullptr);
     state.cancel = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, s(280),
                                    s(40), s(72), s(24), dlg, reinterpret_cast<HMENU>(INT_PTR(IDCANCEL)), inst, nullptr);
     state.edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", fromBytes(defaultText).c_str(),
@@ -148,7 +160,8 @@ std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string&
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     SendMessageW(state.edit, EM_SETSEL, 0, -1);
 
-    if (owner) EnableWindow(owner, FALSE);
+    if (owner)
+        EnableWindow(owner, FALSE);
     ShowWindow(dlg, SW_SHOW);
     SetForegroundWindow(dlg);
     SetFocus(state.edit);
@@ -159,8 +172,10 @@ std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string&
             PostQuitMessage(int(m.wParam));
             break;
         }
-        if (got < 0) break;
-        if (IsDialogMessageW(dlg, &m)) continue;
+        if (got < 0)
+            break;
+        if (IsDialogMessageW(dlg, &m))
+            continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
@@ -177,8 +192,10 @@ std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string&
 std::string Win32Dialogs::filterString(const std::string& filter)
 {
     std::string out;
-    for (char c : filter) out.push_back(c == '|' ? '\0' : c);
-    if (out.empty() || out.back() != '\0') out.push_back('\0');
+    for (char c : filter)
+        out.push_back(c == '|' ? '\0' : c);
+    if (out.empty() || out.back() != '\0')
+        out.push_back('\0');
     out.push_back('\0');
     return out;
 }
@@ -188,9 +205,12 @@ unsigned long Win32Dialogs::fileFlags(const forms::FileDialogSpec& spec, bool sa
     // The process's current folder stays as it is: the dialogs keep the
     // last folder themselves.
     unsigned long flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-    if (!save && spec.mustExist) flags |= OFN_FILEMUSTEXIST;
-    if (save && spec.overwritePrompt) flags |= OFN_OVERWRITEPROMPT;
-    if (spec.hideReadOnly) flags |= OFN_HIDEREADONLY;
+    if (!save && spec.mustExist)
+        flags |= OFN_FILEMUSTEXIST;
+    if (save && spec.overwritePrompt)
+        flags |= OFN_OVERWRITEPROMPT;
+    if (spec.hideReadOnly)
+        flags |= OFN_HIDEREADONLY;
     return flags;
 }
 
@@ -211,11 +231,14 @@ std::string Win32Dialogs::fileDialog(const forms::FileDialogSpec& spec, bool sav
     ofn.lpstrTitle = spec.title.empty() ? nullptr : spec.title.c_str();
     ofn.Flags = fileFlags(spec, save);
     const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
-    if (!ok) return "";
+    if (!ok)
+        return "";
     std::string path(buffer.c_str());
-    if (path.empty()) return "";
+    if (path.empty())
+        return "";
     const std::size_t cut = path.find_last_of("\\/");
-    if (cut != std::string::npos) lastFolder_ = path.substr(0, cut == 2 && path[1] == ':' ? 3 : cut);
+    if (cut != std::string::npos)
+        lastFolder_ = path.substr(0, cut == 2 && path[1] == ':' ? 3 : cut);
     return path;
 }
 
@@ -235,17 +258,21 @@ void Win32Dialogs::showModal(forms::Form& form, forms::Form* owner)
 {
     HWND ownerWindow = nullptr;
     if (owner)
-        if (FormWindow* w = windowOf(*owner)) ownerWindow = w->hwnd();
-    if (!ownerWindow) ownerWindow = topWindow();
+        if (FormWindow* w = windowOf(*owner))
+            ownerWindow = w->hwnd();
+    if (!ownerWindow)
+        ownerWindow = topWindow();
     auto win = std::make_unique<FormWindow>(form, ownerWindow);
     FormWindow* raw = win.get();
     bool gone = false;
     win->onGone = [&gone] { gone = true; };
     modal_.push_back(raw);
     // The windows beneath take no input while the form is up.
-    if (ownerWindow) EnableWindow(ownerWindow, FALSE);
+    if (ownerWindow)
+        EnableWindow(ownerWindow, FALSE);
     win->open();
-    if (!win->gone()) pumpMessages([&] { return gone || win->gone(); });
+    if (!win->gone())
+        pumpMessages([&] { return gone || win->gone(); });
     modal_.erase(std::remove(modal_.begin(), modal_.end(), raw), modal_.end());
     if (ownerWindow) {
         EnableWindow(ownerWindow, TRUE);
@@ -273,7 +300,8 @@ void Win32Dialogs::show(forms::Form& form)
 
 int Win32Dialogs::run()
 {
-    if (!main_ || main_->gone()) return 0;
+    if (!main_ || main_->gone())
+        return 0;
     pumpMessages([this] { return !main_ || main_->gone(); });
     return 0;
 }

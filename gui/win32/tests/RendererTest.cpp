@@ -98,10 +98,10 @@ TEST(Win32Renderer, EveryControlKindBecomesItsSystemControl)
         const wchar_t* cls;
     };
     static const Expect kinds[] = {
-        {Kind::Label, L"Static"},         {Kind::Button, L"Button"},   {Kind::PictureButton, L"Button"},
-        {Kind::List, L"ListBox"},         {Kind::TextBox, L"Edit"},    {Kind::CheckBox, L"Button"},
-        {Kind::OptionButton, L"Button"},  {Kind::Frame, L"SorvanePage"}, {Kind::Shape, L"Static"},
-        {Kind::Line, L"Static"},          {Kind::HScrollBar, L"ScrollBar"},
+        {Kind::Label, L"Static"},        {Kind::Button, L"Button"},        {Kind::PictureButton, L"Button"},
+        {Kind::List, L"ListBox"},        {Kind::TextBox, L"Edit"},         {Kind::CheckBox, L"Button"},
+        {Kind::OptionButton, L"Button"}, {Kind::Frame, L"SorvanePage"},    {Kind::Shape, L"Static"},
+        {Kind::Line, L"Static"},         {Kind::HScrollBar, L"ScrollBar"},
     };
     for (const auto& c : m.form->controls()) {
         SCOPED_TRACE(c->id());
@@ -152,7 +152,8 @@ TEST(Win32Renderer, ControlsStandAtTheirTwipsAtTheWindowsDpi)
     EXPECT_EQ(client.right, sorvw32::px(5775, dpi));
     EXPECT_EQ(client.bottom, sorvw32::px(6405, dpi));
     for (const auto& c : m.form->controls()) {
-        if (c->kind() == Kind::Line) continue;
+        if (c->kind() == Kind::Line)
+            continue;
         SCOPED_TRACE(c->id());
         HWND h = m.win->handleFor(*c);
         RECT r{};
@@ -245,7 +246,7 @@ TEST(Win32Renderer, UserActionsRaiseTheFormsEvents)
     HWND btn = m.h("btnCache", 0);
     post(btn, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     post(btn, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    const std::vector<std::string> want{"chk click",      "txt change 7", "txt lost focus", "hsc change 10",
+    const std::vector<std::string> want{"chk click",      "txt change 7",  "txt lost focus", "hsc change 10",
                                         "hsc change 110", "btn mouseup 1", "btn click"};
     EXPECT_EQ(seen, want);
 }
@@ -366,8 +367,10 @@ TEST_P(Win32ListSelection, TheHighlightIsTheModelsSelection)
         // The row is scrolled into view first, as a user would.
         const int top = int(SendMessageW(h, LB_GETTOPINDEX, 0, 0));
         const int rows = forms::testing::kSelectionPageRows;
-        if (row < top) SendMessageW(h, LB_SETTOPINDEX, WPARAM(row), 0);
-        else if (row >= top + rows) SendMessageW(h, LB_SETTOPINDEX, WPARAM(row - rows + 1), 0);
+        if (row < top)
+            SendMessageW(h, LB_SETTOPINDEX, WPARAM(row), 0);
+        else if (row >= top + rows)
+            SendMessageW(h, LB_SETTOPINDEX, WPARAM(row - rows + 1), 0);
         RECT r{};
         SendMessageW(h, LB_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
         return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -386,13 +389,14 @@ TEST_P(Win32ListSelection, TheHighlightIsTheModelsSelection)
         case forms::testing::SelectionStep::Release: post(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5)); break;
         case forms::testing::SelectionStep::Key: {
             static const std::pair<forms::ListKey, WPARAM> vks[] = {
-                {forms::ListKey::Up, VK_UP},       {forms::ListKey::Down, VK_DOWN},
-                {forms::ListKey::Home, VK_HOME},   {forms::ListKey::End, VK_END},
+                {forms::ListKey::Up, VK_UP},        {forms::ListKey::Down, VK_DOWN},
+                {forms::ListKey::Home, VK_HOME},    {forms::ListKey::End, VK_END},
                 {forms::ListKey::PageUp, VK_PRIOR}, {forms::ListKey::PageDown, VK_NEXT},
-                {forms::ListKey::Space, VK_SPACE}, {forms::ListKey::SelectAll, 'A'}};
+                {forms::ListKey::Space, VK_SPACE},  {forms::ListKey::SelectAll, 'A'}};
             WPARAM vk = 0;
             for (const auto& [k, v] : vks)
-                if (k == s.key) vk = v;
+                if (k == s.key)
+                    vk = v;
             key(h, vk, s.ctrl || s.key == forms::ListKey::SelectAll, s.shift);
             break;
         }
@@ -417,7 +421,8 @@ TEST_P(Win32ListSelection, TheHighlightIsTheModelsSelection)
 INSTANTIATE_TEST_SUITE_P(Table, Win32ListSelection, ::testing::ValuesIn(forms::testing::selectionCases()),
                          [](const auto& info) {
                              std::string n;
-                             for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             for (char c : std::string(info.param.name))
+                                 n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return n;
                          });
 
@@ -434,10 +439,12 @@ TEST(Win32Renderer, KeysTheModelDoesNotKnowLeaveTheSelectionAlone)
     HWND h = win.handleFor(list);
     SetFocus(h);
     list.clickRow(2);
-    for (WPARAM vk : {WPARAM(VK_F8), WPARAM(VK_INSERT), WPARAM(VK_DELETE), WPARAM('X')}) key(h, vk, false, true);
+    for (WPARAM vk : {WPARAM(VK_F8), WPARAM(VK_INSERT), WPARAM(VK_DELETE), WPARAM('X')})
+        key(h, vk, false, true);
     key(h, VK_F8, true, false);
     EXPECT_EQ(forms::testing::selectionOf(list), "..x.....");
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(SendMessageW(h, LB_GETSEL, WPARAM(r), 0) > 0, r == 2);
+    for (int r = 0; r < 8; ++r)
+        EXPECT_EQ(SendMessageW(h, LB_GETSEL, WPARAM(r), 0) > 0, r == 2);
     win.detach();
 }
 
@@ -477,7 +484,8 @@ InputBoxScript* g_script = nullptr;
 void CALLBACK answerInputBox(HWND, UINT, UINT_PTR id, DWORD)
 {
     HWND box = FindWindowW(sorvw32::kInputBoxClass, nullptr);
-    if (!box || !IsWindowVisible(box)) return;
+    if (!box || !IsWindowVisible(box))
+        return;
     KillTimer(nullptr, id);
     g_script->found = true;
     RECT r{};
@@ -529,7 +537,8 @@ bool g_ownerWasDisabled = false;
 void CALLBACK closeModal(HWND, UINT, UINT_PTR id, DWORD)
 {
     HWND dlg = FindWindowW(sorvw32::kFormClass, L"Modal");
-    if (!dlg || !IsWindowVisible(dlg)) return;
+    if (!dlg || !IsWindowVisible(dlg))
+        return;
     KillTimer(nullptr, id);
     g_ownerWasDisabled = !IsWindowEnabled(g_modalOwner);
     PostMessageW(GetFocus() ? GetFocus() : dlg, WM_KEYDOWN, VK_ESCAPE, 1);
