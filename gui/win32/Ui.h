@@ -11,8 +11,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <commctrl.h>
 #include <windows.h>
+// The common controls need the declarations of windows.h first.
+#include <commctrl.h>
 
 #include <exception>
 #include <string>
