@@ -205,6 +205,20 @@ TEST(Win32Renderer, ModelChangesReachTheControls)
     EXPECT_FALSE(GetWindowLongW(m.h("lstPacks"), GWL_STYLE) & WS_VISIBLE);
     m.form->ctl("btnCache", 1).setEnabled(false);
     EXPECT_FALSE(IsWindowEnabled(m.h("btnCache", 1)));
+    // Tool tips follow the controls' tips.
+    auto tipOf = [&](HWND h) {
+        wchar_t text[128] = {};
+        TOOLINFOW ti{};
+        ti.cbSize = sizeof(ti);
+        ti.hwnd = GetParent(h);
+        ti.uId = reinterpret_cast<UINT_PTR>(h);
+        ti.lpszText = text;
+        SendMessageW(m.win->toolTips(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&ti));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tipOf(m.h("btnProfile", 0)), L"Copy");
+    m.form->ctl("btnProfile", 0).tip("Copy the profile");
+    EXPECT_EQ(tipOf(m.h("btnProfile", 0)), L"Copy the profile");
     // The default button is drawn as such and answers DM_GETDEFID.
     m.form->setDefaultButton(&m.form->ctl("btnCache", 0));
     EXPECT_EQ(styleOf(m.h("btnCache", 0)) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
@@ -241,6 +255,18 @@ TEST(Win32Renderer, UserActionsRaiseTheFormsEvents)
     post(m.win->handleFor(f.ctl("frmMain", 1)), WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(m.h("hscCache")));
     post(m.win->handleFor(f.ctl("frmMain", 1)), WM_HSCROLL, SB_PAGERIGHT, reinterpret_cast<LPARAM>(m.h("hscCache")));
     EXPECT_EQ(GetScrollPos(m.h("hscCache"), SB_CTL), 110);
+
+    // A link is a label that clicks on the release of the button over it.
+    int linkClicks = 0;
+    f.ctl("lblLink", 0).onClick = [&] { ++linkClicks; };
+    f.ctl("frmMain", 3).bringToFront();
+    HWND link = m.h("lblLink", 0);
+    post(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    post(link, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    post(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    post(link, WM_LBUTTONUP, 0, MAKELPARAM(-40, 3)); // let go beside it
+    EXPECT_EQ(linkClicks, 1);
+    f.ctl("frmMain", 1).bringToFront();
 
     // A mouse click on a button: MouseUp, then Click.
     HWND btn = m.h("btnCache", 0);

@@ -180,21 +180,45 @@ done
 added=$(comm -13 <(echo "$before") <(cd "$game" && find . -type f | sort) | wc -l)
 [ "$added" -eq 3 ] || fail "Enter on the Cache page extracted $added files, not the 3 highlighted"
 
+# Ctrl+A highlights every row, and Enter extracts every one of them.
+keys "$main" ctrl+a
+shot cache-all
+keys "$main" Return
+sleep 2
+tr -d '\r' <"$game/Cache/Cache.ini" | sed -n 's/^[0-9A-Fa-f-]*=//p' | while read -r name; do
+  case "${name##*.}" in
+    ut2) dir=Maps ;; u | int) dir=System ;; utx) dir=Textures ;; uax) dir=Sounds ;; ogg) dir=Music ;;
+    usx) dir=StaticMeshes ;; ukx) dir=Animations ;; ka) dir=KarmaData ;; *) dir=. ;;
+  esac
+  [ -f "$game/$dir/$name" ] || { echo "missing $dir/$name" >&2; exit 1; }
+done || fail "Ctrl+A and Enter on the Cache page did not extract every row"
+
 click_twips "$main" 2760 1080 1335 255
 shot demo
 click_twips "$main" 4320 1080 1335 255
 shot about
 
-# Preferences: a modal dialog over the main window; Esc is its Cancel.
+# Preferences: a modal dialog over the main window with the focus in the
+# game's parameters; Esc is its Cancel, Enter its Ok.
 click_twips "$main" 1440 5925 1215 375
 prefs=$(wait_window "Sorvane Preferences") || fail "the preferences dialog did not appear"
 shot preferences
+xdotool windowfocus --sync "$prefs" 2>/dev/null || true
+xdotool type --delay 40 -- "-nosound"
 keys "$prefs" Escape
 wait_gone "Sorvane Preferences" || fail "Esc did not close the preferences dialog"
+click_twips "$main" 1440 5925 1215 375
+prefs=$(wait_window "Sorvane Preferences") || fail "the preferences dialog did not open again"
+xdotool windowfocus --sync "$prefs" 2>/dev/null || true
+xdotool type --delay 40 -- "-windowed"
+shot preferences-typed
+keys "$prefs" Return
+wait_gone "Sorvane Preferences" || fail "Enter did not close the preferences dialog"
 
 rm -f "$app/Sorv2004.ini"
 end_program "$main"
 [ -s "$app/Sorv2004.ini" ] || fail "Esc ended the program without writing Sorv2004.ini"
 grep -qF "UPath=$wgame" "$app/Sorv2004.ini" || fail "Sorv2004.ini does not keep the game folder"
+tr -d '\r' <"$app/Sorv2004.ini" | grep -qx 'UParms=-windowed' || fail "Ok in the preferences did not store the typed parameters"
 echo "screenshots: $shots"
 exit 0
