@@ -177,6 +177,36 @@ TEST(Win32Renderer, ControlsStandAtTheirTwipsAtTheWindowsDpi)
     }
 }
 
+TEST(Win32Renderer, AChangeOfDpiPlacesEveryControlAnew)
+{
+    MainForm m;
+    RECT r{};
+    GetWindowRect(m.win->hwnd(), &r);
+    const RECT suggested{r.left, r.top, r.left + 900, r.top + 1000};
+    SendMessageW(m.win->hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(m.win->dpi(), 144);
+    for (const char* name : {"lstCache", "btnGo", "txtCache", "optTab"}) {
+        Control& c = name == std::string("btnGo")    ? m.form->ctl(name, 2)
+                     : name == std::string("optTab") ? m.form->ctl(name, 3)
+                                                     : m.form->ctl(name);
+        SCOPED_TRACE(c.id());
+        HWND h = m.win->handleFor(c);
+        RECT w{};
+        GetWindowRect(h, &w);
+        MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&w), 2);
+        const RECT want = sorvw32::rectFromTwips(c.left(), c.top(), c.width(), c.height(), 144);
+        EXPECT_EQ(w.left, want.left);
+        EXPECT_EQ(w.top, want.top);
+        EXPECT_EQ(w.right, want.right);
+        EXPECT_EQ(w.bottom, want.bottom);
+    }
+    // 1.5 times the font of 96 dpi: 8.25 points are 16.5 pixels.
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(m.h("btnGo", 2), WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof(lf), &lf);
+    EXPECT_EQ(-lf.lfHeight, 17);
+}
+
 TEST(Win32Renderer, OnlyThePageInFrontIsShown)
 {
     MainForm m;
