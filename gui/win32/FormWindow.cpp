@@ -1002,6 +1002,12 @@ void FormWindow::command(HWND child, int code)
         if (code == BN_CLICKED && !(it && it->focusing))
             guarded([c] { c->activate(); });
         break;
+    case Kind::List:
+        // A selection changed behind the model's back (an assistive tool,
+        // say) is put back at once.
+        if (code == LBN_SELCHANGE && it)
+            syncSelection(*it);
+        break;
     case Kind::TextBox:
         if (code == EN_CHANGE) {
             const std::string text = windowText(child);

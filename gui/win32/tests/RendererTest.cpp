@@ -498,6 +498,9 @@ TEST(Win32Renderer, KeysTheModelDoesNotKnowLeaveTheSelectionAlone)
     for (WPARAM vk : {WPARAM(VK_F8), WPARAM(VK_INSERT), WPARAM(VK_DELETE), WPARAM('X')})
         key(h, vk, false, true);
     key(h, VK_F8, true, false);
+    // A change made behind the model's back, announced as the user's own.
+    SendMessageW(h, LB_SETSEL, TRUE, 5);
+    SendMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), LBN_SELCHANGE), reinterpret_cast<LPARAM>(h));
     EXPECT_EQ(forms::testing::selectionOf(list), "..x.....");
     for (int r = 0; r < 8; ++r)
         EXPECT_EQ(SendMessageW(h, LB_GETSEL, WPARAM(r), 0) > 0, r == 2);
