@@ -161,6 +161,23 @@ run
 main=$(wait_window "Sorvane 2004") || fail "the main window did not appear"
 shot profiles
 
+# Import: the system's open-file dialog, then the name in the input box.
+keys "$main" alt+i
+open=$(wait_window "Open File") || fail "Alt+I did not open the file dialog"
+shot import-open-file
+xdotool windowfocus --sync "$open" 2>/dev/null || true
+xdotool type --delay 30 -- "$(printf 'Z:%s' "$game/System/User.ini" | tr '/' '\\')"
+keys "$open" Return
+ask=$(wait_window "Sorvane Profile Import") || fail "no input box for the profile's name"
+shot import-name
+xdotool windowfocus --sync "$ask" 2>/dev/null || true
+xdotool type --delay 30 -- "Clan"
+keys "$ask" Return
+wait_gone "Sorvane Profile Import" || fail "Enter did not close the input box"
+sleep 0.5
+cmp -s "$game/System/User.ini" "$app/Data/UT2004.user.Clan.ini" || fail "the import did not store UT2004.user.Clan.ini"
+before=$(cd "$game" && find . -type f | sort)
+
 # Access keys of the hidden Cache page do nothing on the Profiles page.
 keys "$main" alt+t
 sleep 0.5
@@ -192,6 +209,25 @@ tr -d '\r' <"$game/Cache/Cache.ini" | sed -n 's/^[0-9A-Fa-f-]*=//p' | while read
   esac
   [ -f "$game/$dir/$name" ] || { echo "missing $dir/$name" >&2; exit 1; }
 done || fail "Ctrl+A and Enter on the Cache page did not extract every row"
+
+# A row whose cache file is gone asks before its entry is dropped: No
+# keeps Cache.ini as it is, Yes drops the entry.
+gone_key=2804F2324183590FD9323BB7AB4EAFC2-1
+rm -f "$game/Cache/$gone_key.uxx"
+ini_before=$(md5sum <"$game/Cache/Cache.ini")
+keys "$main" Home Down Down Down Return
+box=$(wait_window "Sorvane2004") || fail "no question for the missing cache file"
+shot missing-file-question
+keys "$box" n
+wait_gone "Sorvane2004" || fail "No did not close the question"
+[ "$(md5sum <"$game/Cache/Cache.ini")" = "$ini_before" ] || fail "No changed Cache.ini"
+keys "$main" Home Down Down Down Return
+box=$(wait_window "Sorvane2004") || fail "no question for the missing cache file the second time"
+keys "$box" y
+wait_gone "Sorvane2004" || fail "Yes did not close the question"
+sleep 0.5
+grep -q "^$gone_key=" "$game/Cache/Cache.ini" && fail "Yes left the entry of the missing file in Cache.ini"
+grep -q "^F299DD9142AF54CDB9A979B2BD95F03B-1=Zound55.u" "$game/Cache/Cache.ini" || fail "Yes dropped other entries"
 
 click_twips "$main" 2760 1080 1335 255
 shot demo
