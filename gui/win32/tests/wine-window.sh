@@ -9,7 +9,8 @@
 # EXE_FOLDER holds Sorvane2004.exe and Vandrel.dll; REALDATA the repository's
 # tests/data (a UT2004 installation's System and Cache). Everything is written
 # below OUTDIR: the Wine prefix, the home and XDG folders, the sandbox
-# installation and the screenshots (OUTDIR/shots/*.png). Exit 77 when Wine,
+# installation and the screenshots (OUTDIR/shots/*.png); $SORVANE_TEST_WINEPREFIX,
+# when set, names the Wine prefix instead. Exit 77 when Wine,
 # Xvfb or the X tools are missing.
 set -u
 
@@ -29,7 +30,7 @@ for tool in wine wineserver wineboot Xvfb xdotool import; do
 done
 
 # Hermetic: every folder the run uses lies below OUTDIR.
-export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${SORVANE_TEST_WINEPREFIX:-$out/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_CACHE_HOME="$out/home/.cache"
 export XDG_DATA_HOME="$out/home/.local/share" XDG_RUNTIME_DIR="$out/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
