@@ -230,13 +230,20 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
 
 FormWindow::~FormWindow()
 {
-    detach();
+    // The form may already be gone: nothing of it is touched here, and no
+    // message of the closing windows reaches this renderer.
+    attached_ = false;
+    for (auto it = registry().begin(); it != registry().end();)
+        it = it->second == this ? registry().erase(it) : std::next(it);
     topLevels().erase(hwnd_);
     if (IsWindow(hwnd_)) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        for (const Item& it : items_)
-            if (it.hwnd)
-                RemoveWindowSubclass(it.hwnd, subclassProc, kSubclassId);
+        for (const Item& it : items_) {
+            if (!it.hwnd)
+                continue;
+            RemoveWindowSubclass(it.hwnd, subclassProc, kSubclassId);
+            SetWindowLongPtrW(it.hwnd, GWLP_USERDATA, 0); // the page windows' renderer
+        }
         DestroyWindow(hwnd_);
     }
 }

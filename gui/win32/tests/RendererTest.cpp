@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <new>
 
 #include <memory>
 #include <string>
@@ -255,6 +257,26 @@ TEST(Win32Renderer, ModelChangesReachTheControls)
     const LRESULT def = SendMessageW(m.win->hwnd(), DM_GETDEFID, 0, 0);
     EXPECT_EQ(HIWORD(def), DC_HASDEFID);
     EXPECT_EQ(int(LOWORD(def)), GetDlgCtrlID(m.h("btnCache", 0)));
+}
+
+TEST(Win32Renderer, WindowsGoWithoutTouchingAFormThatIsGone)
+{
+    // The program's failure path: the forms go with the run, then the windows.
+    alignas(Form) unsigned char storage[sizeof(Form)];
+    Form* form = new (storage) Form("FGone");
+    form->setSize(3000, 2000);
+    Control& page = form->add(Kind::Frame, "frmMain", 0).at(0, 0, 3000, 1500).caption("Page");
+    form->add(Kind::TextBox, "txt").in(page).at(120, 240, 1200, 285);
+    form->add(Kind::List, "lst").in(page).at(120, 600, 1200, 600);
+    auto win = std::make_unique<FormWindow>(*form);
+    win->open();
+    SetFocus(win->handleFor(form->ctl("txt")));
+    sorvw32::pumpPending();
+    form->~Form();
+    std::memset(storage, 0xA5, sizeof storage);
+    win.reset();
+    sorvw32::pumpPending();
+    EXPECT_EQ(sorvw32::windowOf(*reinterpret_cast<Form*>(storage)), nullptr);
 }
 
 // ------------------------------------------------------------ events

@@ -29,7 +29,7 @@ out=$(cd "$out" && pwd)
 wine=$(command -v wine)
 
 # One prefix for every case, below OUTDIR, set up once.
-export WINEPREFIX="${SORVANE_TEST_WINEPREFIX:-$out/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${SORVANE_TEST_WINEPREFIX:-$out/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_CACHE_HOME="$out/home/.cache"
 export XDG_DATA_HOME="$out/home/.local/share" XDG_RUNTIME_DIR="$out/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
@@ -51,7 +51,7 @@ tool="\$SORVANE_HOME"
 if [ -f "\$tool/Sorv2004.ini" ]; then
   /usr/bin/sed -i -e '/^\\(UPath\\|SorvPath\\)=\\//{s#/#\\\\#g;s#=\\\\#=Z:\\\\#}' "\$tool/Sorv2004.ini"
 fi
-export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 cd "\$tool" && exec "$wine" "\$tool/Sorvane2004.exe"
 EOF
 cat >"$stand/sample-demos" <<EOF

@@ -30,7 +30,7 @@ for tool in wine wineserver wineboot Xvfb xdotool import; do
 done
 
 # Hermetic: every folder the run uses lies below OUTDIR.
-export WINEPREFIX="${SORVANE_TEST_WINEPREFIX:-$out/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${SORVANE_TEST_WINEPREFIX:-$out/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_CACHE_HOME="$out/home/.cache"
 export XDG_DATA_HOME="$out/home/.local/share" XDG_RUNTIME_DIR="$out/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
