@@ -1,11 +1,14 @@
 #include "app/App.h"
 
+#include "app/FolderChoice.h"
+#include "app/GameSearch.h"
 #include "app/MainWindow.h"
 #include "app/Setup.h"
-#include "demo/DemoLibrary.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "settings/EasyReg.h"
 
+#include <utility>
 #include <vector>
 
 namespace sorv {
@@ -98,15 +101,36 @@ bool refuseUnfitChoice(App& app, const std::string& path)
     return true;
 }
 
-void startup(App& app)
+namespace {
+
+// When neither the registry nor Wine's system.reg names the game's
+// folder, an installation that the search finds replaces the default: the
+// only one found, or the one the user picks of several.
+void findGameOnFirstRun(App& app, const std::string& game)
 {
+    const std::string name = gameNameOf(game);
+    if (!regValueText(regReadKeyValue(HKEY_LOCAL_MACHINE, kInstalledAppsKey + name, "Folder")).empty())
+        return;
+    const std::string chosen = chooseGameFolder(app.dialogs, name,
+                                                findGameFolders(game, SearchPlaces::fromEnvironment()));
+    if (!chosen.empty())
+        app.settings.setValue(kSecPaths, "UPath", chosen);
+}
+
+} // namespace
+
+void startup(App& app, AppHooks hooks)
+{
+    app.hooks = std::move(hooks);
     const std::string folder = ensureTrailingBackslash(app.programFolder);
     const bool exists = !plat::listFiles(folder + kSettingsFile).empty();
     if (exists) {
         if (!app.settings.readCfg(kSettingsFile, ""))
             app.settingsUnreadable = true;
     } else {
-        writeGameDefaults(app.settings, askGame(app.dialogs));
+        const std::string game = askGame(app.dialogs);
+        writeGameDefaults(app.settings, game);
+        findGameOnFirstRun(app, game);
     }
     app.id = applyGameIdentity(app.settings);
     app.settings.setValue(kSecPaths, "SorvPath", ensureTrailingBackslash(app.toolFolder()));

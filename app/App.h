@@ -1,6 +1,10 @@
 // The program-wide state of one run: the settings store, the game identity,
 // the two game-ini accessors, the main window and the dialog service. The
 // tests make one per scenario; the program makes one in main().
+//
+// The features (profiles/, cache/, demo/, prefs/) sit above this layer: they
+// fill the hooks below and keep their own state in the App's state slots.
+// The program's entry (entry/) is the one place that installs them all.
 #pragma once
 
 #include "forms/Dialogs.h"
@@ -9,12 +13,38 @@
 #include "settings/Ini.h"
 #include "settings/Schema.h"
 
+#include <array>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
 
 namespace sorv {
 
-struct DemoLibrary; // the bound library Vandrel (demo/)
+class App;
+
+// The main window's tabs, in the order of optTab and frmMain.
+enum class Tab { Profiles = 0, Cache = 1, Demo = 2, About = 3 };
+inline constexpr int kTabCount = 4;
+
+// What the features add to a run; startup() takes them.
+struct AppHooks {
+    // The loading steps of each tab (none for an empty entry).
+    std::array<std::function<void(App&)>, kTabCount> loadTab;
+    // Wire the handlers of the main window's pages, in this order, once the
+    // main window is declared.
+    std::vector<std::function<void(App&)>> wireMainWindow;
+    // Click of btnGo(3): the preferences dialog.
+    std::function<void(App&)> openPreferences;
+};
+
+// A feature's own state for the run, kept in the App's slot for its type.
+struct FeatureState {
+    virtual ~FeatureState() = default;
+};
 
 class App {
 public:
@@ -30,7 +60,14 @@ public:
     CIni configIni;
     std::unique_ptr<forms::Form> main;   // FSorvane
     std::unique_ptr<CCfgIO> cacheIndex;  // the game's Cache.ini while the Cache tab works on it
-    std::unique_ptr<DemoLibrary> demoLib;
+    AppHooks hooks;
+
+    // Per row of the Demo tab's package list: the Cache.ini key of the
+    // package when the game's cache holds it, else "".
+    std::vector<std::string> packCacheKeys;
+    // Extracts the cache entries of these keys through the Cache tab's
+    // extraction and its delete setting; the Cache tab's wiring sets it.
+    std::function<void(const std::vector<std::string>& keys)> extractFromCache;
 
     // The program's folder as the platform reports it (no closing separator).
     std::string programFolder;
@@ -47,6 +84,26 @@ public:
     int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
     // An input box placed below the main window's top-left corner.
     std::string input(const std::string& prompt, const std::string& title, const std::string& defaultText = "");
+
+    // The state of type T (a FeatureState) in its slot; nullptr when there is none.
+    template <class T>
+    T* state()
+    {
+        const auto it = states_.find(std::type_index(typeid(T)));
+        return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // Puts `s` into the slot of type T, in place of what was there; returns it.
+    template <class T>
+    T* setState(std::unique_ptr<T> s)
+    {
+        T* kept = s.get();
+        states_[std::type_index(typeid(T))] = std::move(s);
+        return kept;
+    }
+
+private:
+    // Last member: the features' state goes before the forms and the stores.
+    std::map<std::type_index, std::unique_ptr<FeatureState>> states_;
 };
 
 // Why a file or folder chosen in a file dialog cannot be used: the message
@@ -58,9 +115,11 @@ std::string unfitChoiceMessage(const std::string& path);
 // the caller then does nothing with the path.
 bool refuseUnfitChoice(App& app, const std::string& path);
 
-// The entry procedure: settings, first run, identity, main window, the
-// Profiles tab, show. Returns once the main window is shown.
-void startup(App& app);
+// The entry procedure: settings, first run, identity, main window (wired
+// through `hooks`, kept in app.hooks), the Profiles tab, show. Returns once
+// the main window is shown. The program's entry passes the hooks of every
+// feature (entry/Program.h); an empty set gives the frame alone.
+void startup(App& app, AppHooks hooks);
 
 // Deletes the temporary exec file and writes the settings back.
 void shutdownApp(App& app);

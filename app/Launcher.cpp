@@ -1,8 +1,6 @@
 #include "app/Launcher.h"
 
 #include "platform/Platform.h"
-#include "prefs/Prefs.h"
-#include "profiles/Profiles.h"
 
 namespace sorv {
 
@@ -16,6 +14,20 @@ std::string programOf(App& app, bool isEditor)
 }
 
 } // namespace
+
+std::string dataFolder(App& app)
+{
+    return app.toolFolder() + "Data";
+}
+
+std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
+{
+    const std::string t = list.text();
+    if (t == kDefaultEntry)
+        return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
+    return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) +
+           "." + t + ".ini";
+}
 
 std::string pathForProgram(App& app, const std::string& path, bool isEditor)
 {
@@ -50,23 +62,29 @@ int launchGame(App& app, const std::string& ini, const std::string& userini, boo
     return result;
 }
 
-void btnGoClick(App& app, int index)
+int launchSelectedPair(App& app, bool isEditor, const std::string& extra)
 {
     forms::Form& f = *app.main;
     const std::string ini = selectedIniPath(app, f.ctl("lstConfig"), false);
     const std::string userini = selectedIniPath(app, f.ctl("lstProfiles"), true);
+    return launchGame(app, ini, userini, isEditor, extra);
+}
+
+void btnGoClick(App& app, int index)
+{
     switch (index) {
     case 0:
-        launchGame(app, ini, userini, false, "");
+        launchSelectedPair(app, false, "");
         break;
     case 1:
-        launchGame(app, ini, userini, true, "");
+        launchSelectedPair(app, true, "");
         break;
     case 2:
         shutdownApp(app);
         break;
     case 3:
-        openPreferences(app);
+        if (app.hooks.openPreferences)
+            app.hooks.openPreferences(app);
         break;
     default:
         break;

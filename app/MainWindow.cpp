@@ -1,13 +1,13 @@
 #include "app/MainWindow.h"
 
 #include "app/Launcher.h"
-#include "cache/Cache.h"
-#include "demo/Demo.h"
 #include "platform/Platform.h"
-#include "profiles/Profiles.h"
 
 #include <exception>
 #include <functional>
+#ifndef NDEBUG
+#include <iostream>
+#endif
 
 namespace sorv {
 
@@ -202,7 +202,7 @@ void declareDemoPage(forms::Form& f)
     }
     f.add(Kind::Label, "lblDemos").in(page).at(240, 2700, 2175, 255).caption("Possible Missing Packages").transparent();
     f.add(Kind::CheckBox, "chkPacksAll").in(page).at(2280, 2680, 915, 255).caption("show all");
-    f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230);
+    f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230).multi(forms::MultiSelect::Extended);
     f.add(Kind::PictureButton, "btnGoDemo", 0)
         .in(page)
         .at(4560, 3480, 1215, 615)
@@ -263,12 +263,25 @@ void declareAboutPage(forms::Form& f)
     infoBox(f, page, "txtAbout", 2).at(3240, 3720, 1935, 285).caption("maps.example.org").font(kArial9);
 }
 
-// Runs one step of the tab switch; a failing step is abandoned silently.
-void step(const std::function<void()>& fn)
+// Runs one step of the tab switch on the control `name` (shown as
+// "name(index)" for a member of an array). A failing step is abandoned
+// without a word to the user; a debug build writes the failure and the
+// control's name to standard error.
+void step(const char* name, int index, const std::function<void()>& fn)
 {
     try {
         fn();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+#ifndef NDEBUG
+        std::cerr << "swapTabs: the step on " << name;
+        if (index >= 0)
+            std::cerr << '(' << index << ')';
+        std::cerr << " failed: " << e.what() << std::endl;
+#else
+        (void)name;
+        (void)index;
+        (void)e;
+#endif
     }
 }
 
@@ -319,27 +332,27 @@ void showGameIdentity(App& app)
 void swapTabs(App& app, int index)
 {
     struct TabSpec {
-        void (*load)(App&);
         const char* defaultName;
         int defaultIndex;
         const char* focusName;
         int focusIndex;
     };
-    static const TabSpec kTabs[] = {
-        {loadProfilesTab, "btnGo", 0, "lstProfiles", -1},
-        {loadCacheTab, "btnCache", 0, "lstCache", -1},
-        {loadDemoTab, "btnGoDemo", 0, "lstDemos", -1},
-        {nullptr, "btnGo", 3, "txtAbout", 1},
+    static const TabSpec kTabs[kTabCount] = {
+        {"btnGo", 0, "lstProfiles", -1},
+        {"btnCache", 0, "lstCache", -1},
+        {"btnGoDemo", 0, "lstDemos", -1},
+        {"btnGo", 3, "txtAbout", 1},
     };
-    if (index < 0 || index > 3)
+    if (index < 0 || index >= kTabCount)
         return;
     forms::Form& f = *app.main;
     const TabSpec& tab = kTabs[index];
-    step([&] { f.ctl("frmMain", index).bringToFront(); });
-    if (tab.load)
-        step([&] { tab.load(app); });
-    step([&] { f.setDefaultButton(&f.ctl(tab.defaultName, tab.defaultIndex)); });
-    step([&] { f.ctl(tab.focusName, tab.focusIndex).setFocus(); });
+    step("frmMain", index, [&] { f.ctl("frmMain", index).bringToFront(); });
+    // The tab's loading steps work on the controls of its page.
+    if (const auto& load = app.hooks.loadTab[std::size_t(index)])
+        step("frmMain", index, [&] { load(app); });
+    step(tab.defaultName, tab.defaultIndex, [&] { f.setDefaultButton(&f.ctl(tab.defaultName, tab.defaultIndex)); });
+    step(tab.focusName, tab.focusIndex, [&] { f.ctl(tab.focusName, tab.focusIndex).setFocus(); });
 }
 
 std::string versionText()
@@ -369,9 +382,8 @@ void wireFSorvane(App& app)
 
     f.onUnload = [&app] { shutdownApp(app); };
 
-    wireProfiles(app);
-    wireCache(app);
-    wireDemo(app);
+    for (const auto& wire : app.hooks.wireMainWindow)
+        wire(app);
 }
 
 } // namespace sorv

@@ -10,13 +10,15 @@ namespace sorv {
 
 std::unique_ptr<forms::Form> makeFSorvane();
 
-// Wires every handler of the main window (tabs, links, focus rule, and the
-// handlers of the Profiles, Cache and Demo pages and the btnGo buttons).
+// Wires every handler of the main window: tabs, links, focus rule and the
+// btnGo buttons, then the pages' handlers through app.hooks.wireMainWindow.
 void wireFSorvane(App& app);
 
 // Takes caption, colour and package-list mode of the game identity.
 void showGameIdentity(App& app);
 
+// Brings tab `index` to the front, runs its loading steps (app.hooks.loadTab),
+// then sets its default button and focus. Each step that fails is skipped.
 void swapTabs(App& app, int index);
 
 // The version text "v0.4 build 23".

@@ -1,5 +1,7 @@
 #include "app/Setup.h"
 
+#include "settings/Schema.h"
+
 namespace sorv {
 
 using forms::Align;
@@ -21,11 +23,10 @@ std::unique_ptr<forms::Form> makeFSetup(std::string& chosenGame)
 
     // Filled shapes first: they lie beneath the buttons and labels.
     f.add(Kind::Shape, "shpBack", 0).at(-240, -540, 10335, 1095).fill(Colour::sys(Colour::System::ActiveTitle));
-    static const char* const kGames[] = {"UT2004", "UT2003", "UT"};
-    static const std::uint32_t kColours[] = {0xF7C27B, 0x00FFFF, 0xC0C000};
+    const auto game = games();
     static const int kBarTop[] = {1440, 2220, 3060};
     for (int i = 0; i < 3; ++i)
-        f.add(Kind::Shape, "shpUnColor", i).at(-540, kBarTop[i], 6195, 45).fill(Colour::fromBgr(kColours[i])).borderless();
+        f.add(Kind::Shape, "shpUnColor", i).at(-540, kBarTop[i], 6195, 45).fill(Colour::fromBgr(game[std::size_t(i)].colour)).borderless();
 
     f.add(Kind::Label, "lblTxt", 0)
         .at(60, 0, 4335, 495)
@@ -39,26 +40,25 @@ std::unique_ptr<forms::Form> makeFSetup(std::string& chosenGame)
         .caption("Which Unreal Tournament should Sorvane handle?")
         .transparent();
 
-    static const char* const kButtons[] = {"UT2004", "UT2003", "UnrealTournament"};
     static const char* const kIcons[] = {"sorvane-ut2004", "sorvane-ut2003", "sorvane-ut99"};
     static const int kButtonTop[] = {1080, 1860, 2640};
     static const int kTextTop[] = {1260, 2040, 2880};
     for (int i = 0; i < 3; ++i) {
         forms::Control& b = f.add(Kind::PictureButton, "btnUnreal", i)
                                 .at(1260, kButtonTop[i], 1815, 675)
-                                .caption(kButtons[i])
+                                .caption(game[std::size_t(i)].baseName)
                                 .picture(kIcons[i]);
         b.onClick = [&f, &chosenGame, i] {
-            chosenGame = kGames[i];
+            chosenGame = games()[std::size_t(i)].key;
             f.markShown(false);
             f.unload();
         };
         f.add(Kind::Label, "lblUnText", i)
             .at(3240, kTextTop[i], 1215, 315)
-            .caption(i == 2 ? "UT" : kGames[i])
+            .caption(game[std::size_t(i)].key)
             .align(Align::Right)
             .font(Font{"Tahoma", 9, true})
-            .fore(Colour::fromBgr(kColours[i]))
+            .fore(Colour::fromBgr(game[std::size_t(i)].colour))
             .transparent();
     }
 

@@ -70,6 +70,9 @@ void wireCache(App& app)
     forms::Control& box = f.ctl("txtCache");
 
     f.ctl("btnCache", 0).onClick = [&app, &list, &check] { extractSelected(app, list, check.value() == 1); };
+    app.extractFromCache = [&app, &check](const std::vector<std::string>& keys) {
+        extractCacheKeys(app, keys, check.value() == 1);
+    };
     f.ctl("btnCache", 1).onClick = [&app, &list, &check] {
         forms::FileDialogSpec spec;
         spec.title = "Extract to";

@@ -37,6 +37,12 @@ constexpr int NotRemoved = -1; // copied, but the entry could not leave the inde
 // then lists again.
 void extractSelected(App& app, forms::Control& list, bool del);
 
+// Extracts the entries of section "Cache" with these keys (letter case
+// ignored; a key no longer in Cache.ini is passed over) to the folders of
+// their extensions, as one run on an index read afresh from disk; the
+// Cache tab's list is listed again before and after.
+void extractCacheKeys(App& app, const std::vector<std::string>& keys, bool del);
+
 // Extracts every selected row into the folder part of `path`, then lists
 // again. A folder whose name the settings' path form cannot carry is
 // refused with a message, and nothing is extracted.

@@ -261,7 +261,7 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
         } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" +
                            name + "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
                            "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
-                       forms::mb::YesNo | forms::mb::Exclamation) != forms::mb::Yes) {
+                       forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2) != forms::mb::Yes) {
             return Nothing;
         }
     }
@@ -282,6 +282,30 @@ int extractCacheEntry(App& app, const std::string& name, int position, std::stri
 {
     CacheExtraction run(app, del);
     return run.entry(name, position, destination);
+}
+
+void extractCacheKeys(App& app, const std::vector<std::string>& keys, bool del)
+{
+    forms::Control& list = app.main->ctl("lstCache");
+    loadCacheList(app, list);
+    {
+        CacheExtraction run(app, del);
+        for (const std::string& key : keys) {
+            if (run.stopped() || !app.cacheIndex)
+                break;
+            const CCfgIO& index = *app.cacheIndex;
+            const int n = index.sectionLen(kCacheSection);
+            int position = 0;
+            for (int i = 1; i <= n && !position; ++i)
+                if (plat::equalsNoCase(index.fieldGetIdx(kCacheSection, i), key))
+                    position = i;
+            if (!position)
+                continue;
+            std::string destination;
+            run.entry(index.getValueIdx(kCacheSection, position), position - 1, destination);
+        }
+    }
+    loadCacheList(app, list);
 }
 
 void extractSelected(App& app, forms::Control& list, bool del)

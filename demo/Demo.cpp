@@ -2,10 +2,12 @@
 
 #include "app/Launcher.h"
 #include "demo/DemoLibrary.h"
+#include "demo/PackageVersion.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "profiles/Profiles.h"
+#include "settings/LeadingNumber.h"
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -54,22 +56,7 @@ std::string printable(std::string s)
 // a sign, digits and a fraction as far as they go; anything else reads as 0.
 bool readsAsNonZero(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    bool fraction = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !fraction)
-            fraction = true;
-        else if (c < '0' || c > '9')
-            break;
-        else if (c != '0')
-            return true;
-    }
-    return false;
+    return leadingNumber(text, {.fraction = true}) != 0;
 }
 
 // A text field of a record, up to its first zero character.
@@ -210,6 +197,13 @@ void wireDemo(App& app)
     forms::Form& f = *app.main;
     f.ctl("lstDemos").onClick = [&app] { demoSelected(app); };
     f.ctl("chkPacksAll").onClick = [&app] { packsAllClicked(app); };
+    forms::Control& packs = f.ctl("lstPacks");
+    packs.popupMenu({"Extract from cache"});
+    packs.onMenu = [&app](int index) {
+        if (index == 0)
+            extractChosenPackages(app, false);
+    };
+    packs.onDblClick = [&app] { extractChosenPackages(app, true); };
     for (forms::Control* b : f.array("btnDemos")) {
         const int index = b->index();
         b->onClick = [&app, index] { demoButtonClicked(app, index); };
@@ -275,6 +269,8 @@ std::string demoDateText(std::time_t t)
 void showDemoDetails(App& app, forms::Control& packList, const std::string& demoName)
 {
     packList.clear();
+    if (&packList == app.main->find("lstPacks"))
+        app.packCacheKeys.clear();
     WalkRecord record;
     DemoLibrary* lib = demoLibrary(app);
     if (!lib)
@@ -286,8 +282,10 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
     if (!read) {
         app.msg("Error '" + std::to_string(result) + "'");
     } else {
+        CCfgIO cacheIndex;
+        cacheIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
         while (result == 1) {
-            addPackageLine(app, packList, record.info);
+            addPackageLine(app, packList, record.info, &cacheIndex);
             result = lib->findNext(&record.info);
         }
     }
@@ -307,18 +305,23 @@ bool isPackageInstalled(App& app, const std::string& fileName)
 {
     if (app.main->ctl("chkPacksAll").value() != 0)
         return false;
+    return !installedPackageFile(app, fileName).empty();
+}
+
+std::string installedPackageFile(App& app, const std::string& fileName)
+{
     // The name comes from the demo file: it names a file, never a path.
     if (fileName.empty() || fileName.find_first_of("\\/") != std::string::npos ||
         fileName.find("..") != std::string::npos)
-        return false;
+        return {};
     const std::string wanted = lowerAscii(fileName);
     const std::string game = app.gameFolder();
-    bool found = false;
+    std::string found;
     for (const char* folder : kPackageFolders) {
         const std::vector<std::string> matches = plat::findFileNoCase(game + folder, fileName);
         const std::string first = matches.empty() ? std::string() : matches.front();
-        if (lowerAscii(first) == wanted)
-            found = true;
+        if (found.empty() && !first.empty() && lowerAscii(first) == wanted)
+            found = game + folder + first;
     }
     return found;
 }
@@ -348,16 +351,78 @@ std::string kilobytesText(std::int32_t bytes)
     return out;
 }
 
-void addPackageLine(App& app, forms::Control& list, const PackInfo& record)
+void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex)
 {
     const std::string fileName = fieldText(record.szFileName, VD_TEXT_CHARS + 1);
-    if (isPackageInstalled(app, fileName))
+    const std::string guid = fieldText(record.szGuid, VD_GUID_CHARS + 1);
+    const std::string installed = installedPackageFile(app, fileName);
+    const bool showAll = app.main->ctl("chkPacksAll").value() != 0;
+
+    // An installed file counts as the demo's package when its header names
+    // the record's GUID; a record without a GUID cannot be told apart.
+    bool otherVersion = false;
+    if (!installed.empty() && !guid.empty()) {
+        const std::optional<std::string> installedGuid = readPackageGuid(installed);
+        otherVersion = !installedGuid || !sameGuid(*installedGuid, guid);
+    }
+    if (!installed.empty() && !showAll && !otherVersion)
         return;
+
     std::string line =
         fieldText(record.szPackage, VD_TEXT_CHARS + 1) + " (" + kilobytesText(record.nFileSize) + " Kb)";
     if (fileName.size() >= 3 && fileName.compare(fileName.size() - 3, 3, "uxx") == 0)
         line = "[C] " + line;
+    if (otherVersion)
+        line += " [other version]";
+
+    CCfgIO ownIndex;
+    if (!cacheIndex) {
+        ownIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        cacheIndex = &ownIndex;
+    }
+    std::string cacheKey;
+    if (const int at = cacheEntryOf(*cacheIndex, guid, record.nGeneration); at > 0) {
+        cacheKey = cacheIndex->fieldGetIdx("Cache", at);
+        line += " [in cache]";
+    }
     list.addItem(line);
+    if (&list == app.main->find("lstPacks")) {
+        app.packCacheKeys.resize(std::size_t(list.listCount() - 1));
+        app.packCacheKeys.push_back(cacheKey);
+    }
+}
+
+void extractChosenPackages(App& app, bool quiet)
+{
+    forms::Form& f = *app.main;
+    forms::Control& list = f.ctl("lstPacks");
+    std::vector<std::string> keys;
+    for (int row = 0; row < list.listCount(); ++row) {
+        const bool chosen = list.multiSelect() == forms::MultiSelect::Extended ? list.selected(row)
+                                                                               : row == list.listIndex();
+        if (chosen && std::size_t(row) < app.packCacheKeys.size() && !app.packCacheKeys[std::size_t(row)].empty())
+            keys.push_back(app.packCacheKeys[std::size_t(row)]);
+    }
+    if (keys.empty()) {
+        if (!quiet)
+            app.msg("None of the chosen packages is in the game's cache.", forms::mb::Information);
+        return;
+    }
+    if (!app.extractFromCache)
+        return;
+    const int keep = std::max(list.listIndex(), 0);
+    app.extractFromCache(keys);
+    const std::string demo = f.ctl("lstDemos").text();
+    if (!demo.empty())
+        showDemoDetails(app, list, demo);
+    // The cursor stays at the same row number (the last row when the list
+    // got shorter), chosen, so that the keyboard can go on from there.
+    if (list.listCount() > 0) {
+        const int row = std::min(keep, list.listCount() - 1);
+        list.setListIndex(row);
+        if (list.multiSelect() == forms::MultiSelect::Extended)
+            list.setSelected(row, true);
+    }
 }
 
 // ------------------------------------------------------------------ playback
@@ -390,11 +455,7 @@ void playDemo(App& app, const std::string& demoName)
                 forms::mb::Exclamation);
         return;
     }
-    forms::Form& f = *app.main;
-    const std::string ini = selectedIniPath(app, f.ctl("lstConfig"), false);
-    const std::string userini = selectedIniPath(app, f.ctl("lstProfiles"), true);
-    const std::string param = " -exec=\"" + pathForProgram(app, exec, false) + "\"";
-    launchGame(app, ini, userini, false, param);
+    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, exec, false) + "\"");
 }
 
 } // namespace sorv

@@ -29,8 +29,23 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 // The package's file is in one of the game's package folders; always false
 // while "show all" is ticked.
 bool isPackageInstalled(App& app, const std::string& fileName);
-// Adds the record's line to `list` unless its package is installed.
-void addPackageLine(App& app, forms::Control& list, const PackInfo& record);
+// The package's file in the game's package folders (settings' form, the
+// first folder in search order that holds it); "" when none does.
+std::string installedPackageFile(App& app, const std::string& fileName);
+// Adds the record's line to `list`: for a missing package (for every one
+// while "show all" is ticked), followed by " [in cache]" when the game's
+// cache holds the record's GUID; for an installed package whose file
+// names another GUID than the record (or is no package), followed by
+// " [other version]" (and " [in cache]" when that applies). `cacheIndex`
+// is the game's Cache.ini, read here when null. While `list` is the Demo
+// tab's package list, app.packCacheKeys follows its rows.
+void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex = nullptr);
+
+// Extracts the chosen rows of the Demo tab's package list that the cache
+// holds, through the Cache tab's extraction, and shows the details again
+// with the row of the same number current and chosen.
+// `quiet`: no message when none of them is in the cache (a double click).
+void extractChosenPackages(App& app, bool quiet);
 
 // Writes the exec file for the demo and starts the game with it.
 void playDemo(App& app, const std::string& demoName);

@@ -87,13 +87,14 @@ std::unique_ptr<DemoLibrary> openDemoLibrary(App& app, const std::string& folder
 
 DemoLibrary* demoLibrary(App& app)
 {
-    if (!app.demoLib)
-        app.demoLib = openDemoLibrary(app, plat::executableFolder());
-    if (!app.demoLib->ready())
+    DemoLibrary* dl = app.state<DemoLibrary>();
+    if (!dl)
+        dl = app.setState(openDemoLibrary(app, plat::executableFolder()));
+    if (!dl->ready())
         return nullptr;
     // The handler shows the messages of the run that walks now.
-    g_messageDialogs = app.demoLib->dialogs;
-    return app.demoLib.get();
+    g_messageDialogs = dl->dialogs;
+    return dl;
 }
 
 } // namespace sorv

@@ -2,23 +2,19 @@
 // bound by its function names.
 #pragma once
 
+#include "app/App.h"
 #include "packreader/Vandrel.h"
 #include "platform/Platform.h"
 
 #include <memory>
 #include <string>
 
-namespace forms {
-class Dialogs;
-}
-
 namespace sorv {
 
-class App;
-
-struct DemoLibrary {
+// Kept in the run's state slot of its type.
+struct DemoLibrary : FeatureState {
     DemoLibrary() = default;
-    ~DemoLibrary();
+    ~DemoLibrary() override;
     DemoLibrary(const DemoLibrary&) = delete;
     DemoLibrary& operator=(const DemoLibrary&) = delete;
 

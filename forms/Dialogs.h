@@ -24,6 +24,7 @@ constexpr unsigned Critical = 16;
 constexpr unsigned Question = 32;
 constexpr unsigned Exclamation = 48;
 constexpr unsigned Information = 64;
+constexpr unsigned DefaultButton2 = 256; // the second button answers Enter
 constexpr unsigned ButtonMask = 0x0F;
 constexpr unsigned IconMask = 0xF0;
 

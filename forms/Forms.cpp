@@ -162,6 +162,13 @@ Control& Control::labelledBy(Control& label)
     return *this;
 }
 
+Control& Control::popupMenu(std::vector<std::string> captions)
+{
+    popup_ = std::move(captions);
+    changed(Prop::Other);
+    return *this;
+}
+
 Control& Control::range(int min, int max, int smallChange, int largeChange)
 {
     min_ = min;
@@ -608,6 +615,33 @@ void Control::clickRow(int row, bool ctrl, bool shift)
     applySelection(rangeFrom(pressBase_, anchor, row, pressKeep_, pressState_), row, anchor, true);
 }
 
+void Control::doubleClickRow(int row)
+{
+    if (kind_ != Kind::List || !usable() || row < 0 || row >= int(items_.size()))
+        return;
+    clickRow(row);
+    raise(onDblClick);
+}
+
+void Control::rightClickRow(int row)
+{
+    if (kind_ != Kind::List || !usable() || row < 0 || row >= int(items_.size()))
+        return;
+    if (form_.shown_ && form_.focus_ != this)
+        form_.focusChanged(this);
+    const bool isSelected = multi_ == MultiSelect::Extended ? selected(row) : row == listIndex_;
+    if (!isSelected)
+        clickRow(row);
+}
+
+void Control::chooseMenu(int index)
+{
+    if (kind_ != Kind::List || !usable() || index < 0 || index >= int(popup_.size()))
+        return;
+    if (onMenu)
+        onMenu(index);
+}
+
 void Control::dragToRow(int row)
 {
     if (kind_ != Kind::List || !usable() || row < 0 || row >= int(items_.size()))
@@ -846,6 +880,11 @@ void Form::unload()
 
 void Form::pressEnter()
 {
+    if (focus_ && focus_->kind() == Kind::List && focus_->onDblClick && focus_->usable()) {
+        if (focus_->listIndex() >= 0)
+            focus_->raise(focus_->onDblClick);
+        return;
+    }
     if (default_)
         default_->activate();
 }

@@ -105,6 +105,8 @@ public:
     // the name comes from the label placed beside or above it.
     Control& labelledBy(Control& label);
     Control& range(int min, int max, int smallChange, int largeChange);
+    // The captions of a list's popup menu, in order; none: no menu.
+    Control& popupMenu(std::vector<std::string> captions);
 
     // ------------------------------------------------------ properties
     int left() const { return left_; }
@@ -164,6 +166,7 @@ public:
 
     // ------------------------------------------------------ lists
     MultiSelect multiSelect() const { return multi_; }
+    const std::vector<std::string>& popupCaptions() const { return popup_; }
     int listCount() const { return int(items_.size()); }
     const std::vector<std::string>& items() const { return items_; }
     std::string item(int row) const;
@@ -237,6 +240,17 @@ public:
     // A printable key: the next row after the current one whose text starts
     // with that letter (either case) becomes current and selected alone.
     void listChar(char ch);
+    // Lists. A double click on `row`: the row's press as clickRow without
+    // keys, then DblClick.
+    void doubleClickRow(int row);
+    // Lists with a popup menu. A press of the right mouse button on `row`
+    // before the menu opens: a row that is not selected becomes current and
+    // selected alone (Click); a selected row keeps the selection; -1 (below
+    // the rows) changes nothing. The context-menu key and Shift+F10 open the
+    // menu without a press.
+    void rightClickRow(int row);
+    // The user chose the caption at `index` of the popup menu: raises Menu.
+    void chooseMenu(int index);
     void type(const std::string& text); // a text box's new text from the keyboard
     void scrollTo(int value);          // a scroll bar moved by the user
     void scrollSmall(int direction);   // arrow click, +1 or -1
@@ -248,6 +262,11 @@ public:
     std::function<void()> onChange;
     std::function<void()> onLostFocus;
     std::function<void(int button, int shift)> onMouseUp;
+    // Lists: a double click, or Enter while the list has the focus (a list
+    // that answers double clicks takes Enter instead of the default button).
+    std::function<void()> onDblClick;
+    // Lists: the caption of the popup menu chosen, by its position.
+    std::function<void(int index)> onMenu;
 
     // Opaque pointer a renderer keeps with the control.
     void* rendererData = nullptr;
@@ -283,6 +302,7 @@ private:
     bool enabled_ = true;
     MultiSelect multi_ = MultiSelect::None;
     std::vector<std::string> items_;
+    std::vector<std::string> popup_;
     std::vector<bool> selected_;
     int listIndex_ = -1;
     int anchor_ = -1;
@@ -346,7 +366,10 @@ public:
     bool unloading() const { return unloading_; }
 
     // ------------------------------------------------------ user actions
-    void pressEnter();   // the default button's Click
+    // Enter: the focused list's DblClick when the list answers double
+    // clicks (none while it has no current row), else the default button's
+    // Click.
+    void pressEnter();
     void pressEscape();  // the cancel button's Click
     // Alt and a letter. Only controls on screen and enabled take part: a
     // letter marked once presses its button (a check box or option button

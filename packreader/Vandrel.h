@@ -148,13 +148,19 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
  * Returns VD_OK if the dump was written: the end of the file (information "Letti: %ld"
  * titled "FINE..."), a packet longer than 512 bytes or one the decoder refuses (an empty
  * packet too) ends it.
+ * The dump is written to a new file in the same folder (named "~vd" and six letters or
+ * digits) that takes the dump's place once it is complete, so the dump path holds either
+ * the older dump or the whole new one.
+ *
  * Returns VD_FILE_ERROR if the demo cannot be opened, is not an ordinary file, or its path
  * has more than VD_MAX_DUMP_DEMO_PATH_CHARS characters (warning "Unable to open specified
- * file.\n\nFullPath: %s"); if the dump cannot be created or names something other than an
- * ordinary file ("Unable to create output file.\n\nFullPath: %s"); or if writing the dump
- * fails, for instance on a full disk or at the file-size limit ("Unable to write output
- * file.\n\nFullPath: %s", and no end-of-file note): the dump then stops and keeps what was
- * written before the failure.
+ * file.\n\nFullPath: %s"); if the dump cannot be created, names something other than an
+ * ordinary file or an older dump that may not be written, or the new file cannot take its
+ * place ("Unable to create output file.\n\nFullPath: %s"); or if writing the dump fails, for
+ * instance on a full disk or at the file-size limit ("Unable to write output
+ * file.\n\nFullPath: %s", and no end-of-file note): the dump then stops; what was written
+ * before the failure becomes the dump when there was none, and an older dump is kept as it
+ * was (the partial output is removed).
  */
 
 typedef int(VD_API *VdMessageHandler)(const char *text, const char *title, unsigned int type);

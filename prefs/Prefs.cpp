@@ -1,10 +1,11 @@
 #include "prefs/Prefs.h"
 
 #include "settings/EasyReg.h"
+#include "settings/LeadingNumber.h"
 #include "settings/Schema.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cmath>
 
 namespace sorv {
 
@@ -222,57 +223,9 @@ std::unique_ptr<forms::Form> makeFPref()
 
 int checkStateOf(const std::string& stored)
 {
-    // The number at the start of the text, as Basic's Val() reads it
-    // (blanks, a sign, digits with an optional fraction and exponent),
-    // rounded half to even. Only whether the rounded number is 0 matters,
-    // and it is 0 exactly when the magnitude is at most one half.
-    auto digit = [&](std::size_t k) { return k < stored.size() && std::isdigit(static_cast<unsigned char>(stored[k])); };
-    std::size_t i = stored.find_first_not_of(" \t");
-    if (i == std::string::npos)
-        return 0;
-    if (stored[i] == '+' || stored[i] == '-')
-        ++i;
-
-    std::string significant; // the digits from the first non-zero one on
-    long exponent = 0;       // value = 0.<significant> * 10^exponent
-    bool anyDigit = false;
-    for (; digit(i); ++i) {
-        anyDigit = true;
-        if (!significant.empty() || stored[i] != '0') {
-            significant += stored[i];
-            ++exponent;
-        }
-    }
-    if (i < stored.size() && stored[i] == '.')
-        for (++i; digit(i); ++i) {
-            anyDigit = true;
-            if (significant.empty() && stored[i] == '0')
-                --exponent;
-            else
-                significant += stored[i];
-        }
-    if (!anyDigit || significant.empty())
-        return 0;
-
-    if (i < stored.size() && (stored[i] == 'e' || stored[i] == 'E')) {
-        std::size_t j = i + 1;
-        const bool negative = j < stored.size() && stored[j] == '-';
-        if (j < stored.size() && (stored[j] == '+' || stored[j] == '-'))
-            ++j;
-        long e = 0;
-        for (; digit(j); ++j)
-            e = std::min(e * 10 + (stored[j] - '0'), 1000000L);
-        exponent += negative ? -e : e;
-    }
-
-    if (exponent >= 1)
-        return 1; // at least 1
-    if (exponent < 0)
-        return 0; // below 0.1
-    // 0.d1d2...: above one half when d1 > 5, or d1 = 5 followed by a non-zero digit.
-    if (significant[0] != '5')
-        return significant[0] > '5' ? 1 : 0;
-    return significant.find_first_not_of('0', 1) != std::string::npos ? 1 : 0;
+    // Blanks, a sign, digits with an optional fraction and exponent, rounded
+    // half to even.
+    return std::nearbyint(leadingNumber(stored, {.fraction = true, .exponent = true})) != 0 ? 1 : 0;
 }
 
 void loadPreferences(App& app, forms::Form& pref)

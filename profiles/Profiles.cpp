@@ -1,24 +1,18 @@
 #include "profiles/Profiles.h"
 
+#include "app/Launcher.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "settings/LeadingNumber.h"
 
-#include <cctype>
-#include <climits>
 
 namespace sorv {
 
 namespace {
 
-constexpr const char* kDefaultEntry = "<default>";
 constexpr const char* kCrLf = "\r\n";
 
 using plat::lowerAscii;
-
-std::string dataFolder(App& app)
-{
-    return app.toolFolder() + "Data";
-}
 
 // The middle word of a stored file's name.
 std::string middleWord(App& app, IniKind kind)
@@ -34,22 +28,6 @@ const char* listName(IniKind kind)
 const char* positionKey(IniKind kind)
 {
     return kind == IniKind::Profile ? "Profile" : "Config";
-}
-
-// The number a text begins with, blanks before it skipped; 0 when there is none.
-long long leadingNumber(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    long long n = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        if (n < INT_MAX)
-            n = n * 10 + (text[i] - '0');
-    return negative ? -n : n;
 }
 
 // A path as the user recognises it in a message.
@@ -312,18 +290,10 @@ void fillIniList(App& app, forms::Control& list, int kind)
         list.addItem(entryNameOf(name, app.id.gameKey.size()));
     }
 
-    const long long pos = leadingNumber(app.settings.getValue(kSecDefault, positionKey(k)));
+    // The stored position: the whole number the text begins with.
+    const double pos = leadingNumber(app.settings.getValue(kSecDefault, positionKey(k)), {.fraction = false});
     if (pos >= 0 && pos < list.listCount())
         list.setListIndex(int(pos));
-}
-
-std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
-{
-    const std::string t = list.text();
-    if (t == kDefaultEntry)
-        return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
-    return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) +
-           "." + t + ".ini";
 }
 
 void loadProfilesTab(App& app)

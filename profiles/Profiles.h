@@ -15,7 +15,6 @@ void loadProfilesTab(App& app);   // the tab's loading steps
 
 void fillIniList(App& app, forms::Control& list, int kind);
 void makeDataFolder(App& app);
-std::string selectedIniPath(App& app, forms::Control& list, bool isUser);
 
 // The entry name that a stored file's name stands for: the text after the
 // first dot that follows the gameKey prefix and its middle word, up to the

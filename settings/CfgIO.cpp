@@ -3,14 +3,16 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
 #include <string_view>
 
 namespace sorv {
 
 namespace {
 
-using plat::equalsNoCase;
-using plat::lowerAscii;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
 std::string_view trimSpaces(std::string_view s)
 {
@@ -21,80 +23,170 @@ std::string_view trimSpaces(std::string_view s)
     return s;
 }
 
+// Eight bytes with the ASCII capitals made small, every other byte as it is.
+inline std::uint64_t lower8(std::uint64_t w)
+{
+    const std::uint64_t low7 = w & (0x7F * kOnes);
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;    // bit 7 where the byte >= 'A'
+    const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes;  // bit 7 where the byte > 'Z'
+    const std::uint64_t capital = atLeastA & ~aboveZ & ~w & (0x80 * kOnes);
+    return w | (capital >> 2);
+}
+
+inline std::uint64_t load8(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The last n (< 8) bytes, zero-filled.
+inline std::uint64_t loadTail(const char* p, std::size_t n)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+}
+
+bool sameNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    std::size_t n = a.size();
+    for (; n >= 8; n -= 8, p += 8, q += 8)
+        if (lower8(load8(p)) != lower8(load8(q)))
+            return false;
+    return n == 0 || lower8(loadTail(p, n)) == lower8(loadTail(q, n));
+}
+
+// Asks for the memory at p to be brought into the cache (p may be null).
+inline void prefetch(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// Keys and values are held with 32-bit lengths.
+void checkLength(std::size_t n)
+{
+    if (n >= 0xFFFFFFFFu)
+        throw std::length_error("a key or value of 4 GiB or more");
+}
+
 } // namespace
 
 // ------------------------------------------------------------ NameIndex
 
 std::uint32_t CCfgIO::NameIndex::hashOf(std::string_view name)
 {
-    std::uint64_t h = 1469598103934665603ull; // FNV-1a over the lower-cased bytes
-    for (char c : name) {
-        h ^= static_cast<unsigned char>(lowerAscii(c));
-        h *= 1099511628211ull;
+    // A multiply-and-fold over the lower-cased bytes, eight at a time.
+    const char* p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; n -= 8, p += 8) {
+        h = (h ^ lower8(load8(p))) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
     }
-    h ^= h >> 33; // spread the high bits into the low ones the table uses
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return std::uint32_t(h);
+    if (n > 0) {
+        h = (h ^ lower8(loadTail(p, n))) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return std::uint32_t(h >> 32);
 }
 
-int CCfgIO::NameIndex::find(std::string_view name, std::uint32_t hash,
-                            const std::vector<std::string>& names) const
+template <class NameOf>
+std::uint32_t CCfgIO::NameIndex::find(std::string_view name, std::uint32_t hash, NameOf nameOf) const
 {
     if (slots_.empty())
         return 0;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.pos == 0)
+        if (s.id1 == 0)
             return 0;
-        if (s.hash == hash && equalsNoCase(names[std::size_t(s.pos - 1)], name))
-            return s.pos;
+        if (s.hash == hash && sameNoCase(nameOf(s.id1 - 1), name))
+            return s.id1;
     }
 }
 
-void CCfgIO::NameIndex::grow()
+// At most 70% of the slots are used.
+std::size_t CCfgIO::NameIndex::slotsFor(std::size_t n)
+{
+    std::size_t slots = 16;
+    while (slots * 7 < n * 10)
+        slots *= 2;
+    return slots;
+}
+
+void CCfgIO::NameIndex::rehash(std::size_t slots)
 {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-    const std::size_t mask = slots_.size() - 1;
+    slots_.assign(slots, Slot{});
+    const std::size_t mask = slots - 1;
     for (const Slot& s : old) {
-        if (s.pos == 0)
+        if (s.id1 == 0)
             continue;
         std::size_t i = s.hash & mask;
-        while (slots_[i].pos != 0)
+        while (slots_[i].id1 != 0)
             i = (i + 1) & mask;
         slots_[i] = s;
     }
 }
 
-void CCfgIO::NameIndex::insert(std::uint32_t hash, int pos)
+void CCfgIO::NameIndex::reserve(std::size_t n)
 {
-    if ((used_ + 1) * 2 > slots_.size())
-        grow();
+    const std::size_t slots = slotsFor(n);
+    if (slots > slots_.size())
+        rehash(slots);
+}
+
+void CCfgIO::NameIndex::reset(std::size_t n)
+{
+    slots_.assign(slotsFor(n), Slot{});
+    used_ = 0;
+}
+
+void CCfgIO::NameIndex::fit()
+{
+    const std::size_t slots = slotsFor(used_);
+    if (slots_.size() > 2 * slots)
+        rehash(slots);
+}
+
+void CCfgIO::NameIndex::insert(std::uint32_t hash, std::uint32_t id)
+{
+    if ((used_ + 1) * 10 > slots_.size() * 7)
+        rehash(slots_.empty() ? 16 : slots_.size() * 2);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i].pos != 0)
+    while (slots_[i].id1 != 0)
         i = (i + 1) & mask;
-    slots_[i] = {hash, pos};
+    slots_[i] = {hash, id + 1};
     ++used_;
 }
 
-void CCfgIO::NameIndex::eraseAndClose(std::uint32_t hash, int pos)
+void CCfgIO::NameIndex::erase(std::uint32_t hash, std::uint32_t id)
 {
     if (slots_.empty())
         return;
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i].pos != pos) {
-        if (slots_[i].pos == 0)
+    while (slots_[i].id1 != id + 1) {
+        if (slots_[i].id1 == 0)
             return;
         i = (i + 1) & mask;
     }
     // Backward-shift deletion keeps every probe sequence unbroken.
     for (std::size_t j = i;;) {
         j = (j + 1) & mask;
-        if (slots_[j].pos == 0)
+        if (slots_[j].id1 == 0)
             break;
         const std::size_t home = slots_[j].hash & mask;
         const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
@@ -105,9 +197,58 @@ void CCfgIO::NameIndex::eraseAndClose(std::uint32_t hash, int pos)
     }
     slots_[i] = Slot{};
     --used_;
-    for (Slot& s : slots_)
-        if (s.pos > pos)
-            --s.pos;
+}
+
+// ------------------------------------------------------------ Ranks
+
+void CCfgIO::Ranks::build(const std::vector<Entry>& entries)
+{
+    const std::size_t n = entries.size();
+    tree_.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        tree_[i] += entries[i - 1].live() ? 1 : 0;
+        const std::size_t up = i + (i & (0 - i));
+        if (up <= n)
+            tree_[up] += tree_[i];
+    }
+}
+
+void CCfgIO::Ranks::append(bool live)
+{
+    const std::size_t i = tree_.size(); // the new entry's 1-based index
+    const std::size_t low = i & (0 - i);
+    // tree_[i] covers the entries i - low + 1 .. i.
+    tree_.push_back(std::int32_t((live ? 1 : 0) + liveBefore(i - 1) - liveBefore(i - low)));
+}
+
+void CCfgIO::Ranks::remove(std::size_t idx)
+{
+    for (std::size_t i = idx + 1; i < tree_.size(); i += i & (0 - i))
+        --tree_[i];
+}
+
+std::size_t CCfgIO::Ranks::liveBefore(std::size_t count) const
+{
+    std::size_t sum = 0;
+    for (std::size_t i = count; i > 0; i -= i & (0 - i))
+        sum += std::size_t(tree_[i]);
+    return sum;
+}
+
+std::size_t CCfgIO::Ranks::select(std::size_t pos) const
+{
+    const std::size_t n = tree_.size() - 1;
+    std::size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    std::size_t idx = 0;
+    for (; step > 0; step /= 2) {
+        if (idx + step <= n && std::size_t(tree_[idx + step]) < pos) {
+            idx += step;
+            pos -= std::size_t(tree_[idx]);
+        }
+    }
+    return idx; // entries 1 .. idx hold fewer than pos live ones: entry idx + 1 is it
 }
 
 // ------------------------------------------------------------ CCfgIO
@@ -138,51 +279,146 @@ bool CCfgIO::readCfg(const std::string& sFile, const std::string& sPath)
     auto bytes = plat::readFile(composePath(sFile, sPath));
     if (!bytes)
         return false;
-    parse(*bytes);
+    try {
+        parseChunk(std::make_unique<std::string>(std::move(*bytes)));
+    } catch (const std::length_error&) {
+        return false; // what was read so far stays
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
 void CCfgIO::parse(const std::string& bytes)
 {
-    std::string_view text = bytes;
+    parseChunk(std::make_unique<std::string>(bytes));
+}
+
+// The key lines stay in the chunk: entries point into it.
+void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
+{
+    std::string_view text = *chunk;
+    textBytes_ += chunk->size();
+    texts_.push_back(std::move(chunk));
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
         byteOrderMark_ = true;
     }
-    int current = 0;            // position of the current section, 0 before it is needed
-    std::string currentName;    // "" until the first header
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    // The next CR and the next LF at or after the current line, each found
+    // again only once the line has passed it: one scan for each.
+    auto next = [&](char c, std::size_t from) {
+        const void* at = std::memchr(base + from, c, size - from);
+        return at ? std::size_t(static_cast<const char*>(at) - base) : size;
+    };
+    std::size_t nextCr = 0, nextLf = 0;
+    bool crKnown = false, lfKnown = false;
+
+    int current = 0;         // position of the current section, 0 before it is needed
+    std::string currentName; // "" until the first header
+    // Room for a big section is made once, from its lines so far and the
+    // bytes left; what it did not need is given back at its end.
+    std::size_t sectionFrom = 0;    // where the current section's lines began
+    std::size_t sectionLines = 0;   // its key lines in this text
+    bool sectionSized = false;
+
+    // Key lines wait in a short queue while their table slots are fetched
+    // from memory; they are set in file order, and all before a header.
+    struct Pending {
+        const char* line;
+        std::uint32_t keyLen, valueLen, hash;
+    };
+    constexpr std::size_t kAhead = 16;
+    Pending pending[kAhead];
+    std::size_t queued = 0, head = 0;
+    auto setOldest = [&] {
+        const Pending& p = pending[head];
+        setInSection(sectionAt(current), {p.line, p.keyLen}, {p.line + p.keyLen + 1, p.valueLen}, p.hash, p.line);
+        head = (head + 1) % kAhead;
+        --queued;
+    };
+    auto endSection = [&] {
+        while (queued > 0)
+            setOldest();
+        if (sectionSized) {
+            Section& sec = sectionAt(current);
+            if (sec.entries.capacity() > sec.entries.size() + sec.entries.size() / 4 + 1024)
+                sec.entries.shrink_to_fit();
+            sec.index.fit();
+        }
+        sectionSized = false;
+    };
+
     bool sawCr = false, sawLf = false;
     std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t end = i;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        std::size_t next;
-        if (end == text.size()) {
-            next = end;
-        } else if (text[end] == '\r') {
+    while (i < size) {
+        if (!crKnown || nextCr < i) {
+            nextCr = next('\r', i);
+            crKnown = true;
+        }
+        if (!lfKnown || nextLf < i) {
+            nextLf = next('\n', i);
+            lfKnown = true;
+        }
+        const std::size_t end = std::min(nextCr, nextLf);
+        const std::string_view line(base + i, end - i);
+        const std::size_t lineAt = i;
+        if (end == size) {
+            i = size;
+        } else if (base[end] == '\r') {
             sawCr = true;
-            next = end + ((end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+            i = end + ((end + 1 < size && base[end + 1] == '\n') ? 2 : 1);
         } else {
             sawLf = true;
-            next = end + 1;
+            i = end + 1;
         }
-        const std::string_view line = text.substr(i, end - i);
-        i = next;
+        if (line.empty())
+            continue;
 
-        const std::string_view trimmed = trimSpaces(line);
-        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
-            currentName = std::string(trimmed.substr(1, trimmed.size() - 2));
-            current = sectionAdd(currentName);
-            continue;
+        if (line.front() == '[' || line.front() == ' ') {
+            const std::string_view trimmed = trimSpaces(line);
+            if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+                if (current != 0)
+                    endSection();
+                currentName.assign(trimmed.substr(1, trimmed.size() - 2));
+                current = sectionAdd(currentName);
+                sectionFrom = i;
+                sectionLines = 0;
+                continue;
+            }
         }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || eq == 0)
+        const void* eqAt = std::memchr(line.data(), '=', line.size());
+        if (!eqAt || eqAt == line.data())
             continue;
-        if (current == 0)
+        const std::size_t eq = std::size_t(static_cast<const char*>(eqAt) - line.data());
+        checkLength(eq);
+        checkLength(line.size() - eq - 1);
+        if (current == 0) {
             current = sectionAdd(currentName);
-        setInSection(sections_[std::size_t(current - 1)], line.substr(0, eq), line.substr(eq + 1));
+            sectionFrom = lineAt;
+            sectionLines = 0;
+        }
+        Section& sec = sectionAt(current);
+        ++sectionLines;
+        if (!sectionSized && sectionLines >= 4096 && sec.entries.size() == sec.entries.capacity()) {
+            const std::size_t perLine = std::max<std::size_t>(1, (i - sectionFrom) / sectionLines);
+            const std::size_t more = (size - i) / perLine + (size - i) / perLine / 16 + 1 + kAhead;
+            sec.entries.reserve(sec.entries.size() + more);
+            sec.index.reserve(sec.entries.size() + more);
+            sectionSized = true;
+        }
+        const std::string_view key = line.substr(0, eq);
+        const std::uint32_t hash = NameIndex::hashOf(key);
+        prefetch(sec.index.slotOf(hash));
+        if (queued == kAhead)
+            setOldest();
+        pending[(head + queued) % kAhead] = {line.data(), std::uint32_t(eq), std::uint32_t(line.size() - eq - 1),
+                                             hash};
+        ++queued;
     }
+    if (current != 0)
+        endSection();
     readCrLf_ = readCrLf_ || sawCr;
     readLf_ = readLf_ || sawLf;
     if (readCrLf_)
@@ -194,50 +430,174 @@ void CCfgIO::parse(const std::string& bytes)
 std::string CCfgIO::serialize() const
 {
     const std::string_view eol = lineEnd_ == LineEnd::Lf ? "\n" : "\r\n";
-    std::size_t size = 0;
+    std::size_t size = byteOrderMark_ ? 3 : 0;
     for (const auto& s : sections_) {
         size += s.name.size() + 2 + 2 * eol.size();
-        for (std::size_t j = 0; j < s.keys.size(); ++j)
-            size += s.keys[j].size() + 1 + s.values[j].size() + eol.size();
+        for (const Entry& e : s.entries)
+            if (e.live())
+                size += e.bytes() + eol.size();
     }
-    std::string out;
-    out.reserve(size + 3);
+    std::string out(size, '\0');
+    char* p = out.data();
+    auto put = [&p](const char* t, std::size_t n) {
+        std::memcpy(p, t, n);
+        p += n;
+    };
     if (byteOrderMark_)
-        out += "\xEF\xBB\xBF";
+        put("\xEF\xBB\xBF", 3);
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
         if (i > 0)
-            out += eol;
-        out += '[';
-        out += s.name;
-        out += ']';
-        out += eol;
-        for (std::size_t j = 0; j < s.keys.size(); ++j) {
-            out += s.keys[j];
-            out += '=';
-            out += s.values[j];
-            out += eol;
+            put(eol.data(), eol.size());
+        *p++ = '[';
+        put(s.name.data(), s.name.size());
+        *p++ = ']';
+        put(eol.data(), eol.size());
+        for (const Entry& e : s.entries) {
+            if (!e.live())
+                continue;
+            put(e.text, e.bytes()); // "key=value"
+            put(eol.data(), eol.size());
         }
     }
+    out.resize(std::size_t(p - out.data()));
     return out;
 }
+
+// ------------------------------------------------------------ texts
+
+const char* CCfgIO::storeLine(std::string_view key, std::string_view value)
+{
+    checkLength(key.size());
+    checkLength(value.size());
+    const std::size_t n = key.size() + 1 + value.size();
+    if (!tail_ || tail_->size() - tailUsed_ < n) {
+        // Chunks grow with the store's text, so that many small changes
+        // make few chunks.
+        const std::size_t want = std::max<std::size_t>({n, 4096, std::min<std::size_t>(textBytes_ / 4, 1 << 20)});
+        auto chunk = std::make_unique<std::string>(want, '\0');
+        textBytes_ += want;
+        tail_ = chunk.get();
+        tailUsed_ = 0;
+        texts_.push_back(std::move(chunk));
+    }
+    // The chunk keeps its size: what is in it never moves.
+    char* at = tail_->data() + tailUsed_;
+    std::memcpy(at, key.data(), key.size());
+    at[key.size()] = '=';
+    if (!value.empty())
+        std::memcpy(at + key.size() + 1, value.data(), value.size());
+    tailUsed_ += n;
+    return at;
+}
+
+void CCfgIO::rehome()
+{
+    auto chunk = std::make_unique<std::string>(liveBytes_, '\0');
+    char* p = chunk->data();
+    for (Section& sec : sections_)
+        for (Entry& e : sec.entries)
+            if (e.live()) {
+                std::memcpy(p, e.text, e.bytes());
+                e.text = p;
+                p += e.bytes();
+            }
+    texts_.clear();
+    textBytes_ = chunk->size();
+    tail_ = chunk.get();
+    tailUsed_ = chunk->size(); // full
+    texts_.push_back(std::move(chunk));
+}
+
+void CCfgIO::compactTextsIfSparse()
+{
+    // The texts that changes left behind are dropped once they outweigh
+    // the live ones: each byte is copied a bounded number of times.
+    if (textBytes_ > 2 * liveBytes_ + 65536)
+        rehome();
+}
+
+CCfgIO::CCfgIO(const CCfgIO& other)
+    : sections_(other.sections_), sectionIndex_(other.sectionIndex_), lastSection_(other.lastSection_),
+      liveBytes_(other.liveBytes_), readCrLf_(other.readCrLf_), readLf_(other.readLf_),
+      lineEnd_(other.lineEnd_), byteOrderMark_(other.byteOrderMark_)
+{
+    rehome(); // the copied entries still point into other's texts
+}
+
+CCfgIO::CCfgIO(CCfgIO&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+CCfgIO& CCfgIO::operator=(const CCfgIO& other)
+{
+    if (this != &other)
+        *this = CCfgIO(other);
+    return *this;
+}
+
+CCfgIO& CCfgIO::operator=(CCfgIO&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    sections_ = std::exchange(other.sections_, {});
+    sectionIndex_ = std::exchange(other.sectionIndex_, {});
+    lastSection_ = std::exchange(other.lastSection_, 0);
+    texts_ = std::exchange(other.texts_, {});
+    tail_ = std::exchange(other.tail_, nullptr);
+    tailUsed_ = std::exchange(other.tailUsed_, 0);
+    textBytes_ = std::exchange(other.textBytes_, 0);
+    liveBytes_ = std::exchange(other.liveBytes_, 0);
+    readCrLf_ = std::exchange(other.readCrLf_, false);
+    readLf_ = std::exchange(other.readLf_, false);
+    lineEnd_ = std::exchange(other.lineEnd_, LineEnd::CrLf);
+    byteOrderMark_ = std::exchange(other.byteOrderMark_, false);
+    return *this;
+}
+
+// ------------------------------------------------------------ lookups
 
 int CCfgIO::sectionIdx(const std::string& name) const
 {
     if (sections_.empty())
         return 0;
-    return sectionIndex_.find(name, NameIndex::hashOf(name), sectionNames_);
+    // Runs of calls on one section skip the table.
+    if (lastSection_ != 0 && sameNoCase(sectionAt(lastSection_).name, name))
+        return lastSection_;
+    const std::uint32_t id1 =
+        sectionIndex_.find(name, NameIndex::hashOf(name),
+                           [this](std::uint32_t id) -> std::string_view { return sections_[id].name; });
+    if (id1 != 0)
+        lastSection_ = int(id1);
+    return int(id1);
 }
 
 int CCfgIO::sectionAdd(const std::string& sSection)
 {
     if (int pos = sectionIdx(sSection))
         return pos;
-    sections_.push_back(Section{sSection, {}, {}, {}});
-    sectionNames_.push_back(sSection);
+    sections_.push_back(Section{sSection, {}, 0, {}, {}});
     const int pos = int(sections_.size());
-    sectionIndex_.insert(NameIndex::hashOf(sSection), pos);
+    sectionIndex_.insert(NameIndex::hashOf(sSection), std::uint32_t(pos - 1));
     return pos;
+}
+
+std::ptrdiff_t CCfgIO::entryAt(const Section& sec, int iIdx)
+{
+    if (iIdx < 1 || std::size_t(iIdx) > sec.live)
+        return -1;
+    return std::ptrdiff_t(sec.ranks.active() ? sec.ranks.select(std::size_t(iIdx)) : std::size_t(iIdx - 1));
+}
+
+int CCfgIO::positionOf(const Section& sec, std::size_t idx)
+{
+    return int(sec.ranks.active() ? sec.ranks.liveBefore(idx + 1) : idx + 1);
+}
+
+std::uint32_t CCfgIO::findKey(const Section& sec, std::string_view key, std::uint32_t hash)
+{
+    return sec.index.find(key, hash, [&sec](std::uint32_t id) { return sec.entries[id].key(); });
 }
 
 int CCfgIO::fieldIdx(const std::string& section, const std::string& key)
@@ -245,24 +605,48 @@ int CCfgIO::fieldIdx(const std::string& section, const std::string& key)
     int s = sectionIdx(section);
     if (s == 0)
         s = sectionAdd(section);
-    const Section& sec = sections_[std::size_t(s - 1)];
-    if (sec.keys.empty())
+    const Section& sec = sectionAt(s);
+    if (sec.live == 0)
         return 0;
-    return sec.index.find(key, NameIndex::hashOf(key), sec.keys);
+    const std::uint32_t id1 = findKey(sec, key, NameIndex::hashOf(key));
+    return id1 == 0 ? 0 : positionOf(sec, id1 - 1);
 }
 
-int CCfgIO::setInSection(Section& sec, std::string_view key, std::string_view value)
+int CCfgIO::setInSection(Section& sec, std::string_view key, std::string_view value, std::uint32_t hash,
+                         const char* line)
 {
-    const std::uint32_t hash = NameIndex::hashOf(key);
-    if (int pos = sec.index.find(key, hash, sec.keys)) {
-        sec.values[std::size_t(pos - 1)] = value;
-        return pos;
+    if (const std::uint32_t id1 = findKey(sec, key, hash)) {
+        // The key keeps its position and its first spelling.
+        Entry& e = sec.entries[id1 - 1];
+        const char* text = storeLine(e.key(), value);
+        liveBytes_ = liveBytes_ - e.valueLen + value.size();
+        e.text = text;
+        e.valueLen = std::uint32_t(value.size());
+        return positionOf(sec, id1 - 1);
     }
-    sec.keys.emplace_back(key);
-    sec.values.emplace_back(value);
-    const int pos = int(sec.keys.size());
-    sec.index.insert(hash, pos);
-    return pos;
+    if (sec.entries.size() >= 0x7FFFFFFF)
+        throw std::length_error("too many keys in one section");
+    const Entry e{line ? line : storeLine(key, value), std::uint32_t(key.size()), std::uint32_t(value.size())};
+    sec.entries.push_back(e);
+    if (sec.ranks.active())
+        sec.ranks.append(true);
+    ++sec.live;
+    liveBytes_ += e.bytes();
+    sec.index.insert(hash, std::uint32_t(sec.entries.size() - 1));
+    return int(sec.live); // the last position
+}
+
+void CCfgIO::compactSection(Section& sec)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < sec.entries.size(); ++i)
+        if (sec.entries[i].live())
+            sec.entries[out++] = sec.entries[i];
+    sec.entries.resize(out);
+    sec.ranks.clear();
+    sec.index.reset(out);
+    for (std::size_t i = 0; i < out; ++i)
+        sec.index.insert(NameIndex::hashOf(sec.entries[i].key()), std::uint32_t(i));
 }
 
 std::string CCfgIO::getValue(const std::string& sSection, const std::string& sField)
@@ -271,13 +655,16 @@ std::string CCfgIO::getValue(const std::string& sSection, const std::string& sFi
     const int f = fieldIdx(sSection, sField); // creates an absent section
     if (s == 0 || f == 0)
         return {};
-    return sections_[std::size_t(s - 1)].values[std::size_t(f - 1)];
+    const Section& sec = sectionAt(s);
+    return std::string(sec.entries[std::size_t(entryAt(sec, f))].value());
 }
 
 int CCfgIO::setValue(const std::string& sSection, const std::string& sField, const std::string& sValue)
 {
     const int s = sectionAdd(sSection);
-    return setInSection(sections_[std::size_t(s - 1)], sField, sValue);
+    const int pos = setInSection(sectionAt(s), sField, sValue, NameIndex::hashOf(sField), nullptr);
+    compactTextsIfSparse();
+    return pos;
 }
 
 std::string CCfgIO::fieldGetIdx(const std::string& sSection, int iIdx) const
@@ -285,10 +672,9 @@ std::string CCfgIO::fieldGetIdx(const std::string& sSection, int iIdx) const
     const int s = sectionIdx(sSection);
     if (s == 0)
         return {};
-    const Section& sec = sections_[std::size_t(s - 1)];
-    if (iIdx < 1 || iIdx > int(sec.keys.size()))
-        return {};
-    return sec.keys[std::size_t(iIdx - 1)];
+    const Section& sec = sectionAt(s);
+    const std::ptrdiff_t e = entryAt(sec, iIdx);
+    return e < 0 ? std::string() : std::string(sec.entries[std::size_t(e)].key());
 }
 
 std::string CCfgIO::getValueIdx(const std::string& sSection, int iIdx) const
@@ -296,10 +682,9 @@ std::string CCfgIO::getValueIdx(const std::string& sSection, int iIdx) const
     const int s = sectionIdx(sSection);
     if (s == 0)
         return {};
-    const Section& sec = sections_[std::size_t(s - 1)];
-    if (iIdx < 1 || iIdx > int(sec.values.size()))
-        return {};
-    return sec.values[std::size_t(iIdx - 1)];
+    const Section& sec = sectionAt(s);
+    const std::ptrdiff_t e = entryAt(sec, iIdx);
+    return e < 0 ? std::string() : std::string(sec.entries[std::size_t(e)].value());
 }
 
 bool CCfgIO::valueDel(const std::string& sSection, const std::string& sField)
@@ -307,29 +692,38 @@ bool CCfgIO::valueDel(const std::string& sSection, const std::string& sField)
     const int s = sectionIdx(sSection);
     if (s == 0)
         return false;
-    Section& sec = sections_[std::size_t(s - 1)];
+    Section& sec = sectionAt(s);
     const std::uint32_t hash = NameIndex::hashOf(sField);
-    const int pos = sec.index.find(sField, hash, sec.keys);
-    if (pos == 0)
+    const std::uint32_t id1 = findKey(sec, sField, hash);
+    if (id1 == 0)
         return false;
-    // Every later key moves up one position.
-    sec.index.eraseAndClose(hash, pos);
-    sec.keys.erase(sec.keys.begin() + (pos - 1));
-    sec.values.erase(sec.values.begin() + (pos - 1));
+    // The entry stays as a removed one: every later key moves up one
+    // position through the ranks, nothing is shifted.
+    const std::size_t idx = id1 - 1;
+    sec.index.erase(hash, std::uint32_t(idx));
+    if (!sec.ranks.active())
+        sec.ranks.build(sec.entries);
+    sec.ranks.remove(idx);
+    liveBytes_ -= sec.entries[idx].bytes();
+    sec.entries[idx] = Entry{};
+    --sec.live;
+    if (sec.entries.size() - sec.live > sec.live)
+        compactSection(sec);
+    compactTextsIfSparse();
     return true;
 }
 
 int CCfgIO::sectionLen(const std::string& sSection) const
 {
     const int s = sectionIdx(sSection);
-    return s == 0 ? 0 : int(sections_[std::size_t(s - 1)].keys.size());
+    return s == 0 ? 0 : int(sectionAt(s).live);
 }
 
 std::string CCfgIO::sectionName(int iIdx) const
 {
     if (iIdx < 1 || iIdx > int(sections_.size()))
         return {};
-    return sections_[std::size_t(iIdx - 1)].name;
+    return sectionAt(iIdx).name;
 }
 
 bool CCfgIO::splitEqual(std::string& sPar, std::string& sVal, const std::string& sIn,

@@ -3,7 +3,9 @@
 // 1-based position, read from and written back to a file whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +27,13 @@ private:
 
 class CCfgIO {
 public:
+    CCfgIO() = default;
+    CCfgIO(const CCfgIO& other);
+    CCfgIO(CCfgIO&& other) noexcept;
+    CCfgIO& operator=(const CCfgIO& other);
+    CCfgIO& operator=(CCfgIO&& other) noexcept;
+    ~CCfgIO() = default;
+
     // Replaces sPath + sFile ("" = the program's folder) with the whole
     // store, atomically. Throws CfgWriteError and leaves the old file.
     void writeCfg(const std::string& sFile, const std::string& sPath) const;
@@ -62,41 +71,106 @@ public:
     static std::string composePath(const std::string& sFile, const std::string& sPath);
 
 private:
-    // Positions of names, looked up without regard to letter case: an open
-    // addressing table of (hash, position) over the names held elsewhere.
+    // A key line "key=value" in the store's text chunks: the key, one
+    // separator byte, the value. A removed entry (no text) stays in place
+    // until its section is compacted.
+    struct Entry {
+        const char* text = nullptr;
+        std::uint32_t keyLen = 0;
+        std::uint32_t valueLen = 0;
+        bool live() const { return text != nullptr; }
+        std::string_view key() const { return {text, keyLen}; }
+        std::string_view value() const { return {text + keyLen + 1, valueLen}; }
+        std::size_t bytes() const { return std::size_t(keyLen) + 1 + valueLen; }
+    };
+
+    // Ids of names, looked up without regard to letter case: an open
+    // addressing table of (hash, id) over names held elsewhere.
     class NameIndex {
     public:
         static std::uint32_t hashOf(std::string_view name);
-        // The position whose name equals `name`, or 0. `names` holds the
-        // names, position p at names[p - 1].
-        int find(std::string_view name, std::uint32_t hash, const std::vector<std::string>& names) const;
-        void insert(std::uint32_t hash, int pos);
-        // Removes `pos` and moves every later position up by one.
-        void eraseAndClose(std::uint32_t hash, int pos);
+        // The id + 1 of the name equal to `name`, or 0; nameOf(id) gives
+        // the name of an id.
+        template <class NameOf>
+        std::uint32_t find(std::string_view name, std::uint32_t hash, NameOf nameOf) const;
+        void insert(std::uint32_t hash, std::uint32_t id);
+        void erase(std::uint32_t hash, std::uint32_t id);
+        // The slot where a look-up of `hash` starts (null in an empty table).
+        const void* slotOf(std::uint32_t hash) const
+        {
+            return slots_.empty() ? nullptr : &slots_[hash & (slots_.size() - 1)];
+        }
+        // Makes room for n names in all.
+        void reserve(std::size_t n);
+        // Empties the table and makes room for n names.
+        void reset(std::size_t n);
+        // Gives back room well beyond what the names use.
+        void fit();
 
     private:
         struct Slot {
             std::uint32_t hash = 0;
-            std::int32_t pos = 0; // 0: empty
+            std::uint32_t id1 = 0; // id + 1; 0: empty
         };
-        void grow();
+        static std::size_t slotsFor(std::size_t n);
+        void rehash(std::size_t slots);
         std::vector<Slot> slots_;
         std::size_t used_ = 0;
     };
 
+    // Positions over the entries of a section that holds removed ones: a
+    // Fenwick tree of live counts, built at the first removal.
+    class Ranks {
+    public:
+        bool active() const { return !tree_.empty(); }
+        void build(const std::vector<Entry>& entries);
+        void clear() { tree_.clear(); }
+        void append(bool live);                          // a new last entry
+        void remove(std::size_t idx);                    // entry idx is removed
+        std::size_t liveBefore(std::size_t count) const; // live among the first count entries
+        std::size_t select(std::size_t pos) const;       // index of the pos-th (1-based) live entry
+
+    private:
+        std::vector<std::int32_t> tree_; // 1-based; tree_[0] unused
+    };
+
     struct Section {
         std::string name;
-        std::vector<std::string> keys;   // positions 1 .. keys.size()
-        std::vector<std::string> values; // parallel to keys
-        NameIndex index;
+        std::vector<Entry> entries; // in position order, removed ones among them
+        std::size_t live = 0;       // the key count
+        NameIndex index;            // key -> entry index
+        Ranks ranks;                // active while entries holds removed ones
     };
+
     int sectionIdx(const std::string& name) const;
     int fieldIdx(const std::string& section, const std::string& key);
-    static int setInSection(Section& sec, std::string_view key, std::string_view value);
+    Section& sectionAt(int pos) { return sections_[std::size_t(pos - 1)]; }
+    const Section& sectionAt(int pos) const { return sections_[std::size_t(pos - 1)]; }
+    // Entry index of position iIdx (1-based), or -1 outside 1 .. key count.
+    static std::ptrdiff_t entryAt(const Section& sec, int iIdx);
+    static int positionOf(const Section& sec, std::size_t idx);
+    static std::uint32_t findKey(const Section& sec, std::string_view key, std::uint32_t hash);
+    // Sets key to value in the section and returns the key's position.
+    // `line`, when given, is the text "key=value" in the store's chunks.
+    int setInSection(Section& sec, std::string_view key, std::string_view value, std::uint32_t hash,
+                     const char* line);
+    static void compactSection(Section& sec);
+
+    // Text chunks: whole files read, and chunks that the changes fill.
+    const char* storeLine(std::string_view key, std::string_view value);
+    void parseChunk(std::unique_ptr<std::string> chunk);
+    // Copies every live text into one fresh chunk and drops the old ones.
+    void rehome();
+    void compactTextsIfSparse();
 
     std::vector<Section> sections_;
-    std::vector<std::string> sectionNames_; // parallel to sections_, for the index
     NameIndex sectionIndex_;
+    mutable int lastSection_ = 0; // the last section found by name
+    std::vector<std::unique_ptr<std::string>> texts_;
+    std::string* tail_ = nullptr; // the chunk that takes new texts
+    std::size_t tailUsed_ = 0;    // its bytes in use
+    std::size_t textBytes_ = 0;   // bytes held by texts_
+    std::size_t liveBytes_ = 0;   // bytes of the live key lines
     bool readCrLf_ = false; // a read met a CR LF or a lone CR
     bool readLf_ = false;   // a read met a lone LF
     LineEnd lineEnd_ = LineEnd::CrLf;

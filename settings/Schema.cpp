@@ -8,19 +8,39 @@ namespace sorv {
 
 using plat::upperAscii;
 
+namespace {
+
+constexpr GameInfo kGames[] = {
+    {"UT2004", "UT2004", "demo4", "UT2004", 0xF7C27B, PackageListMode::Hidden, "Demos\\"},
+    {"UT2003", "UT2003", "dem", "UT2003", 0x00FFFF, PackageListMode::Shown, "System\\"},
+    {"UT", "UnrealTournament", "dem", "UT99", 0xC0C000, PackageListMode::Disabled, "System\\"},
+};
+
+} // namespace
+
+std::span<const GameInfo> games()
+{
+    return kGames;
+}
+
+const GameInfo* findGame(std::string_view key)
+{
+    for (const GameInfo& g : kGames)
+        if (key == g.key)
+            return &g;
+    return nullptr;
+}
+
 std::string gameNameOf(const std::string& chosenGame)
 {
-    return chosenGame == "UT" ? std::string("UnrealTournament") : chosenGame;
+    const GameInfo* g = findGame(chosenGame);
+    return g ? std::string(g->baseName) : chosenGame;
 }
 
 void writeGameDefaults(CCfgIO& settings, const std::string& chosenGame)
 {
-    const std::string upper = upperAscii(chosenGame);
-    std::string demos;
-    if (upper == "UT2004")
-        demos = "Demos\\";
-    else if (upper == "UT2003" || upper == "UT")
-        demos = "System\\";
+    const GameInfo* known = findGame(upperAscii(chosenGame));
+    const std::string demos = known ? known->demoFolder : "";
 
     settings.setValue(kSecDefault, "UGame", chosenGame);
 
@@ -49,24 +69,12 @@ GameIdentity applyGameIdentity(CCfgIO& settings)
 {
     GameIdentity id;
     id.gameKey = upperAscii(settings.getValue(kSecDefault, "UGame"));
-    if (id.gameKey == "UT2004") {
-        id.gameBaseName = "UT2004";
-        id.demoExtension = "demo4";
-        id.gameCaption = "UT2004";
-        id.gameColour = 0xF7C27B;
-        id.packageListMode = PackageListMode::Hidden;
-    } else if (id.gameKey == "UT2003") {
-        id.gameBaseName = "UT2003";
-        id.demoExtension = "dem";
-        id.gameCaption = "UT2003";
-        id.gameColour = 0x00FFFF;
-        id.packageListMode = PackageListMode::Shown;
-    } else if (id.gameKey == "UT") {
-        id.gameBaseName = "UnrealTournament";
-        id.demoExtension = "dem";
-        id.gameCaption = "UT99";
-        id.gameColour = 0xC0C000;
-        id.packageListMode = PackageListMode::Disabled;
+    if (const GameInfo* g = findGame(id.gameKey)) {
+        id.gameBaseName = g->baseName;
+        id.demoExtension = g->demoExtension;
+        id.gameCaption = g->caption;
+        id.gameColour = g->colour;
+        id.packageListMode = g->packageListMode;
     }
     return id;
 }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace sorv {
 
@@ -17,6 +19,24 @@ inline constexpr const char* kSecDemo = "Sorv.Demo";
 inline constexpr const char* kSecExtensions = "Sorv.Cache.Extensions";
 
 enum class PackageListMode { Shown, Hidden, Disabled };
+
+// One game the tool serves, as the settings, the main window and the
+// first-run dialog know it.
+struct GameInfo {
+    const char* key;           // the stored UGame: "UT2004", "UT2003", "UT"
+    const char* baseName;      // its executable and main ini: "UnrealTournament" for "UT"
+    const char* demoExtension; // "demo4", "dem"
+    const char* caption;       // beside the main window's colour bar: "UT99" for "UT"
+    std::uint32_t colour;      // 0x00BBGGRR
+    PackageListMode packageListMode;
+    const char* demoFolder;    // first-run UDemos
+};
+
+// The games, in the order of the first-run dialog's buttons.
+std::span<const GameInfo> games();
+
+// The game of a key in upper case ("UT2004", "UT2003", "UT"); nullptr for any other.
+const GameInfo* findGame(std::string_view key);
 
 struct GameIdentity {
     std::string gameKey;       // "UT2004", "UT2003", "UT" or anything else

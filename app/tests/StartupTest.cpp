@@ -54,6 +54,9 @@ std::string defaultsFile(const std::string& game, const std::string& name, const
 
 TEST(FirstRun, TheChosenGameGetsItsDefaultsAndTheFileAppearsAtShutdown)
 {
+    // The first run's search also looks at the native ports' system folders.
+    if (std::filesystem::exists("/usr/local/games/ut2004") || std::filesystem::exists("/opt/ut2004"))
+        GTEST_SKIP() << "this machine has a native UT2004 folder";
     struct Case {
         int button;
         std::string game, name, demos, caption;
@@ -209,7 +212,7 @@ TEST(Shutdown, AnUnreadableSettingsFileIsNotOverwritten)
     box.write("tool/Sorv2004.ini", original);
     ScriptedDialogs dialogs;
     App app(dialogs);
-    startup(app);
+    startup(app, {});
     app.settingsUnreadable = true; // as when reading failed after the file was found
     shutdownApp(app);
     EXPECT_EQ(box.read("tool/Sorv2004.ini"), original);
@@ -316,6 +319,24 @@ TEST(Setup, FormMatchesItsDeclaration)
     // The shapes lie beneath the buttons and labels.
     EXPECT_LT(form->ctl("shpUnColor", 2).zOrder(), form->ctl("btnUnreal", 0).zOrder());
     EXPECT_FALSE(form->showInTaskbar);
+}
+
+TEST(Setup, EachGameButtonShowsTheColourItsMainWindowTakes)
+{
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::string chosen;
+        auto form = makeFSetup(chosen);
+        form->ctl("btnUnreal", i).click();
+        CCfgIO settings;
+        settings.setValue(kSecDefault, "UGame", chosen);
+        const GameIdentity id = applyGameIdentity(settings);
+        ASSERT_TRUE(id.gameColour);
+        EXPECT_EQ(form->ctl("shpUnColor", i).fillColour(), forms::Colour::fromBgr(*id.gameColour));
+        EXPECT_EQ(form->ctl("lblUnText", i).foreColour(), forms::Colour::fromBgr(*id.gameColour));
+        EXPECT_EQ(form->ctl("btnUnreal", i).text(), id.gameBaseName);
+        EXPECT_EQ(form->ctl("lblUnText", i).text(), id.gameKey);
+    }
 }
 
 TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -16,8 +18,9 @@ struct GeneratedCacheIni {
 
     std::filesystem::path game; // the game folder
     std::filesystem::path file; // game/Cache/Cache.ini
+    int entries = 0;
 
-    GeneratedCacheIni()
+    explicit GeneratedCacheIni(int n = kEntries) : entries(n)
     {
         char tmpl[] = "/tmp/sorvane-bench-XXXXXX";
         game = ::mkdtemp(tmpl);
@@ -25,12 +28,8 @@ struct GeneratedCacheIni {
         file = game / "Cache" / "Cache.ini";
         std::ofstream out(file, std::ios::binary);
         out << "[Cache]\n";
-        char key[40];
-        for (int i = 0; i < kEntries; ++i) {
-            std::snprintf(key, sizeof key, "%08X%08X%08X%08X", unsigned(i) * 2654435761u, unsigned(i),
-                          unsigned(i) ^ 0x5A5A5A5Au, unsigned(i) * 40503u);
-            out << key << "=Package" << i << (i % 3 == 0 ? ".u" : i % 3 == 1 ? ".utx" : ".ut2") << '\n';
-        }
+        for (int i = 0; i < n; ++i)
+            out << keyOf(i) << "=Package" << i << (i % 3 == 0 ? ".u" : i % 3 == 1 ? ".utx" : ".ut2") << '\n';
         out << '\n';
     }
     ~GeneratedCacheIni()
@@ -41,11 +40,25 @@ struct GeneratedCacheIni {
     GeneratedCacheIni(const GeneratedCacheIni&) = delete;
     GeneratedCacheIni& operator=(const GeneratedCacheIni&) = delete;
 
-    // One file for the whole run of a benchmark program.
-    static const GeneratedCacheIni& get()
+    // The key of entry i (0-based), unique per i.
+    static std::string keyOf(int i)
     {
-        static GeneratedCacheIni f;
-        return f;
+        char key[40];
+        std::snprintf(key, sizeof key, "%08X%08X%08X%08X", unsigned(i) * 2654435761u, unsigned(i),
+                      unsigned(i) ^ 0x5A5A5A5Au, unsigned(i) * 40503u);
+        return key;
+    }
+
+    std::string folder() const { return file.parent_path().string() + "/"; }
+
+    // One file per size for the whole run of a benchmark program.
+    static const GeneratedCacheIni& get(int n = kEntries)
+    {
+        static std::map<int, std::unique_ptr<GeneratedCacheIni>> files;
+        auto& f = files[n];
+        if (!f)
+            f = std::make_unique<GeneratedCacheIni>(n);
+        return *f;
     }
 };
 

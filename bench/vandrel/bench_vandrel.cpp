@@ -1,10 +1,11 @@
-// A walk over a 300-package demo and a dump of a 100 MB demo, each beside a plain read of the
-// same file.
+// A walk over a 300-package demo beside a plain read of the same file, and a dump of a 100 MB
+// demo beside the same reads and writes without decoding.
 #include "Vandrel.h"
 #include "packreader/testing/DemoWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -126,6 +127,47 @@ void BM_PlainReadOfDumpDemo(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.dumpSize));
 }
 BENCHMARK(BM_PlainReadOfDumpDemo)->Unit(benchmark::kMillisecond);
+
+// The file work of a dump without the decoding: the demo read in 64 KB pieces, as many bytes
+// as the dump holds written in 64 KB pieces to a new file beside it, which then takes the
+// place of the previous output (names swapped, the old file removed).
+void readsAndWrites(const fs::path &demo, const fs::path &output, std::uintmax_t outputSize)
+{
+    static char buffer[64 * 1024];
+    int in = ::open(demo.c_str(), O_RDONLY);
+    const std::string temp = (output.parent_path() / "~vdanchor").string();
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    std::uintmax_t written = 0;
+    for (ssize_t n; (n = ::read(in, buffer, sizeof(buffer))) > 0;) {
+        // Output grows about half as fast again as the input; it follows the reads.
+        const std::uintmax_t due = std::min<std::uintmax_t>(outputSize, written + sizeof(buffer) * 3 / 2);
+        for (; written < due; written += sizeof(buffer))
+            (void)!::write(out, buffer, std::min<std::uintmax_t>(sizeof(buffer), outputSize - written));
+    }
+    for (; written < outputSize; written += sizeof(buffer))
+        (void)!::write(out, buffer, std::min<std::uintmax_t>(sizeof(buffer), outputSize - written));
+    ::close(in);
+    ::close(out);
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE) == 0)
+        ::unlink(temp.c_str());
+    else
+        ::rename(temp.c_str(), output.c_str());
+}
+
+void BM_ReadsAndWritesOfDump(benchmark::State &state)
+{
+    Files &f = files();
+    const fs::path dump = f.dir / "dump.demo4packs.txt";
+    if (!fs::exists(dump))
+        Vd_GetFileInfo("dump.demo4", f.folder.c_str());
+    const std::uintmax_t dumpSize = fs::file_size(dump);
+    const fs::path output = f.dir / "anchor.txt";
+    for (auto _ : state)
+        readsAndWrites(f.dir / "dump.demo4", output, dumpSize);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.dumpSize));
+    state.counters["dump_bytes"] = static_cast<double>(fs::file_size(output));
+}
+BENCHMARK(BM_ReadsAndWritesOfDump)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

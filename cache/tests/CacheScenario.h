@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "forms/Dialogs.h"
+#include "entry/Program.h"
 #include "settings/Schema.h"
 #include "tests/support/Sandbox.h"
 
@@ -104,7 +105,7 @@ struct CacheScenario {
     void start(bool showCacheTab = true)
     {
         app = std::make_unique<App>(dialogs);
-        startup(*app);
+        startProgram(*app);
         if (showCacheTab)
             ctl("optTab", 1).click();
     }

@@ -87,7 +87,7 @@ TEST(CacheExtractionKeeps, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo)
         if (c.answer) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0].text, replaceQuestion(target, "Core.u"));
-            EXPECT_EQ(shown[0].style, mb::YesNo | mb::Exclamation);
+            EXPECT_EQ(shown[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2) << "No is the default: Enter keeps the file";
             EXPECT_EQ(shown[0].title, "Sorvane2004");
         } else {
             EXPECT_TRUE(shown.empty());

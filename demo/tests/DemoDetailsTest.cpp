@@ -259,7 +259,7 @@ TEST(DemoLibrary, LibraryThatCannotBeBoundIsReportedOnceAndTheTabStaysUsable)
                 scene.box.write("libs/libVandrel.so", c.garbage);
         }
         scene.start();
-        scene.app().demoLib = sorv::openDemoLibrary(scene.app(), folder);
+        scene.app().setState(sorv::openDemoLibrary(scene.app(), folder));
 
         auto shown = scene.messages();
         ASSERT_EQ(shown.size(), 1u);

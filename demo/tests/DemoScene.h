@@ -3,6 +3,7 @@
 #pragma once
 
 #include "demo/Demo.h"
+#include "demo/tests/PackageWriter.h"
 #include "forms/Dialogs.h"
 #include "packreader/testing/DemoWriter.h"
 #include "tests/support/Sandbox.h"
@@ -38,8 +39,12 @@ public:
         std::filesystem::create_directories(demoDir());
         dw::writeDemo(demoPath(name), messages);
     }
-    // A file under the game folder with stand-in contents.
-    void gameFile(const std::string& rel) const { box.write("game/" + rel, "package"); }
+    // A package under the game folder whose header names `guid` (UT2004's
+    // file version).
+    void gameFile(const std::string& rel, const std::string& guid = "0A1B2C3D4E5F60718293A4B5C6D7E8F9") const
+    {
+        box.write("game/" + rel, packageBytes(128, guidFromText(guid)));
+    }
 
     Run& start()
     {

@@ -4,7 +4,6 @@
 #include "gui/qt/Text.h"
 #include "gui/qt/Widgets.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -64,16 +63,6 @@ int layerOf(Kind k)
     case Kind::Label: return 1;
     default: return 2;
     }
-}
-
-Qt::Alignment horizontal(forms::Align a)
-{
-    switch (a) {
-    case forms::Align::Right: return Qt::AlignRight;
-    case forms::Align::Center: return Qt::AlignHCenter;
-    case forms::Align::Left: break;
-    }
-    return Qt::AlignLeft;
 }
 
 } // namespace
@@ -149,6 +138,12 @@ void FormWindow::detach()
 
 QWidget* FormWindow::widgetFor(const Control& c) const
 {
+    ControlWidget* cw = shownFor(c);
+    return cw ? cw->widget() : nullptr;
+}
+
+ControlWidget* FormWindow::shownFor(const Control& c) const
+{
     const auto it = widgets_.find(&c);
     return it == widgets_.end() ? nullptr : it->second;
 }
@@ -169,254 +164,23 @@ QWidget* FormWindow::ensureWidget(Control& c)
     if (QWidget* w = widgetFor(c)) return w;
     QWidget* parent = this;
     if (Control* frame = c.container()) parent = ensureWidget(*frame);
-    QWidget* w = createWidget(c, parent);
+    ControlWidget* cw = makeWidget(c, parent);
+    QWidget* w = cw->widget();
     w->setObjectName(QString::fromStdString(c.id()));
-    widgets_[&c] = w;
+    widgets_[&c] = cw;
     controls_[w] = &c;
     applyAll(c);
     return w;
 }
 
-QWidget* FormWindow::createWidget(Control& c, QWidget* parent)
-{
-    switch (c.kind()) {
-    case Kind::Label: return new LabelWidget(c, parent);
-    case Kind::Button: return new ButtonWidget(c, parent);
-    case Kind::PictureButton: return new PictureButtonWidget(c, parent);
-    case Kind::List: return new ListWidget(c, parent);
-    case Kind::TextBox: return new TextWidget(c, parent);
-    case Kind::CheckBox: return new CheckWidget(c, parent);
-    case Kind::OptionButton: return new OptionWidget(c, parent);
-    case Kind::Frame: return new FrameWidget(c, parent);
-    case Kind::Shape: return new ShapeWidget(c, parent);
-    case Kind::Line: return new LineWidget(c, parent);
-    case Kind::HScrollBar: return new ScrollWidget(c, parent);
-    }
-    return new QWidget(parent);
-}
-
 void FormWindow::applyAll(Control& c)
 {
-    QWidget* w = widgetFor(c);
-    if (!w) return;
-    applyGeometry(c, w);
-    applyFont(c, w);
-    applyColours(c, w);
-    applyLook(c, w);
-    applyText(c, w);
-    applyValue(c, w);
-    if (c.kind() == Kind::List) {
-        auto* list = static_cast<ListWidget*>(w);
-        list->syncItems();
-        list->syncSelection();
-    }
+    ControlWidget* cw = shownFor(c);
+    if (!cw) return;
+    cw->syncAll();
+    QWidget* w = cw->widget();
     w->setEnabled(c.enabled());
     w->setVisible(c.visible() && !(c.kind() == Kind::Frame && c.coveredBySibling()));
-}
-
-void FormWindow::applyGeometry(Control& c, QWidget* w)
-{
-    if (c.kind() == Kind::Line) {
-        w->setGeometry(LineWidget::boundsFor(c));
-        return;
-    }
-    w->setGeometry(rectFromTwips(c.left(), c.top(), c.width(), c.height()));
-    if (c.kind() == Kind::Label) {
-        // Wrap only where the label has room for more than one line, so a
-        // caption a little wider than its label is cut rather than lost.
-        auto* label = static_cast<QLabel*>(w);
-        label->setWordWrap(w->height() >= 2 * label->fontMetrics().height() || c.text().find('\n') != std::string::npos);
-    }
-}
-
-void FormWindow::applyFont(Control& c, QWidget* w)
-{
-    const int fit = c.kind() == Kind::Label ? px(c.top() + c.height()) - px(c.top()) : 0;
-    QFont font = fontFor(c.fontSpec(), fit);
-    if (c.isLink()) font.setUnderline(true);
-    w->setFont(font);
-    if (c.kind() == Kind::Label) applyGeometry(c, w);
-}
-
-void FormWindow::applyColours(Control& c, QWidget* w)
-{
-    QPalette pal = QApplication::palette();
-    const QPalette base = pal;
-    auto setFore = [&](QPalette::ColorRole role, const QColor& col) {
-        pal.setColor(QPalette::Active, role, col);
-        pal.setColor(QPalette::Inactive, role, col);
-    };
-    const auto fore = c.foreColour();
-    const auto back = c.backColour();
-    switch (c.kind()) {
-    case Kind::Label:
-        if (fore) setFore(QPalette::WindowText, colourFor(*fore, base));
-        else if (c.isLink()) setFore(QPalette::WindowText, QColor(0, 0, 255));
-        w->setAutoFillBackground(!c.isTransparent());
-        if (!c.isTransparent()) pal.setColor(QPalette::Window, back ? colourFor(*back, base) : base.color(QPalette::Window));
-        break;
-    case Kind::TextBox:
-    case Kind::List:
-        if (fore) setFore(QPalette::Text, colourFor(*fore, base));
-        if (back) pal.setColor(QPalette::Base, colourFor(*back, base));
-        if (c.kind() == Kind::List) {
-            // The selection stays marked while the list has no focus.
-            pal.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Active, QPalette::Highlight));
-            pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         base.color(QPalette::Active, QPalette::HighlightedText));
-        }
-        break;
-    case Kind::Button:
-    case Kind::PictureButton:
-    case Kind::OptionButton:
-        if (fore) setFore(QPalette::ButtonText, colourFor(*fore, base));
-        if (back) pal.setColor(QPalette::Button, colourFor(*back, base));
-        break;
-    case Kind::CheckBox:
-    case Kind::Frame:
-        if (fore) setFore(QPalette::WindowText, colourFor(*fore, base));
-        if (back) pal.setColor(QPalette::Window, colourFor(*back, base));
-        if (c.kind() == Kind::CheckBox) w->setAutoFillBackground(back.has_value() && !c.isTransparent());
-        break;
-    case Kind::Shape:
-    case Kind::Line:
-    case Kind::HScrollBar:
-        break;
-    }
-    w->setPalette(pal);
-    w->update();
-}
-
-void FormWindow::applyLook(Control& c, QWidget* w)
-{
-    w->setToolTip(fromBytes(c.toolTip()));
-    if (c.isLink()) w->setCursor(Qt::PointingHandCursor);
-    else w->unsetCursor();
-    switch (c.kind()) {
-    case Kind::Label:
-        static_cast<QLabel*>(w)->setAlignment(horizontal(c.alignment()) | Qt::AlignTop);
-        break;
-    case Kind::TextBox: {
-        auto* edit = static_cast<QLineEdit*>(w);
-        edit->setAlignment(horizontal(c.alignment()) | Qt::AlignVCenter);
-        edit->setReadOnly(c.isLocked());
-        edit->setFrame(!c.isBorderless());
-        break;
-    }
-    case Kind::PictureButton: {
-        auto* b = static_cast<PictureButtonWidget*>(w);
-        b->setIcon(iconFor(c.pictureName()));
-        b->setIconSize(b->iconSideFor());
-        break;
-    }
-    case Kind::Button:
-        if (!c.pictureName().empty()) static_cast<QPushButton*>(w)->setIcon(iconFor(c.pictureName()));
-        break;
-    case Kind::List:
-        static_cast<QListWidget*>(w)->setSelectionMode(c.multiSelect() == forms::MultiSelect::Extended
-                                                           ? QAbstractItemView::ExtendedSelection
-                                                           : QAbstractItemView::SingleSelection);
-        break;
-    case Kind::HScrollBar:
-        static_cast<ScrollWidget*>(w)->syncRange();
-        break;
-    default:
-        break;
-    }
-}
-
-namespace {
-
-// A caption for a rich-text label: the marked letter underlined, the rest
-// escaped, line breaks kept.
-QString mnemonicHtml(const QString& caption)
-{
-    QString out;
-    bool marked = false;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        QChar ch = caption.at(i);
-        bool underline = false;
-        if (ch == u'&' && i + 1 < caption.size()) {
-            ch = caption.at(++i);
-            underline = ch != u'&' && !marked;
-            marked = marked || underline;
-        }
-        const QString part = ch == u'\n' ? QStringLiteral("<br>") : QString(ch).toHtmlEscaped();
-        out += underline ? QStringLiteral("<u>") + part + QStringLiteral("</u>") : part;
-    }
-    return out;
-}
-
-} // namespace
-
-void FormWindow::applyText(Control& c, QWidget* w)
-{
-    const QString text = fromBytes(c.text());
-    switch (c.kind()) {
-    case Kind::Label: {
-        auto* label = static_cast<QLabel*>(w);
-        // A marked letter is underlined; the form's access keys act on it.
-        // A data label shows its text as it is.
-        if (c.usesMnemonic() && hasMnemonic(text)) {
-            label->setTextFormat(Qt::RichText);
-            label->setText(mnemonicHtml(text));
-        } else {
-            label->setTextFormat(Qt::PlainText);
-            label->setText(c.usesMnemonic() ? stripMnemonic(text) : text);
-        }
-        break;
-    }
-    case Kind::Button:
-    case Kind::PictureButton:
-    case Kind::OptionButton:
-    case Kind::CheckBox: {
-        auto* b = static_cast<QAbstractButton*>(w);
-        b->setText(text);
-        b->setShortcut(QKeySequence()); // access keys go through the form
-        break;
-    }
-    case Kind::Frame:
-        static_cast<FrameWidget*>(w)->setCaption(text);
-        break;
-    case Kind::TextBox:
-        static_cast<TextWidget*>(w)->syncText();
-        break;
-    default:
-        break;
-    }
-}
-
-void FormWindow::applyValue(Control& c, QWidget* w)
-{
-    switch (c.kind()) {
-    case Kind::CheckBox: {
-        auto* box = static_cast<QCheckBox*>(w);
-        QSignalBlocker block(box);
-        box->setTristate(c.value() == 2);
-        box->setCheckState(c.value() == 2 ? Qt::PartiallyChecked : c.value() ? Qt::Checked : Qt::Unchecked);
-        break;
-    }
-    case Kind::OptionButton: {
-        auto* b = static_cast<QAbstractButton*>(w);
-        const bool was = b->isChecked();
-        {
-            QSignalBlocker block(b);
-            b->setChecked(c.value() != 0);
-        }
-        if (was != b->isChecked() && QAccessible::isActive()) {
-            QAccessible::State changed;
-            changed.checked = true;
-            QAccessibleStateChangeEvent ev(b, changed);
-            QAccessible::updateAccessibility(&ev);
-        }
-        break;
-    }
-    case Kind::HScrollBar:
-        static_cast<ScrollWidget*>(w)->syncRange();
-        break;
-    default:
-        break;
-    }
 }
 
 void FormWindow::restack(const Control* container)
@@ -461,19 +225,17 @@ void FormWindow::updateFrameVisibility()
 void FormWindow::syncDefault()
 {
     const Control* def = form_.defaultButton();
-    for (const auto& c : form_.controls()) {
-        if (c->kind() != Kind::Button && c->kind() != Kind::PictureButton) continue;
-        if (auto* b = static_cast<QPushButton*>(widgetFor(*c))) b->setDefault(c.get() == def);
-    }
+    for (const auto& c : form_.controls())
+        if (ControlWidget* cw = shownFor(*c)) cw->syncDefault(c.get() == def);
 }
 
 // ------------------------------------------------------------- observers
 
 void FormWindow::apply(Control& c, Prop p)
 {
-    QWidget* w = widgetFor(c);
+    ControlWidget* cw = shownFor(c);
     ++syncing_;
-    if (!w) {
+    if (!cw) {
         // A control added after the window was built.
         ensureWidget(c);
         restack(c.container());
@@ -482,14 +244,14 @@ void FormWindow::apply(Control& c, Prop p)
         --syncing_;
         return;
     }
+    QWidget* w = cw->widget();
     switch (p) {
     case Prop::Text:
-        applyText(c, w);
-        if (c.kind() == Kind::Label) applyGeometry(c, w);
+        cw->syncText();
         if (c.kind() != Kind::TextBox) updateNames(); // a text box's own text is not its name
         break;
     case Prop::Geometry:
-        applyGeometry(c, w);
+        cw->syncGeometry();
         updateFrameVisibility();
         break;
     case Prop::Visible:
@@ -497,15 +259,11 @@ void FormWindow::apply(Control& c, Prop p)
         else w->setVisible(c.visible());
         break;
     case Prop::Enabled: w->setEnabled(c.enabled()); break;
-    case Prop::Colours: applyColours(c, w); break;
-    case Prop::Font: applyFont(c, w); break;
-    case Prop::Items:
-        if (c.kind() == Kind::List) static_cast<ListWidget*>(w)->syncItems();
-        break;
-    case Prop::Selection:
-        if (c.kind() == Kind::List) static_cast<ListWidget*>(w)->syncSelection();
-        break;
-    case Prop::Value: applyValue(c, w); break;
+    case Prop::Colours: cw->syncColours(); break;
+    case Prop::Font: cw->syncFont(); break;
+    case Prop::Items: cw->syncItems(); break;
+    case Prop::Selection: cw->syncSelection(); break;
+    case Prop::Value: cw->syncValue(); break;
     case Prop::ZOrder:
         restack(c.container());
         updateFrameVisibility();

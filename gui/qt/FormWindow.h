@@ -1,6 +1,8 @@
-// A top-level window that renders one form: one widget per control at its
-// twips geometry, kept in step with the controls through the form's
-// observers, forwarding the user's actions back to the controls.
+// A top-level window that renders one form: one widget per control, made
+// by the widget factory, which shows its control's properties. The window
+// keeps the layout (stacking, covered frames), the window's keys and
+// events, the focus and the screen-reader names, and tells each widget
+// what changed through the form's observers.
 #pragma once
 
 #include "forms/Forms.h"
@@ -12,6 +14,8 @@
 #include <unordered_map>
 
 namespace sorvqt {
+
+class ControlWidget;
 
 class FormWindow : public QWidget {
 public:
@@ -47,15 +51,9 @@ protected:
 
 private:
     QWidget* ensureWidget(forms::Control& c);
-    QWidget* createWidget(forms::Control& c, QWidget* parent);
+    ControlWidget* shownFor(const forms::Control& c) const;
     void applyAll(forms::Control& c);
     void apply(forms::Control& c, forms::Prop p);
-    void applyText(forms::Control& c, QWidget* w);
-    void applyGeometry(forms::Control& c, QWidget* w);
-    void applyFont(forms::Control& c, QWidget* w);
-    void applyColours(forms::Control& c, QWidget* w);
-    void applyLook(forms::Control& c, QWidget* w);
-    void applyValue(forms::Control& c, QWidget* w);
     void restack(const forms::Control* container);
     void updateNames();
     void updateFrameVisibility();
@@ -70,7 +68,7 @@ private:
     bool shownSeen_ = false;
     bool gone_ = false;
     int syncing_ = 0; // > 0 while widgets follow the controls
-    std::unordered_map<const forms::Control*, QWidget*> widgets_;
+    std::unordered_map<const forms::Control*, ControlWidget*> widgets_;
     std::unordered_map<const QWidget*, forms::Control*> controls_;
     QMetaObject::Connection focusConnection_;
 };

@@ -1,5 +1,6 @@
 #include "gui/qt/Icons.h"
 
+#include <QFile>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -222,24 +223,6 @@ void badge(QPainter& p, QColor fill, const QString& text)
     p.drawText(QRectF(1, 1, 30, 30), Qt::AlignCenter, text);
 }
 
-void drawProgram(QPainter& p)
-{
-    QLinearGradient g(0, 0, 32, 32);
-    g.setColorAt(0, QColor(70, 140, 230));
-    g.setColorAt(1, QColor(20, 50, 130));
-    p.setPen(QPen(QColor(10, 30, 80), 1.2));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 7, 7);
-    p.setPen(QPen(QColor(123, 194, 247), 2));
-    p.drawLine(QPointF(5, 25), QPointF(27, 25));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setBold(true);
-    f.setPixelSize(22);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, -1, 32, 28), Qt::AlignCenter, QStringLiteral("S"));
-}
-
 struct Known {
     Draw draw;
     std::vector<const char*> aliases; // theme names that mean the same
@@ -260,7 +243,6 @@ const std::map<std::string, Known>& known()
         add({"applications-development", "applications-engineering", "preferences-system"}, drawGear);
         add({"document-open", "folder-open", "folder"}, drawFolder);
         add({"applications-games", "input-gaming"}, drawGamepad);
-        add({"sorvane", "sorvane2004"}, drawProgram);
         return t;
     }();
     return table;
@@ -298,21 +280,49 @@ std::string lowered(const std::string& s)
 bool hasDrawnIcon(const std::string& name)
 {
     Draw d;
-    return known().count(lowered(name)) > 0 || gameBadge(lowered(name), &d);
+    const std::string lower = lowered(name);
+    return lower == "sorvane" || lower == "sorvane2004" || known().count(lower) > 0 || gameBadge(lower, &d);
 }
 
-QIcon iconFor(const std::string& name)
+namespace {
+
+// The names that belong to this program: its own icon and the game badges.
+// No desktop theme carries them.
+bool ownName(const std::string& lower)
 {
-    if (name.empty()) return QIcon();
-    const std::string lower = lowered(name);
-    const auto it = known().find(lower);
-    // The desktop's theme first, by the name and its aliases.
-    if (QIcon::hasThemeIcon(QString::fromStdString(name))) return QIcon::fromTheme(QString::fromStdString(name));
-    if (it != known().end()) {
-        for (const char* alias : it->second.aliases)
-            if (QIcon::hasThemeIcon(QString::fromLatin1(alias))) return QIcon::fromTheme(QString::fromLatin1(alias));
-        return QIcon(new DrawnIconEngine(it->second.draw));
+    return lower.rfind("sorvane", 0) == 0;
+}
+
+// The theme's icon for the first of `names` it has, or a null icon. With no
+// desktop theme set (none, or only "hicolor", which holds the programs' own
+// icons and no action pictures) there is nothing to look up.
+QIcon fromTheme(const std::vector<std::string>& names)
+{
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) return QIcon();
+    for (const std::string& n : names) {
+        const QString qn = QString::fromStdString(n);
+        QIcon icon = QIcon::fromTheme(qn);
+        if (!icon.isNull() && icon.name() == qn) return icon;
     }
+    return QIcon();
+}
+
+QIcon resolve(const std::string& name)
+{
+    const std::string lower = lowered(name);
+    if (lower == "sorvane" || lower == "sorvane2004") return programIcon();
+    const auto it = known().find(lower);
+    if (!ownName(lower)) {
+        // The desktop's theme first, by the name and its aliases.
+        std::vector<std::string> names{name};
+        if (it != known().end())
+            for (const char* alias : it->second.aliases)
+                if (alias != lower) names.emplace_back(alias);
+        QIcon themed = fromTheme(names);
+        if (!themed.isNull()) return themed;
+    }
+    if (it != known().end()) return QIcon(new DrawnIconEngine(it->second.draw));
     Draw d;
     if (gameBadge(lower, &d)) return QIcon(new DrawnIconEngine(d));
     // Anything else: a neutral badge with the name's first letter.
@@ -325,12 +335,30 @@ QIcon iconFor(const std::string& name)
     return QIcon(new DrawnIconEngine([first](QPainter& p) { badge(p, QColor(150, 160, 175), QString(first)); }));
 }
 
+} // namespace
+
+QIcon iconFor(const std::string& name)
+{
+    if (name.empty()) return QIcon();
+    // Each name is resolved once a run.
+    static std::map<std::string, QIcon> resolved;
+    auto it = resolved.find(name);
+    if (it == resolved.end()) it = resolved.emplace(name, resolve(name)).first;
+    return it->second;
+}
+
 QIcon programIcon()
 {
-    QIcon icon;
-    DrawnIconEngine engine(drawProgram);
-    for (int s : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(engine.pixmap(QSize(s, s), QIcon::Normal, QIcon::Off));
+    // The committed pictures, compiled into the program; each size is read
+    // when it is first drawn.
+    static const QIcon icon = [] {
+        QIcon i;
+        for (int s : {16, 22, 24, 32, 48, 64, 128}) {
+            const QString file = QStringLiteral(":/icons/%1x%1/sorvane2004.png").arg(s);
+            if (QFile::exists(file)) i.addFile(file, QSize(s, s));
+        }
+        return i;
+    }();
     return icon;
 }
 

@@ -6,15 +6,19 @@
 #include "gui/qt/Text.h"
 
 #include <QAccessible>
+#include <QAccessibleEvent>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -224,12 +228,169 @@ void reportFailure(const char* what)
                           QStringLiteral("An unexpected error occurred:\n") + fromBytes(what));
 }
 
+// ----------------------------------------------------------- every control
+
+namespace {
+
+Qt::Alignment horizontal(forms::Align a)
+{
+    switch (a) {
+    case forms::Align::Right: return Qt::AlignRight;
+    case forms::Align::Center: return Qt::AlignHCenter;
+    case forms::Align::Left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+// A caption for a rich-text label: the marked letter underlined, the rest
+// escaped, line breaks kept.
+QString mnemonicHtml(const QString& caption)
+{
+    QString out;
+    bool marked = false;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        QChar ch = caption.at(i);
+        bool underline = false;
+        if (ch == u'&' && i + 1 < caption.size()) {
+            ch = caption.at(++i);
+            underline = ch != u'&' && !marked;
+            marked = marked || underline;
+        }
+        const QString part = ch == u'\n' ? QStringLiteral("<br>") : QString(ch).toHtmlEscaped();
+        out += underline ? QStringLiteral("<u>") + part + QStringLiteral("</u>") : part;
+    }
+    return out;
+}
+
+// A button's caption; access keys go through the form, not through Qt.
+void setCaption(QAbstractButton* b, const forms::Control& c)
+{
+    b->setText(fromBytes(c.text()));
+    b->setShortcut(QKeySequence());
+}
+
+} // namespace
+
+ControlWidget* makeWidget(forms::Control& c, QWidget* parent)
+{
+    using forms::Kind;
+    switch (c.kind()) {
+    case Kind::Label: return new LabelWidget(c, parent);
+    case Kind::Button: return new ButtonWidget(c, parent);
+    case Kind::PictureButton: return new PictureButtonWidget(c, parent);
+    case Kind::List: return new ListWidget(c, parent);
+    case Kind::TextBox: return new TextWidget(c, parent);
+    case Kind::CheckBox: return new CheckWidget(c, parent);
+    case Kind::OptionButton: return new OptionWidget(c, parent);
+    case Kind::Frame: return new FrameWidget(c, parent);
+    case Kind::Shape: return new ShapeWidget(c, parent);
+    case Kind::Line: return new LineWidget(c, parent);
+    case Kind::HScrollBar: return new ScrollWidget(c, parent);
+    }
+    return new ShapeWidget(c, parent);
+}
+
+void ControlWidget::syncAll()
+{
+    syncGeometry();
+    syncFont();
+    syncColours();
+    syncLook();
+    syncText();
+    syncValue();
+    syncItems();
+    syncSelection();
+}
+
+void ControlWidget::syncGeometry()
+{
+    widget()->setGeometry(rectFromTwips(c_.left(), c_.top(), c_.width(), c_.height()));
+}
+
+void ControlWidget::syncFont()
+{
+    QFont font = fontFor(c_.fontSpec());
+    if (c_.isLink()) font.setUnderline(true);
+    widget()->setFont(font);
+}
+
+void ControlWidget::setFore(QPalette& pal, QPalette::ColorRole role, const QColor& col)
+{
+    pal.setColor(QPalette::Active, role, col);
+    pal.setColor(QPalette::Inactive, role, col);
+}
+
+void ControlWidget::syncColours()
+{
+    QPalette pal = QApplication::palette();
+    const QPalette base = pal;
+    colours(pal, base);
+    widget()->setPalette(pal);
+    widget()->update();
+}
+
+void ControlWidget::syncLook()
+{
+    QWidget* w = widget();
+    w->setToolTip(fromBytes(c_.toolTip()));
+    if (c_.isLink()) w->setCursor(Qt::PointingHandCursor);
+    else w->unsetCursor();
+    look();
+}
+
 // ------------------------------------------------------------------ label
 
-LabelWidget::LabelWidget(forms::Control& c, QWidget* parent) : QLabel(parent), c_(c)
+LabelWidget::LabelWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void LabelWidget::syncGeometry()
+{
+    ControlWidget::syncGeometry();
+    // Wrap only where the label has room for more than one line, so a
+    // caption a little wider than its label is cut rather than lost.
+    setWordWrap(height() >= 2 * fontMetrics().height() || c_.text().find('\n') != std::string::npos);
+}
+
+void LabelWidget::syncFont()
+{
+    // "Small Fonts" captions shrink until a line fits the label's height.
+    QFont font = fontFor(c_.fontSpec(), px(c_.top() + c_.height()) - px(c_.top()));
+    if (c_.isLink()) font.setUnderline(true);
+    setFont(font);
+    syncGeometry();
+}
+
+void LabelWidget::syncText()
+{
+    const QString text = fromBytes(c_.text());
+    // A marked letter is underlined; the form's access keys act on it.
+    // A data label shows its text as it is.
+    if (c_.usesMnemonic() && hasMnemonic(text)) {
+        setTextFormat(Qt::RichText);
+        setText(mnemonicHtml(text));
+    } else {
+        setTextFormat(Qt::PlainText);
+        setText(c_.usesMnemonic() ? stripMnemonic(text) : text);
+    }
+    syncGeometry();
+}
+
+void LabelWidget::colours(QPalette& pal, const QPalette& base)
+{
+    const auto fore = c_.foreColour();
+    const auto back = c_.backColour();
+    if (fore) setFore(pal, QPalette::WindowText, colourFor(*fore, base));
+    else if (c_.isLink()) setFore(pal, QPalette::WindowText, QColor(0, 0, 255));
+    setAutoFillBackground(!c_.isTransparent());
+    if (!c_.isTransparent()) pal.setColor(QPalette::Window, back ? colourFor(*back, base) : base.color(QPalette::Window));
+}
+
+void LabelWidget::look()
+{
+    setAlignment(horizontal(c_.alignment()) | Qt::AlignTop);
 }
 
 void LabelWidget::mousePressEvent(QMouseEvent* e)
@@ -249,11 +410,39 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* e)
 
 // ----------------------------------------------------------------- buttons
 
-ButtonWidget::ButtonWidget(forms::Control& c, QWidget* parent) : QPushButton(parent), c_(c)
+namespace {
+
+void buttonColours(const forms::Control& c, QPalette& pal, const QPalette& base)
+{
+    if (const auto fore = c.foreColour()) {
+        pal.setColor(QPalette::Active, QPalette::ButtonText, colourFor(*fore, base));
+        pal.setColor(QPalette::Inactive, QPalette::ButtonText, colourFor(*fore, base));
+    }
+    if (const auto back = c.backColour()) pal.setColor(QPalette::Button, colourFor(*back, base));
+}
+
+} // namespace
+
+ButtonWidget::ButtonWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, [this] { guarded([this] { c_.activate(); }); });
+}
+
+void ButtonWidget::syncText()
+{
+    setCaption(this, c_);
+}
+
+void ButtonWidget::colours(QPalette& pal, const QPalette& base)
+{
+    buttonColours(c_, pal, base);
+}
+
+void ButtonWidget::look()
+{
+    if (!c_.pictureName().empty()) setIcon(iconFor(c_.pictureName()));
 }
 
 void ButtonWidget::mouseReleaseEvent(QMouseEvent* e)
@@ -272,6 +461,12 @@ void ButtonWidget::mouseReleaseEvent(QMouseEvent* e)
 }
 
 PictureButtonWidget::PictureButtonWidget(forms::Control& c, QWidget* parent) : ButtonWidget(c, parent) {}
+
+void PictureButtonWidget::look()
+{
+    setIcon(iconFor(c_.pictureName()));
+    setIconSize(iconSideFor());
+}
 
 QSize PictureButtonWidget::iconSideFor() const
 {
@@ -320,12 +515,37 @@ void PictureButtonWidget::paintEvent(QPaintEvent*)
     }
 }
 
-OptionWidget::OptionWidget(forms::Control& c, QWidget* parent) : QPushButton(parent), c_(c)
+OptionWidget::OptionWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setCheckable(true);
     setAutoDefault(false);
     setAutoExclusive(false); // the forms layer clears the other options
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void OptionWidget::syncText()
+{
+    setCaption(this, c_);
+}
+
+void OptionWidget::syncValue()
+{
+    const bool was = isChecked();
+    {
+        QSignalBlocker block(this);
+        setChecked(c_.value() != 0);
+    }
+    if (was != isChecked() && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent ev(this, changed);
+        QAccessible::updateAccessibility(&ev);
+    }
+}
+
+void OptionWidget::colours(QPalette& pal, const QPalette& base)
+{
+    buttonColours(c_, pal, base);
 }
 
 void OptionWidget::nextCheckState()
@@ -341,9 +561,29 @@ void OptionWidget::mouseReleaseEvent(QMouseEvent* e)
     QPushButton::mouseReleaseEvent(e);
 }
 
-CheckWidget::CheckWidget(forms::Control& c, QWidget* parent) : QCheckBox(parent), c_(c)
+CheckWidget::CheckWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void CheckWidget::syncText()
+{
+    setCaption(this, c_);
+}
+
+void CheckWidget::syncValue()
+{
+    QSignalBlocker block(this);
+    setTristate(c_.value() == 2);
+    setCheckState(c_.value() == 2 ? Qt::PartiallyChecked : c_.value() ? Qt::Checked : Qt::Unchecked);
+}
+
+void CheckWidget::colours(QPalette& pal, const QPalette& base)
+{
+    const auto back = c_.backColour();
+    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::WindowText, colourFor(*fore, base));
+    if (back) pal.setColor(QPalette::Window, colourFor(*back, base));
+    setAutoFillBackground(back.has_value() && !c_.isTransparent());
 }
 
 void CheckWidget::nextCheckState()
@@ -385,18 +625,93 @@ void CheckWidget::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------------- list
 
-ListWidget::ListWidget(forms::Control& c, QWidget* parent) : QListWidget(parent), c_(c)
+ListRows::ListRows(const forms::Control& c, QObject* parent) : QAbstractListModel(parent), c_(c) {}
+
+int ListRows::rowCount(const QModelIndex& parent) const
 {
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant ListRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_ || index.row() >= c_.listCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return fromBytes(c_.items()[std::size_t(index.row())]);
+    return {};
+}
+
+Qt::ItemFlags ListRows::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void ListRows::sync()
+{
+    const int n = c_.listCount();
+    if (n < rows_) {
+        beginResetModel();
+        rows_ = n;
+        endResetModel();
+        return;
+    }
+    // The texts are read where they are, so rows already shown only need
+    // to be drawn again.
+    if (rows_ > 0) emit dataChanged(index(0), index(rows_ - 1));
+    if (n > rows_) {
+        beginInsertRows(QModelIndex(), rows_, n - 1);
+        rows_ = n;
+        endInsertRows();
+    }
+}
+
+namespace {
+
+// Rows are highlighted from the control's selection.
+class ListRowDelegate : public QStyledItemDelegate {
+public:
+    ListRowDelegate(const forms::Control& c, QObject* parent) : QStyledItemDelegate(parent), c_(c) {}
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const bool on = c_.multiSelect() == forms::MultiSelect::Extended ? c_.selected(index.row())
+                                                                         : index.row() == c_.listIndex();
+        option->state.setFlag(QStyle::State_Selected, on);
+    }
+
+private:
+    const forms::Control& c_;
+};
+
+} // namespace
+
+ListWidget::ListWidget(forms::Control& c, QWidget* parent) : Shown(c, parent), rows_(c, this)
+{
+    setModel(&rows_);
+    setItemDelegate(new ListRowDelegate(c, this));
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setDragEnabled(false);
-    setSelectionMode(c.multiSelect() == forms::MultiSelect::Extended ? QAbstractItemView::ExtendedSelection
-                                                                       : QAbstractItemView::SingleSelection);
+    look();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { restoreFromControl(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { restoreFromControl(); });
+}
+
+void ListWidget::colours(QPalette& pal, const QPalette& base)
+{
+    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::Text, colourFor(*fore, base));
+    if (const auto back = c_.backColour()) pal.setColor(QPalette::Base, colourFor(*back, base));
+    // The selection stays marked while the list has no focus.
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, base.color(QPalette::Active, QPalette::HighlightedText));
+}
+
+void ListWidget::look()
+{
+    setSelectionMode(c_.multiSelect() == forms::MultiSelect::Extended ? QAbstractItemView::ExtendedSelection
+                                                                      : QAbstractItemView::SingleSelection);
 }
 
 void ListWidget::restoreFromControl()
@@ -407,26 +722,8 @@ void ListWidget::restoreFromControl()
 
 void ListWidget::syncItems()
 {
-    const auto& items = c_.items();
-    const bool appended = shown_.size() <= items.size() &&
-                          (shown_.empty() || (shown_.front() == items.front() && shown_.back() == items[shown_.size() - 1]));
     ++syncing_;
-    QSignalBlocker block(this);
-    if (appended) {
-        // Rows added at the end come unselected; the rest stays as it is.
-        for (std::size_t i = shown_.size(); i < items.size(); ++i) {
-            addItem(fromBytes(items[i]));
-            shown_.push_back(items[i]);
-        }
-        --syncing_;
-        return;
-    }
-    clear();
-    shown_ = items;
-    QStringList texts;
-    texts.reserve(qsizetype(items.size()));
-    for (const std::string& t : items) texts << fromBytes(t);
-    addItems(texts);
+    rows_.sync();
     --syncing_;
     syncSelection();
 }
@@ -435,21 +732,26 @@ void ListWidget::syncSelection()
 {
     ++syncing_;
     const int current = c_.listIndex();
-    const bool extended = c_.multiSelect() == forms::MultiSelect::Extended;
+    const int n = rows_.rowCount();
+    // The selection model follows the control for screen readers: runs of
+    // selected rows, built from the control's selection.
     QItemSelection want;
-    int runStart = -1;
-    const int n = count();
-    for (int i = 0; i <= n; ++i) {
-        const bool on = i < n && (extended ? c_.selected(i) : i == current);
-        if (on && runStart < 0) runStart = i;
-        if (!on && runStart >= 0) {
-            want.select(model()->index(runStart, 0), model()->index(i - 1, 0));
-            runStart = -1;
+    if (c_.multiSelect() == forms::MultiSelect::Extended) {
+        int runStart = -1;
+        for (int i = 0; i <= n; ++i) {
+            const bool on = i < n && c_.selected(i);
+            if (on && runStart < 0) runStart = i;
+            if (!on && runStart >= 0) {
+                want.select(rows_.index(runStart), rows_.index(i - 1));
+                runStart = -1;
+            }
         }
+    } else if (current >= 0 && current < n) {
+        want.select(rows_.index(current), rows_.index(current));
     }
     if (selectionModel()->selection() != want) selectionModel()->select(want, QItemSelectionModel::ClearAndSelect);
     if (current >= 0 && current < n) {
-        const QModelIndex idx = model()->index(current, 0);
+        const QModelIndex idx = rows_.index(current);
         if (selectionModel()->currentIndex() != idx) selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
         scrollTo(idx);
     } else if (selectionModel()->currentIndex().isValid()) {
@@ -457,6 +759,34 @@ void ListWidget::syncSelection()
     }
     viewport()->update();
     --syncing_;
+}
+
+int ListWidget::count() const
+{
+    return rows_.rowCount();
+}
+
+QString ListWidget::rowText(int row) const
+{
+    return rows_.data(rows_.index(row)).toString();
+}
+
+bool ListWidget::highlighted(int row) const
+{
+    QStyleOptionViewItem opt;
+    static_cast<const ListRowDelegate*>(itemDelegate())->initStyleOption(&opt, rows_.index(row));
+    return opt.state.testFlag(QStyle::State_Selected);
+}
+
+int ListWidget::currentRow() const
+{
+    const QModelIndex idx = currentIndex();
+    return idx.isValid() ? idx.row() : -1;
+}
+
+QRect ListWidget::rowRect(int row) const
+{
+    return visualRect(rows_.index(row));
 }
 
 QItemSelectionModel::SelectionFlags ListWidget::selectionCommand(const QModelIndex&, const QEvent*) const
@@ -467,6 +797,13 @@ QItemSelectionModel::SelectionFlags ListWidget::selectionCommand(const QModelInd
 void ListWidget::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
+    if (e->button() == Qt::RightButton && !c_.popupCaptions().empty()) {
+        if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+        const int row = indexAt(e->position().toPoint()).row();
+        guarded([&] { c_.rightClickRow(row); });
+        syncSelection();
+        return;
+    }
     if (e->button() != Qt::LeftButton) return;
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const int row = indexAt(e->position().toPoint()).row();
@@ -508,7 +845,46 @@ void ListWidget::mouseReleaseEvent(QMouseEvent* e)
 
 void ListWidget::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    e->accept(); // the second press of a double click selects nothing new
+    e->accept();
+    // The second press of a double click selects nothing new, unless the
+    // control answers double clicks: then it is the row's press and DblClick.
+    if (e->button() != Qt::LeftButton || !c_.onDblClick) return;
+    const int row = indexAt(e->position().toPoint()).row();
+    if (row < 0) return;
+    guarded([&] { c_.doubleClickRow(row); });
+    syncSelection();
+}
+
+QPoint ListWidget::keyboardMenuPoint() const
+{
+    const int current = c_.listIndex();
+    if (current >= 0 && current < count()) {
+        const QRect r = rowRect(current);
+        if (r.isValid() && viewport()->rect().intersects(r)) return viewport()->mapToGlobal(r.bottomLeft());
+    }
+    return viewport()->mapToGlobal(QPoint(0, 0));
+}
+
+void ListWidget::openMenu(const QPoint& global)
+{
+    const std::vector<std::string> captions = c_.popupCaptions();
+    if (captions.empty() || !c_.usable()) return;
+    QMenu menu(this);
+    std::vector<QAction*> actions;
+    for (const std::string& caption : captions) actions.push_back(menu.addAction(fromBytes(caption)));
+    QAction* chosen = menu.exec(global);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (chosen == actions[i]) guarded([&] { c_.chooseMenu(int(i)); });
+}
+
+void ListWidget::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (c_.popupCaptions().empty()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    openMenu(e->reason() == QContextMenuEvent::Mouse ? e->globalPos() : keyboardMenuPoint());
 }
 
 int ListWidget::visibleRows() const
@@ -539,6 +915,11 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
         break;
     default: break;
     }
+    if (e->key() == Qt::Key_F10 && shift && !ctrl && !alt && !c_.popupCaptions().empty()) {
+        e->accept();
+        openMenu(keyboardMenuPoint());
+        return;
+    }
     if (key && !alt) {
         // Every key that could move the selection stays here, used or not.
         e->accept();
@@ -559,7 +940,7 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
 
 void ListWidget::focusInEvent(QFocusEvent* e)
 {
-    QListWidget::focusInEvent(e);
+    QListView::focusInEvent(e);
     syncSelection(); // the view may have made a row current on its own
 }
 
@@ -570,7 +951,7 @@ void ListWidget::keyboardSearch(const QString&)
 
 // --------------------------------------------------------------- text box
 
-TextWidget::TextWidget(forms::Control& c, QWidget* parent) : QLineEdit(parent), c_(c)
+TextWidget::TextWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { guarded([&] { c_.type(toBytes(t)); }); });
@@ -587,6 +968,19 @@ void TextWidget::syncText()
     else setCursorPosition(0);
 }
 
+void TextWidget::colours(QPalette& pal, const QPalette& base)
+{
+    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::Text, colourFor(*fore, base));
+    if (const auto back = c_.backColour()) pal.setColor(QPalette::Base, colourFor(*back, base));
+}
+
+void TextWidget::look()
+{
+    setAlignment(horizontal(c_.alignment()) | Qt::AlignVCenter);
+    setReadOnly(c_.isLocked());
+    setFrame(!c_.isBorderless());
+}
+
 void TextWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     QLineEdit::mouseReleaseEvent(e);
@@ -595,17 +989,23 @@ void TextWidget::mouseReleaseEvent(QMouseEvent* e)
 
 // ------------------------------------------------------------------ frame
 
-FrameWidget::FrameWidget(forms::Control& c, QWidget* parent) : QGroupBox(parent), c_(c)
+FrameWidget::FrameWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setAutoFillBackground(true); // a frame in front hides the ones behind it
     setFocusPolicy(Qt::NoFocus);
 }
 
-void FrameWidget::setCaption(const QString& caption)
+void FrameWidget::syncText()
 {
-    caption_ = caption;
-    setTitle(stripMnemonic(caption));
+    caption_ = fromBytes(c_.text());
+    setTitle(stripMnemonic(caption_));
     update();
+}
+
+void FrameWidget::colours(QPalette& pal, const QPalette& base)
+{
+    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::WindowText, colourFor(*fore, base));
+    if (const auto back = c_.backColour()) pal.setColor(QPalette::Window, colourFor(*back, base));
 }
 
 void FrameWidget::paintEvent(QPaintEvent*)
@@ -631,7 +1031,7 @@ void FrameWidget::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------ shape, line
 
-ShapeWidget::ShapeWidget(forms::Control& c, QWidget* parent) : QWidget(parent), c_(c)
+ShapeWidget::ShapeWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -651,7 +1051,7 @@ void ShapeWidget::paintEvent(QPaintEvent*)
     }
 }
 
-LineWidget::LineWidget(forms::Control& c, QWidget* parent) : QWidget(parent), c_(c)
+LineWidget::LineWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -661,6 +1061,11 @@ QRect LineWidget::boundsFor(const forms::Control& c)
 {
     const int x1 = px(c.x1()), y1 = px(c.y1()), x2 = px(c.x2()), y2 = px(c.y2());
     return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+}
+
+void LineWidget::syncGeometry()
+{
+    setGeometry(boundsFor(c_));
 }
 
 void LineWidget::paintEvent(QPaintEvent*)
@@ -677,7 +1082,7 @@ void LineWidget::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------- scroll bar
 
-ScrollWidget::ScrollWidget(forms::Control& c, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), c_(c)
+ScrollWidget::ScrollWidget(forms::Control& c, QWidget* parent) : Shown(c, Qt::Horizontal, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     // The position reaches the control when the thumb is let go: one
@@ -686,7 +1091,7 @@ ScrollWidget::ScrollWidget(forms::Control& c, QWidget* parent) : QScrollBar(Qt::
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int a) { action(a); });
 }
 
-void ScrollWidget::syncRange()
+void ScrollWidget::syncValue()
 {
     QSignalBlocker block(this);
     setRange(std::min(c_.min(), c_.max()), std::max(c_.min(), c_.max()));

@@ -1,6 +1,7 @@
 // Sorvane2004: the program's entry. The behaviour starts the forms; Qt
 // renders them and runs the event loop until the main window is unloaded.
 #include "app/App.h"
+#include "entry/Program.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/Options.h"
 #include "gui/qt/QtDialogs.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     sorvqt::QtDialogs dialogs;
     try {
         sorv::App app(dialogs);
-        sorv::startup(app);
+        sorv::startProgram(app);
         rc = dialogs.run();
         dialogs.closeAll();
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 
 #include "Vandrel.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +58,77 @@ VdMessageHandler g_pfnMessageHandler = defaultMessageHandler;
 
 unsigned rememberedTerminator() { return g_bRememberedTerminator; }
 
+namespace {
+
+// Byte by byte: the carry c takes (b * 2^shift + c) >> 8 and the byte becomes its low 8 bits.
+// With a shift of at most 23 the carry stays below 2^shift, so every value fits in 31 bits.
+void realignBytes(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift, uint32_t c)
+{
+    for (int32_t i = 0; i < dwLength; ++i) {
+        c = ((static_cast<uint32_t>(pbIn[i]) << nShift) + c) >> 8;
+        pbOut[i] = static_cast<unsigned char>(c);
+    }
+}
+
+uint64_t load64(const unsigned char *pb)
+{
+    uint64_t w;
+    std::memcpy(&w, pb, sizeof(w));
+    return w;
+}
+
+}  // namespace
+
+void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift)
+{
+    // For a shift of 9 to 23 the bytes read as one little-endian integer are multiplied by
+    // 2^(shift - 8): eight bytes at a time, each word taking the top bits of the word before.
+    // Shifts of 8 and below carry nothing between bytes and stay byte by byte.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (nShift > 8) {
+            const unsigned k = static_cast<unsigned>(nShift - 8);
+            uint64_t wPrev = 0;
+            int32_t i = 0;
+#if VD_SIMD
+            // Sixteen bytes at a time: each 64-bit lane takes the top bits of the lane before.
+            const __m128i vLeft = _mm_cvtsi32_si128(static_cast<int>(k));
+            const __m128i vRight = _mm_cvtsi32_si128(static_cast<int>(64 - k));
+            __m128i vPrev = _mm_setzero_si128();
+            for (; i + 16 <= dwLength; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pbIn + i));
+                // Lanes before each lane: the last lane of the block before, then lane 0.
+                const __m128i vBefore =
+                    _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(vPrev), _mm_castsi128_pd(v), 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(pbOut + i),
+                                 _mm_or_si128(_mm_sll_epi64(v, vLeft), _mm_srl_epi64(vBefore, vRight)));
+                vPrev = v;
+            }
+            // The words below go on from the block's last lane (the input may be rewritten
+            // already, so it is not read again).
+            alignas(16) uint64_t awPrev[2];
+            _mm_store_si128(reinterpret_cast<__m128i *>(awPrev), vPrev);
+            wPrev = awPrev[1];
+#endif
+            for (; i + 8 <= dwLength; i += 8) {
+                const uint64_t w = load64(pbIn + i);
+                const uint64_t wOut = (w << k) | (wPrev >> (64 - k));
+                std::memcpy(pbOut + i, &wOut, sizeof(wOut));
+                wPrev = w;
+            }
+            // The carry after byte i - 1: the top 8 + k bits of the bytes before i.
+            realignBytes(pbOut + i, pbIn + i, dwLength - i, nShift, static_cast<uint32_t>(wPrev >> (56 - k)));
+            return;
+        }
+    }
+    realignBytes(pbOut, pbIn, dwLength, nShift, 0);
+}
+
 int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
+{
+    return decodeRegionTo(pbRegion, pbRegion, dwLength, nShift);
+}
+
+int32_t decodeRegionTo(unsigned char *pbOut, const unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
 {
     if (pbRegion == nullptr || dwLength <= 0 || nShift > 23)
         return VD_REFUSED;
@@ -76,13 +147,7 @@ int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
         }
         bChosen = true;
     }
-    // With a shift of at most 23 the carry stays below 2^shift, so every intermediate
-    // value fits in 31 bits.
-    uint32_t c = 0;
-    for (int32_t i = 0; i < dwLength; ++i) {
-        c = ((static_cast<uint32_t>(pbRegion[i]) << nShift) + c) >> 8;
-        pbRegion[i] = static_cast<unsigned char>(c);
-    }
+    realign(pbOut, pbRegion, dwLength, nShift);
     if (bChosen)
         g_bRememberedTerminator = bTerminator;
     return VD_OK;
@@ -139,6 +204,27 @@ FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFra
     }
     pbPacket[dwLength] = 0;
     return FrameStatus::Ok;
+}
+
+FrameStatus readFrameView(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame,
+                          const unsigned char **ppbPacket)
+{
+    if (pSource->pbBuffer != nullptr && pSource->dwFill - pSource->dwPos >= 12) {
+        const unsigned char *pbHead = pSource->pbBuffer + pSource->dwPos;
+        const uint32_t dwLength = static_cast<uint32_t>(pbHead[8]) | (static_cast<uint32_t>(pbHead[9]) << 8) |
+                                  (static_cast<uint32_t>(pbHead[10]) << 16) |
+                                  (static_cast<uint32_t>(pbHead[11]) << 24);
+        if (dwLength <= static_cast<uint32_t>(kMaxPacket) &&
+            static_cast<uint32_t>(pSource->dwFill - pSource->dwPos - 12) >= dwLength) {
+            pSource->dwPos += 12 + static_cast<int32_t>(dwLength);
+            pFrame->dwPacketSize = static_cast<int32_t>(dwLength);
+            pFrame->bFullSize = dwLength == static_cast<uint32_t>(kMaxPacket);
+            *ppbPacket = pbHead + 12;
+            return FrameStatus::Ok;
+        }
+    }
+    *ppbPacket = pbPacket;
+    return readFrame(pSource, pbPacket, pFrame);
 }
 
 void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)

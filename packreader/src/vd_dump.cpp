@@ -10,6 +10,10 @@ using namespace vandrel::detail;
 namespace {
 
 const char kDashes[] = "--------------------------------------------------\r\n";
+constexpr int32_t kDashesLength = static_cast<int32_t>(sizeof(kDashes) - 1);
+// Room one message may take in the output: each text byte gives at most two (a one-letter
+// word and its line end), then the dashes, and the blocks written past the end.
+constexpr int32_t kMessageRoom = 2 * kPacketBuffer + kDashesLength + 32;
 
 // Output collected in a fixed buffer and written in large pieces.
 struct DumpWriter {
@@ -25,39 +29,100 @@ struct DumpWriter {
             bFailed = true;
         dwFill = 0;
     }
-    void put(const char *pch, int32_t dwCount)
-    {
-        if (dwCount > dwCapacity - dwFill)
-            flush();
-        std::memcpy(pbBuffer + dwFill, pch, static_cast<size_t>(dwCount));
-        dwFill += dwCount;
-    }
 };
 
-unsigned char g_abPacket[kPacketBuffer];
-char g_szMessage[kMaxPacket];
+unsigned char g_abPacket[kPacketBuffer + kScanSlack];
 unsigned char g_abReadBuffer[64 * 1024];
-unsigned char g_abWriteBuffer[64 * 1024];
+unsigned char g_abWriteBuffer[64 * 1024 + kMessageRoom];
 char g_szDemoPath[kPathBuffer];
 char g_szDumpPath[kPathBuffer];
+char g_szTempPath[kPathBuffer];
 
-// Writes the words of one message text (at most kMaxPacket - 1 characters), then the dashes.
-void dumpMessage(DumpWriter *pOut, const char *pszText, int32_t dwLength)
+#if VD_SIMD
+
+// 16 bytes at a time: each run of word bytes in a block is copied with one 16-byte load and
+// store, and a line end goes before every word but the first (the last one gets its own).
+// The text must be readable 31 bytes past its zero byte.
+const char *dumpWords(const char *p, unsigned char **ppbOut)
 {
-    std::memcpy(g_szMessage, pszText, static_cast<size_t>(dwLength) + 1);
-    char *p = g_szMessage;
+    unsigned char *pbOut = *ppbOut;
+    const __m128i vSpace = _mm_set1_epi8(' ');
+    const __m128i vZero = _mm_setzero_si128();
+    uint32_t nCarry = 0;  // 1 when the byte before the block belongs to a word
+    uint32_t nAny = 0;    // 1 once a word was written
+    for (;; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vSpace)));
+        const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
+        const uint32_t nValid = nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu;
+        const uint32_t nWord = ~nSpaces & nValid;
+        const uint32_t nStarts = nWord & ~((nWord << 1) | nCarry);  // words that begin here
+        uint32_t nRuns = nWord & ~(nWord << 1);                      // runs of word bytes
+        uint32_t nLasts = nWord & ~(nWord >> 1);                     // their last bytes
+        while (nRuns) {
+            const uint32_t a = static_cast<uint32_t>(std::countr_zero(nRuns));
+            const uint32_t b = static_cast<uint32_t>(std::countr_zero(nLasts));
+            pbOut[0] = '\r';
+            pbOut[1] = '\n';
+            pbOut += 2 * ((nStarts >> a) & nAny);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pbOut),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + a)));
+            pbOut += b - a + 1;
+            nAny = 1;
+            nRuns &= nRuns - 1;
+            nLasts &= nLasts - 1;
+        }
+        if (nZeros) {
+            p += std::countr_zero(nZeros);
+            break;
+        }
+        nCarry = nWord >> 15;
+    }
+    pbOut[0] = '\r';
+    pbOut[1] = '\n';
+    pbOut += 2 * nAny;
+    *ppbOut = pbOut;
+    return p;
+}
+
+#else
+
+const char *dumpWords(const char *p, unsigned char **ppbOut)
+{
+    unsigned char *pbOut = *ppbOut;
     for (;;) {
         while (*p == ' ')
-            *p++ = 0;
+            ++p;
         if (*p == 0)
             break;
-        char *pszWord = p;
-        while (*p && *p != ' ')
-            ++p;
-        pOut->put(pszWord, static_cast<int32_t>(p - pszWord));
-        pOut->put("\r\n", 2);
+        int32_t dwEquals;
+        const char *pEnd = scanToken(p, &dwEquals);
+        std::memcpy(pbOut, p, static_cast<size_t>(pEnd - p));
+        pbOut += pEnd - p;
+        pbOut[0] = '\r';
+        pbOut[1] = '\n';
+        pbOut += 2;
+        p = pEnd;
     }
-    pOut->put(kDashes, static_cast<int32_t>(sizeof(kDashes) - 1));
+    *ppbOut = pbOut;
+    return p;
+}
+
+#endif
+
+// Writes the words of the message text at pszText (ended by a zero byte, at most
+// kMaxPacket - 1 characters), each followed by a line end, then the dashes. Returns the
+// address of the text's zero byte.
+const char *dumpMessage(DumpWriter *pOut, const char *pszText)
+{
+    if (pOut->dwCapacity - pOut->dwFill < kMessageRoom)
+        pOut->flush();
+    unsigned char *pbOut = pOut->pbBuffer + pOut->dwFill;
+    const char *p = dumpWords(pszText, &pbOut);
+    std::memcpy(pbOut, kDashes, static_cast<size_t>(kDashesLength));
+    pbOut += kDashesLength;
+    pOut->dwFill = static_cast<int32_t>(pbOut - pOut->pbBuffer);
+    return p;
 }
 
 }  // namespace
@@ -74,8 +139,9 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
         return VD_FILE_ERROR;
     }
     joinPath(g_szDumpPath, g_szDemoPath, "packs.txt", kPathBuffer - 1);
+    // The dump is written to a new file beside it that takes its place when complete.
     DumpWriter out{FileHandle{}, g_abWriteBuffer, static_cast<int32_t>(sizeof(g_abWriteBuffer))};
-    if (!createForWriting(g_szDumpPath, &out.hFile)) {
+    if (!replaceable(g_szDumpPath) || !createTemporaryBeside(g_szDumpPath, g_szTempPath, &out.hFile)) {
         closeFile(&hDemo);
         showMessage(kWarning, kTitle, "Unable to create output file.\n\nFullPath: %s", g_szDumpPath);
         return VD_FILE_ERROR;
@@ -88,7 +154,8 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
     bool bEndOfFile = false;
     Frame frame;
     while (!out.bFailed) {
-        FrameStatus status = readFrame(&source, g_abPacket, &frame);
+        const unsigned char *pbRead;
+        FrameStatus status = readFrameView(&source, g_abPacket, &frame, &pbRead);
         if (status == FrameStatus::EndOfFile) {
             bEndOfFile = true;
             break;
@@ -96,26 +163,33 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
         if (status == FrameStatus::TooLong)
             break;
         const int32_t dwSize = frame.dwPacketSize;
-        g_abPacket[dwSize] = 0;
-        if (decodeRegion(g_abPacket, dwSize, -1) != VD_OK)
+        if (decodeRegionTo(g_abPacket, pbRead, dwSize, -1) != VD_OK)
             break;
+        g_abPacket[dwSize] = 0;
         // Each message: two bytes, then its text up to a zero byte. Two bytes that end the
         // packet leave an empty text (the zero after the packet); two bytes that would pass
         // that zero, or a packet too short to reach offset 7, end this packet's walk.
         int32_t dwPos = 7;
         while (dwPos < dwSize && g_abPacket[dwPos] != 0 && dwPos + 2 <= dwSize) {
-            dwPos += 2;
-            const char *pszText = reinterpret_cast<const char *>(g_abPacket + dwPos);
-            int32_t dwLength = textLength(pszText);
-            dumpMessage(&out, pszText, dwLength);
-            dwPos += dwLength + 1;
+            const char *pszText = reinterpret_cast<const char *>(g_abPacket + dwPos + 2);
+            dwPos = static_cast<int32_t>(reinterpret_cast<const unsigned char *>(dumpMessage(&out, pszText)) -
+                                         g_abPacket) + 1;
         }
     }
     out.flush();
     closeFile(&hDemo);
     closeFile(&out.hFile);
     if (out.bFailed) {
+        // What was written stays at the dump path unless an older dump is there: that one is
+        // kept as it was.
+        if (!placeIfAbsent(g_szDumpPath, g_szTempPath))
+            removeFile(g_szTempPath);
         showMessage(kWarning, kTitle, "Unable to write output file.\n\nFullPath: %s", g_szDumpPath);
+        return VD_FILE_ERROR;
+    }
+    if (!replaceWith(g_szDumpPath, g_szTempPath)) {
+        removeFile(g_szTempPath);
+        showMessage(kWarning, kTitle, "Unable to create output file.\n\nFullPath: %s", g_szDumpPath);
         return VD_FILE_ERROR;
     }
     if (bEndOfFile)

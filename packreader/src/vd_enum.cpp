@@ -13,8 +13,11 @@ FileHandle g_hDemo;
 bool g_bOpen = false;    // a demo file is open
 bool g_bActive = false;  // the walk goes on: the last result was 1
 
-unsigned char g_abPacket[kPacketBuffer];
-unsigned char g_abRaw[kPacketBuffer];
+unsigned char g_abPacket[kPacketBuffer + kScanSlack];
+unsigned char g_abRaw[kPacketBuffer + kScanSlack];
+// The demo is read through one fixed buffer for the whole walk.
+unsigned char g_abReadBuffer[64 * 1024];
+FrameSource g_source;
 int32_t g_dwPacketSize = 0;
 bool g_bFullSize = false;
 int32_t g_nPacketCount = 0;
@@ -23,9 +26,6 @@ int32_t g_nPacketCount = 0;
 // It never passes g_dwPacketSize, where the buffer holds a zero byte.
 unsigned char *g_pbCursorBase = g_abPacket;
 int32_t g_dwCursor = 0;
-
-// The tokenizer's position inside the message text.
-char *g_pszTokenPos = nullptr;
 
 char g_szFullPath[kPathBuffer];
 
@@ -45,66 +45,62 @@ void skipZeros()
         ++g_dwCursor;
 }
 
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
-// Next space-separated token from g_pszTokenPos; spaces become zero bytes.
-char *nextToken()
+// The first three characters as a number, the first in the low byte.
+constexpr uint32_t key(const char (&sz)[4])
 {
-    char *p = g_pszTokenPos;
-    while (*p == ' ')
-        ++p;
-    if (*p == 0) {
-        g_pszTokenPos = p;
-        return nullptr;
-    }
-    char *pszToken = p;
-    while (*p && *p != ' ')
-        ++p;
-    if (*p == ' ')
-        *p++ = 0;
-    g_pszTokenPos = p;
-    return pszToken;
+    return static_cast<uint32_t>(sz[0]) | (static_cast<uint32_t>(sz[1]) << 8) | (static_cast<uint32_t>(sz[2]) << 16);
 }
 
-// A key is the token's first three characters; shorter tokens match no key.
-bool keyIs(const char *szToken, const char *szKey)
+uint32_t littleEndian(uint32_t n)
 {
-    for (int i = 0; i < 3; ++i) {
-        if (szToken[i] == 0 || upper(szToken[i]) != szKey[i])
-            return false;
-    }
-    return true;
+    if constexpr (std::endian::native == std::endian::little)
+        return n;
+    else
+        return ((n & 0xFFu) << 24) | ((n & 0xFF00u) << 8) | ((n >> 8) & 0xFF00u) | (n >> 24);
 }
 
-// The value after the first "=", or an empty text when the token has none.
-const char *tokenValue(const char *szToken)
-{
-    const char *p = std::strchr(szToken, '=');
-    return p ? p + 1 : "";
-}
-
-void copyText(char *szField, const char *szValue, int32_t dwMaxChars)
+// Copies a token's value (from dwEquals + 1 to the token's end; empty without "="), cut to
+// dwMaxChars characters.
+void copyValue(char *szField, const char *pszToken, int32_t dwToken, int32_t dwEquals, int32_t dwMaxChars)
 {
     if (szField == nullptr)
         return;
+    int32_t n = dwEquals < 0 ? 0 : dwToken - dwEquals - 1;
+    if (n > dwMaxChars)
+        n = dwMaxChars;
+    const char *pszValue = pszToken + dwEquals + 1;
     int32_t i = 0;
-    for (; i < dwMaxChars && szValue[i]; ++i)
-        szField[i] = szValue[i];
-    szField[i] = 0;
+    for (; i + 8 <= n; i += 8)
+        std::memcpy(szField + i, pszValue + i, 8);
+    for (; i < n; ++i)
+        szField[i] = pszValue[i];
+    szField[n] = 0;
 }
 
 // Leading white space, an optional sign, then decimal digits; no digits give 0. Values out
 // of range stop at the 32-bit limits.
 int32_t decimalValue(const char *sz)
 {
-    while (*sz == ' ' || (*sz >= '\t' && *sz <= '\r'))
-        ++sz;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(sz);
+    // Most values are a few plain digits: up to nine of them cannot pass the limits.
+    uint32_t nDigit = static_cast<uint32_t>(*p) - '0';
+    if (nDigit <= 9) {
+        uint32_t n = 0;
+        int i = 0;
+        for (; i < 9 && nDigit <= 9; ++i, nDigit = static_cast<uint32_t>(*++p) - '0')
+            n = n * 10 + nDigit;
+        if (nDigit > 9)
+            return static_cast<int32_t>(n);
+        p -= i;  // ten digits or more: read again below
+    }
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
     bool bNegative = false;
-    if (*sz == '+' || *sz == '-')
-        bNegative = *sz++ == '-';
+    if (*p == '+' || *p == '-')
+        bNegative = *p++ == '-';
     int64_t n = 0;
-    for (; *sz >= '0' && *sz <= '9'; ++sz) {
-        n = n * 10 + (*sz - '0');
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
         if (n > 2147483648LL)
             n = 2147483648LL;
     }
@@ -113,6 +109,11 @@ int32_t decimalValue(const char *sz)
     if (n > 2147483647LL)
         n = 2147483647LL;
     return static_cast<int32_t>(n);
+}
+
+int32_t numberValue(const char *pszToken, int32_t dwEquals)
+{
+    return dwEquals < 0 ? 0 : decimalValue(pszToken + dwEquals + 1);
 }
 
 void clearRecord(PackInfo *record)
@@ -132,10 +133,9 @@ void clearRecord(PackInfo *record)
 // on the packet's first message, otherwise the walk's result.
 int32_t takeNextPacket()
 {
-    FrameSource source;
-    source.hFile = g_hDemo;
     Frame frame;
-    FrameStatus status = readFrame(&source, g_abPacket, &frame);
+    // The frame is read into the raw copy and decoded from there into the packet buffer.
+    FrameStatus status = readFrame(&g_source, g_abRaw, &frame);
     if (status == FrameStatus::EndOfFile) {
         showMessage(kInformation, kTitle, "Read: %ld", static_cast<long>(frame.dwLastRead));
         return VD_END_OF_FILE;
@@ -144,20 +144,21 @@ int32_t takeNextPacket()
         return VD_WALK_END;
     g_dwPacketSize = frame.dwPacketSize;
     g_bFullSize = frame.bFullSize;
-    std::memcpy(g_abRaw, g_abPacket, static_cast<size_t>(g_dwPacketSize));
     g_abRaw[g_dwPacketSize] = 0;
-    g_abPacket[g_dwPacketSize] = 0;
+    g_abPacket[0] = 0;
     g_pbCursorBase = g_abPacket;
     g_dwCursor = 0;
 
-    if (!headerAccepted(g_abPacket, g_dwPacketSize, g_nPacketCount == 0)) {
+    if (!headerAccepted(g_abRaw, g_dwPacketSize, g_nPacketCount == 0)) {
         if (g_nPacketCount == 0)
             showMessage(kWarning, kTitle, "Specified file doesn't seem an UT2003 Demo.");
         return VD_WALK_END;
     }
     ++g_nPacketCount;
-    if (decodeRegion(g_abPacket + 6, g_dwPacketSize - 6, -1) != VD_OK)
+    std::memcpy(g_abPacket, g_abRaw, 6);
+    if (decodeRegionTo(g_abPacket + 6, g_abRaw + 6, g_dwPacketSize - 6, -1) != VD_OK)
         return VD_WALK_END;
+    g_abPacket[g_dwPacketSize] = 0;
     g_dwCursor = 6;
     if (g_bFullSize)
         skipZeros();
@@ -199,28 +200,39 @@ int32_t nextRecord(PackInfo *record)
     }
     // The tokens are read first, up to the text's zero byte (at the latest the one after the
     // packet); the length is used only to step to the next message.
-    char *pszText = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
-    g_pszTokenPos = pszText;
+    // Tokens are split in place: the first space after each token becomes a zero byte.
+    char *p = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
     bool bWelcome = false;
-    for (char *pszToken = nextToken(); pszToken; pszToken = nextToken()) {
-        if (keyIs(pszToken, "GUI"))
-            copyText(record->szGuid, tokenValue(pszToken), VD_GUID_CHARS);
-        else if (keyIs(pszToken, "PKG"))
-            copyText(record->szPackage, tokenValue(pszToken), VD_TEXT_CHARS);
-        else if (keyIs(pszToken, "FLA"))
-            record->nFlags = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "SIZ"))
-            record->nFileSize = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "GEN"))
-            record->nGeneration = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "FNA"))
-            copyText(record->szFileName, tokenValue(pszToken), VD_TEXT_CHARS);
-        else if (keyIs(pszToken, "TIC"))
-            record->nTickRate = decimalValue(tokenValue(pszToken));
-        else if (keyIs(pszToken, "LEV"))
-            copyText(record->szLevel, tokenValue(pszToken), VD_TEXT_CHARS);
-        else if (keyIs(pszToken, "WEL"))
-            bWelcome = true;
+    for (;;) {
+        while (*p == ' ')
+            ++p;
+        if (*p == 0)
+            break;
+        char *pszToken = p;
+        int32_t dwEquals;
+        p = scanToken(p, &dwEquals);
+        const int32_t dwToken = static_cast<int32_t>(p - pszToken);
+        if (*p == ' ')
+            *p++ = 0;
+        // A key is the token's first three characters; shorter tokens match no key. Letters
+        // compare without case: c | 0x20 is a given lower-case letter only for that letter
+        // and its capital.
+        if (dwToken < 3)
+            continue;
+        uint32_t nKey;
+        std::memcpy(&nKey, pszToken, sizeof(nKey));
+        switch ((littleEndian(nKey) | 0x202020u) & 0xFFFFFFu) {
+        case key("gui"): copyValue(record->szGuid, pszToken, dwToken, dwEquals, VD_GUID_CHARS); break;
+        case key("pkg"): copyValue(record->szPackage, pszToken, dwToken, dwEquals, VD_TEXT_CHARS); break;
+        case key("fla"): record->nFlags = numberValue(pszToken, dwEquals); break;
+        case key("siz"): record->nFileSize = numberValue(pszToken, dwEquals); break;
+        case key("gen"): record->nGeneration = numberValue(pszToken, dwEquals); break;
+        case key("fna"): copyValue(record->szFileName, pszToken, dwToken, dwEquals, VD_TEXT_CHARS); break;
+        case key("tic"): record->nTickRate = numberValue(pszToken, dwEquals); break;
+        case key("lev"): copyValue(record->szLevel, pszToken, dwToken, dwEquals, VD_TEXT_CHARS); break;
+        case key("wel"): bWelcome = true; break;
+        default: break;
+        }
     }
     if (bWelcome)
         return VD_WALK_END;
@@ -241,7 +253,7 @@ void closeWalk()
     g_nPacketCount = 0;
     g_bFullSize = false;
     g_dwPacketSize = 0;
-    g_pszTokenPos = nullptr;
+    g_source = FrameSource{};
     if (g_bOpen)
         closeFile(&g_hDemo);
     g_bOpen = false;
@@ -277,6 +289,10 @@ VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder,
     }
     g_bOpen = true;
     g_bActive = true;
+    g_source = FrameSource{};
+    g_source.hFile = g_hDemo;
+    g_source.pbBuffer = g_abReadBuffer;
+    g_source.dwCapacity = static_cast<int32_t>(sizeof(g_abReadBuffer));
     g_nPacketCount = 0;
     g_dwPacketSize = 0;
     g_bFullSize = false;

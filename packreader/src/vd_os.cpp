@@ -6,12 +6,30 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace vandrel::detail {
+
+namespace {
+
+// "~vd" and six letters or digits taken from n.
+void temporaryName(char *szOut, unsigned n)
+{
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+    *szOut++ = '~';
+    *szOut++ = 'v';
+    *szOut++ = 'd';
+    for (int i = 0; i < 6; ++i, n >>= 5)
+        *szOut++ = kDigits[n & 31u];
+    *szOut = 0;
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 
@@ -81,6 +99,69 @@ void closeFile(FileHandle *phFile)
         CloseHandle(reinterpret_cast<HANDLE>(phFile->value));
     phFile->value = -1;
 }
+
+
+namespace {
+
+// Length of the folder part of a path, with its last separator ("\\", "/" or the ":" of a
+// drive).
+int32_t folderLength(const char *szPath)
+{
+    int32_t dwFolder = 0;
+    for (int32_t i = 0; szPath[i]; ++i) {
+        if (szPath[i] == '\\' || szPath[i] == '/' || szPath[i] == ':')
+            dwFolder = i + 1;
+    }
+    return dwFolder;
+}
+
+unsigned g_nTemporaries = 0;
+
+}  // namespace
+
+bool createTemporaryBeside(const char *szTarget, char *szTemp, FileHandle *phFile)
+{
+    const int32_t dwFolder = folderLength(szTarget);
+    szTemp[0] = 0;
+    if (dwFolder > kPathBuffer - 10)
+        return false;
+    for (int32_t i = 0; i < dwFolder; ++i)
+        szTemp[i] = szTarget[i];
+    const unsigned nSeed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^ GetTickCount();
+    for (int iAttempt = 0; iAttempt < 64; ++iAttempt) {
+        temporaryName(szTemp + dwFolder, nSeed + 0x9E3779B9u * g_nTemporaries++);
+        HANDLE h = CreateFileA(szTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            if (acceptDiskFile(h, phFile))
+                return true;
+            DeleteFileA(szTemp);
+            break;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    szTemp[0] = 0;
+    return false;
+}
+
+bool replaceable(const char *szPath)
+{
+    const DWORD dwAttributes = GetFileAttributesA(szPath);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD dwError = GetLastError();
+        return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+    }
+    return (dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool replaceWith(const char *szTarget, const char *szTemp)
+{
+    return MoveFileExA(szTemp, szTarget, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool placeIfAbsent(const char *szTarget, const char *szTemp) { return MoveFileExA(szTemp, szTarget, 0) != 0; }
+
+void removeFile(const char *szPath) { DeleteFileA(szPath); }
 
 #else
 
@@ -159,6 +240,91 @@ void closeFile(FileHandle *phFile)
         ::close(static_cast<int>(phFile->value));
     phFile->value = -1;
 }
+
+
+namespace {
+
+// Length of the folder part of a path, with its last "/".
+int32_t folderLength(const char *szPath)
+{
+    int32_t dwFolder = 0;
+    for (int32_t i = 0; szPath[i]; ++i) {
+        if (szPath[i] == '/')
+            dwFolder = i + 1;
+    }
+    return dwFolder;
+}
+
+unsigned g_nTemporaries = 0;
+
+}  // namespace
+
+bool createTemporaryBeside(const char *szTarget, char *szTemp, FileHandle *phFile)
+{
+    const int32_t dwFolder = folderLength(szTarget);
+    szTemp[0] = 0;
+    if (dwFolder > kPathBuffer - 10)
+        return false;
+    for (int32_t i = 0; i < dwFolder; ++i)
+        szTemp[i] = szTarget[i];
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const unsigned nSeed = static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(ts.tv_nsec);
+    for (int iAttempt = 0; iAttempt < 64; ++iAttempt) {
+        temporaryName(szTemp + dwFolder, nSeed + 0x9E3779B9u * g_nTemporaries++);
+        const int fd = ::open(szTemp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            phFile->value = fd;
+            return true;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            break;
+    }
+    szTemp[0] = 0;
+    return false;
+}
+
+bool replaceable(const char *szPath)
+{
+    struct stat st;
+    if (::stat(szPath, &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && ::access(szPath, W_OK) == 0;
+}
+
+bool replaceWith(const char *szTarget, const char *szTemp)
+{
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    // Swapping the two names and then removing the old file does not make the file system
+    // flush the new file first, as a rename over an existing file can.
+    if (::renameat2(AT_FDCWD, szTemp, AT_FDCWD, szTarget, RENAME_EXCHANGE) == 0) {
+        if (::unlink(szTemp) == 0)
+            return true;
+        // Something other than a file took the old name meanwhile: it goes back.
+        ::renameat2(AT_FDCWD, szTemp, AT_FDCWD, szTarget, RENAME_EXCHANGE);
+        return false;
+    }
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    return ::rename(szTemp, szTarget) == 0;
+}
+
+bool placeIfAbsent(const char *szTarget, const char *szTemp)
+{
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, szTemp, AT_FDCWD, szTarget, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    if (::link(szTemp, szTarget) != 0)
+        return false;
+    ::unlink(szTemp);
+    return true;
+}
+
+void removeFile(const char *szPath) { ::unlink(szPath); }
 
 #endif
 

@@ -4,10 +4,11 @@
 
 #include "Vandrel.h"
 #include "packreader/testing/DemoWriter.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/portable/Portable.h"
+#include "tests/portable/PortableSystem.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -29,27 +30,16 @@ namespace vdtest {
 
 namespace fs = std::filesystem;
 
+// The shared temporary folder (tests/support) as these tests use it.
 class TempDir {
 public:
-    TempDir()
-    {
-        m_path = portable::makeTempFolder("vandrel-test");
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
     const fs::path &path() const { return m_path; }
     // The folder as the library takes it: with a trailing separator.
     std::string folder() const { return m_path.string() + "/"; }
 
 private:
-    fs::path m_path;
+    sorv::testing::TempDir m_dir{"vandrel-test"};
+    fs::path m_path{m_dir.path()};
 };
 
 struct Captured {

@@ -1,6 +1,7 @@
 // Bit realignment of Vd_DecodeSinglePacket and the remembered terminator.
 #include "VdTestSupport.h"
 
+#include <bit>
 #include <random>
 
 using namespace vdtest;
@@ -95,6 +96,34 @@ TEST(Decoder, MatchesTheWritersReference)
         ASSERT_TRUE(vt::referenceDecode(reference, shift));
         ASSERT_EQ(Vd_DecodeSinglePacket(region.data(), 64, shift), VD_OK);
         EXPECT_EQ(region, reference) << "shift " << shift;
+    }
+}
+
+// The decoder works on whole words where it can; it must give the byte-serial rewrite for
+// every length, alignment and shift, and touch nothing outside the region.
+TEST(Decoder, MatchesTheByteSerialRewriteOnRandomRegions)
+{
+    std::mt19937 rng(16);
+    const uint8_t accepted[] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04};
+    std::vector<uint8_t> buffer(600);
+    for (int run = 0; run < 40000; ++run) {
+        const size_t length = 1 + rng() % (run % 4 == 0 ? 24 : 530);
+        const size_t offset = rng() % 16;
+        int32_t shift = static_cast<int32_t>(rng() % 25) - 1;  // -1 (chosen) to 23
+        for (auto &b : buffer)
+            b = static_cast<uint8_t>(rng());
+        uint8_t *region = buffer.data() + offset;
+        if (shift <= 0)
+            region[length - 1] = accepted[rng() % 6];
+        const int32_t used = shift > 0 ? shift : 16 - std::countr_zero(region[length - 1]);
+        std::vector<uint8_t> expected = buffer;
+        uint32_t c = 0;
+        for (size_t i = 0; i < length; ++i) {
+            c = ((static_cast<uint32_t>(expected[offset + i]) << used) + c) >> 8;
+            expected[offset + i] = static_cast<uint8_t>(c);
+        }
+        ASSERT_EQ(Vd_DecodeSinglePacket(region, static_cast<int32_t>(length), shift), VD_OK);
+        ASSERT_EQ(buffer, expected) << "length " << length << " offset " << offset << " shift " << shift;
     }
 }
 

@@ -21,11 +21,11 @@
 #include <unistd.h>
 #endif
 
-static FILE *out;
-static const char *folder;
+static FILE* out;
+static const char* folder;
 
 /* Writes text with every occurrence of the folder written as "<folder>". */
-static void putMasked(const char *text)
+static void putMasked(const char* text)
 {
     size_t n = strlen(folder);
     while (*text) {
@@ -38,7 +38,7 @@ static void putMasked(const char *text)
     }
 }
 
-static int VD_API onMessage(const char *text, const char *title, unsigned int type)
+static int VD_API onMessage(const char* text, const char* title, unsigned int type)
 {
     fprintf(out, "message 0x%02x \"%s\": \"", type, title);
     putMasked(text);
@@ -47,7 +47,7 @@ static int VD_API onMessage(const char *text, const char *title, unsigned int ty
 }
 
 /* The path of this program's folder, with its closing separator, in buf. */
-static int programFolder(char *buf, size_t size)
+static int programFolder(char* buf, size_t size)
 {
 #if defined(_WIN32)
     DWORD n = GetModuleFileNameA(NULL, buf, (DWORD)size);
@@ -59,9 +59,9 @@ static int programFolder(char *buf, size_t size)
         return 0;
     buf[n] = '\0';
 #endif
-    char *sep = strrchr(buf, '/');
+    char* sep = strrchr(buf, '/');
 #if defined(_WIN32)
-    char *back = strrchr(buf, '\\');
+    char* back = strrchr(buf, '\\');
     if (!sep || (back && back > sep))
         sep = back;
 #endif
@@ -71,30 +71,30 @@ static int programFolder(char *buf, size_t size)
     return 1;
 }
 
-static void *bind(void *library, const char *name)
+static void* bind(void* library, const char* name)
 {
 #if defined(_WIN32)
-    void *f = NULL;
+    void* f = NULL;
     FARPROC proc = GetProcAddress((HMODULE)library, name);
     memcpy(&f, &proc, sizeof f);
 #else
-    void *f = dlsym(library, name);
+    void* f = dlsym(library, name);
 #endif
     if (!f)
         fprintf(stderr, "export %s not found\n", name);
     return f;
 }
 
-static void putRecord(const PackInfo *r)
+static void putRecord(const PackInfo* r)
 {
     fprintf(out, "  guid=\"%s\" package=\"%s\" flags=%d size=%d generation=%d file=\"%s\" tickrate=%d level=\"%s\"\n",
             r->szGuid, r->szPackage, (int)r->nFlags, (int)r->nFileSize, (int)r->nGeneration, r->szFileName,
             (int)r->nTickRate, r->szLevel);
 }
 
-static void putFile(const char *path)
+static void putFile(const char* path)
 {
-    FILE *f = fopen(path, "rb");
+    FILE* f = fopen(path, "rb");
     if (!f) {
         fputs("  (no dump file)\n", out);
         return;
@@ -106,7 +106,7 @@ static void putFile(const char *path)
     fclose(f);
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 4) {
         fputs("usage: vandrel_dll_load_test OUTPUT FOLDER NAME...\n", stderr);
@@ -126,20 +126,20 @@ int main(int argc, char **argv)
     }
 #if defined(_WIN32)
     strcat(path, "Vandrel.dll");
-    void *library = (void *)LoadLibraryA(path);
+    void* library = (void*)LoadLibraryA(path);
 #else
     strcat(path, "libVandrel.so");
-    void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
 #endif
     if (!library) {
         fprintf(stderr, "cannot load %s\n", path);
         return 2;
     }
     /* A function pointer taken from the object pointer the loader gives, byte for byte. */
-#define BIND(var, name)                          \
-    do {                                         \
-        void *p = bind(library, name);           \
-        memcpy(&(var), &p, sizeof(var));         \
+#define BIND(var, name)                                                                                                \
+    do {                                                                                                               \
+        void* p = bind(library, name);                                                                                 \
+        memcpy(&(var), &p, sizeof(var));                                                                               \
     } while (0)
     PFN_FindFirstPack findFirst;
     PFN_FindNextPack findNext;
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     fprintf(out, "decode 41 42 80: %d -> %02x %02x %02x\n", (int)decoded, region[0], region[1], region[2]);
 
     for (int i = 3; i < argc; ++i) {
-        const char *name = argv[i];
+        const char* name = argv[i];
         char guid[VD_GUID_CHARS + 1], package[VD_TEXT_CHARS + 1], file[VD_TEXT_CHARS + 1], level[VD_TEXT_CHARS + 1];
         PackInfo r = {guid, package, 0, 0, 0, file, 0, level};
         guid[0] = package[0] = file[0] = level[0] = '\0';

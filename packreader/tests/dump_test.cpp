@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -171,6 +172,16 @@ TEST_P(DumpTable, WritesTheWordsOfEachMessage)
 INSTANTIATE_TEST_SUITE_P(Dump, DumpTable, ::testing::ValuesIn(dumpCases()),
                          [](const auto &info) { return info.param.name; });
 
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 size_t openDescriptors() { return portable::openFileCount(); }
 
 TEST_F(DumpFiles, DumpReplacesAnOlderFile)
@@ -182,6 +193,8 @@ TEST_F(DumpFiles, DumpReplacesAnOlderFile)
     EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), VD_OK);
     EXPECT_EQ(Vd_GetFileInfo("r.demo4", m_dir.folder().c_str()), VD_OK);
     EXPECT_EQ(readFile(m_dir.path() / "r.demo4packs.txt"), dumpOf({{"PKG=New"}}));
+    // The new dump is written beside the old one and takes its place: nothing else stays.
+    EXPECT_EQ(namesIn(m_dir.path()), (std::vector<std::string>{"r.demo4", "r.demo4packs.txt"}));
 }
 
 TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
@@ -197,6 +210,8 @@ TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
     const std::string dumpPath = m_dir.folder() + "c.demo4packs.txt";
     EXPECT_EQ(capturedMessages(), (std::vector<Captured>{
                                       {"Unable to create output file.\n\nFullPath: " + dumpPath, "UTVandrel", 0x30}}));
+    EXPECT_EQ(namesIn(m_dir.path()), (std::vector<std::string>{"c.demo4", "c.demo4packs.txt"}));
+    EXPECT_TRUE(fs::is_directory(m_dir.path() / "c.demo4packs.txt"));
 }
 
 TEST_F(DumpFiles, DumpOfAMissingDemo)
@@ -210,7 +225,8 @@ TEST_F(DumpFiles, DumpOfAMissingDemo)
 
 #if !defined(_WIN32) // a file-size limit in a forked child
 // A write that fails (here at the file-size limit) ends the dump with VD_FILE_ERROR after
-// its warning; the dump keeps what was written before the failure.
+// its warning. With no older dump, the dump keeps what was written before the failure; an
+// older dump is left as it was. No other file stays behind.
 TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
 {
     vt::DemoWriter w;
@@ -225,24 +241,32 @@ TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
     const std::string whole = readFile(dumpPath);
     ASSERT_GT(whole.size(), 100000u);  // more than one buffer of output
     const Captured failure{"Unable to write output file.\n\nFullPath: " + dumpPath.string(), "UTVandrel", 0x30};
+    const std::string older = "an older dump\r\n";
 
-    for (size_t limit : {size_t{0}, size_t{10}, size_t{70000}, whole.size() - 1, whole.size()}) {
-        fs::remove(dumpPath);
-        ChildRun run = runInChild([&] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-            ::setrlimit(RLIMIT_FSIZE, &rl);
-            return Vd_GetFileInfo("full.demo4", m_dir.folder().c_str());
-        });
-        ASSERT_TRUE(run.finished) << limit;
-        if (limit < whole.size()) {
-            EXPECT_EQ(run.result, VD_FILE_ERROR) << limit;
-            EXPECT_EQ(run.messages, (std::vector<Captured>{failure})) << limit;
-        } else {
-            EXPECT_EQ(run.result, VD_OK);
-            EXPECT_EQ(run.messages, (std::vector<Captured>{kEnd}));
+    for (bool olderDump : {false, true}) {
+        for (size_t limit : {size_t{0}, size_t{10}, size_t{70000}, whole.size() - 1, whole.size()}) {
+            fs::remove(dumpPath);
+            if (olderDump)
+                writeBytes(dumpPath, std::vector<uint8_t>(older.begin(), older.end()));
+            ChildRun run = runInChild([&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                ::setrlimit(RLIMIT_FSIZE, &rl);
+                return Vd_GetFileInfo("full.demo4", m_dir.folder().c_str());
+            });
+            ASSERT_TRUE(run.finished) << limit;
+            if (limit < whole.size()) {
+                EXPECT_EQ(run.result, VD_FILE_ERROR) << limit;
+                EXPECT_EQ(run.messages, (std::vector<Captured>{failure})) << limit;
+                EXPECT_EQ(readFile(dumpPath), olderDump ? older : whole.substr(0, limit)) << limit;
+            } else {
+                EXPECT_EQ(run.result, VD_OK);
+                EXPECT_EQ(run.messages, (std::vector<Captured>{kEnd}));
+                EXPECT_EQ(readFile(dumpPath), whole) << limit;
+            }
+            EXPECT_EQ(namesIn(m_dir.path()), (std::vector<std::string>{"full.demo4", "full.demo4packs.txt"}))
+                << limit << " older " << olderDump;
         }
-        EXPECT_EQ(readFile(dumpPath), whole.substr(0, limit)) << limit;
     }
 }
 #endif

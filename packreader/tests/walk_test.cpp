@@ -173,9 +173,14 @@ std::vector<WalkCase> walkCases()
     cases.push_back({"decimal_values",
                      [](vt::DemoWriter &w) {
                          w.addMessages({"PKG=n SIZ=-12abc GEN=+7 FLA=x9", "PKG=m SIZ=\t\v55 GEN=99999999999 FLA=-99999999999",
-                                        kWelcome});
+                                        "PKG=k SIZ=123456789 GEN=2147483648 FLA=0000000000012",
+                                        "PKG=j SIZ=2147483647 GEN=1234567890x FLA=987654321=", kWelcome});
                      },
-                     {{"n", "", "", -12, 7, 0}, {"m", "", "", 55, 2147483647, -2147483647 - 1}}, VD_WALK_END, "DM-Rankin", 30});
+                     {{"n", "", "", -12, 7, 0},
+                      {"m", "", "", 55, 2147483647, -2147483647 - 1},
+                      {"k", "", "", 123456789, 2147483647, 12},
+                      {"j", "", "", 2147483647, 1234567890, 987654321}},
+                     VD_WALK_END, "DM-Rankin", 30});
 
     cases.push_back({"values_cut_to_buffers",
                      [](vt::DemoWriter &w) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,12 +181,64 @@ bool isOrdinaryFile(const std::string& folder, const std::string& name)
     return ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// By name without regard to case, names equal that way by their bytes. The
+// lower-cased keys are made once, side by side in one buffer.
 void sortLikeTheSystem(std::vector<std::string>& names)
 {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string la = lowerAscii(a), lb = lowerAscii(b);
-        return la != lb ? la < lb : a < b;
+    if (names.size() < 2)
+        return;
+    std::size_t total = 0;
+    for (const std::string& n : names)
+        total += n.size();
+    std::string keys;
+    keys.reserve(total);
+    struct Item {
+        std::size_t at, size, index;
+    };
+    std::vector<Item> items;
+    items.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        items.push_back({keys.size(), names[i].size(), i});
+        for (char c : names[i])
+            keys += lowerAscii(c);
+    }
+    const std::string_view all = keys;
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        const int c = all.substr(a.at, a.size).compare(all.substr(b.at, b.size));
+        return c != 0 ? c < 0 : names[a.index] < names[b.index];
     });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Item& it : items)
+        sorted.push_back(std::move(names[it.index]));
+    names = std::move(sorted);
+}
+
+// True when the pattern is "*" and a literal tail: a name matches when it
+// ends with that tail (without regard to case).
+bool isStarAndTail(std::string_view pattern)
+{
+    return pattern.size() > 1 && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos;
+}
+
+bool endsWithNoCase(std::string_view name, std::string_view tail)
+{
+    return name.size() >= tail.size() && equalsNoCase(name.substr(name.size() - tail.size()), tail);
+}
+
+// Whether the entry is an ordinary file (a link counts as what it points
+// to). The folder's listing tells the type of most entries; links and
+// entries of unknown type are looked up.
+bool isOrdinaryEntry(DIR* dir, const dirent* e, bool typesUsable)
+{
+    if (typesUsable) {
+        if (e->d_type == DT_REG)
+            return true;
+        if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
+            return false;
+    }
+    struct stat st {};
+    return ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -268,6 +321,12 @@ std::string toWindowsForm(const std::string& path)
     return out;
 }
 
+// POSIX file systems have no short names.
+std::string shortPath(const std::string& path)
+{
+    return path;
+}
+
 std::vector<std::string> listFiles(const std::string& pattern)
 {
     Split s = splitPattern(pattern);
@@ -276,14 +335,19 @@ std::vector<std::string> listFiles(const std::string& pattern)
     if (!dir)
         return names;
     const bool all = s.name == "*.*" || s.name == "*";
+    const bool starAndTail = !all && isStarAndTail(s.name);
+    const std::string_view tail = starAndTail ? std::string_view(s.name).substr(1) : std::string_view();
+    // An entry's type from the listing stands for a look-up only where a
+    // look-up could succeed: in a folder whose entries can be reached.
+    const bool typesUsable = ::faccessat(::dirfd(dir), ".", X_OK, AT_EACCESS) == 0;
     while (const dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
+        const std::string_view name = e->d_name;
         if (name.empty() || name[0] == '.')
             continue;
-        if (!all && !wildcardMatch(s.name, name))
+        if (starAndTail ? !endsWithNoCase(name, tail) : !all && !wildcardMatch(s.name, name))
             continue;
-        if (isOrdinaryFile(s.folder, name))
-            names.push_back(std::move(name));
+        if (isOrdinaryEntry(dir, e, typesUsable))
+            names.emplace_back(name);
     }
     ::closedir(dir);
     sortLikeTheSystem(names);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -256,6 +257,70 @@ TEST(FileOperations, CopyRenameDeleteMakeFolder)
     EXPECT_TRUE(plat::folderExists(t / "data\\sub"));
     EXPECT_FALSE(plat::makeFolder(t / "DATA\\SUB"));
     EXPECT_FALSE(plat::makeFolder(t / "No\\Parent"));
+}
+
+// What a folder listing counts as a file: ordinary files and links to them,
+// never folders, links to folders, dangling links or special files; the
+// pattern "*" + a tail and a general pattern select alike.
+TEST(ListFiles, EntryTypesAndPatterns)
+{
+    TempFolder t;
+    for (const char* name : {"a.demo4", "B.DEMO4", "c.demo4x", "ddemo4", "e.dem", "f.demo4.bak"})
+        t.write(std::string("Demos/") + name, "x");
+    t.mkdir("Demos/folder.demo4");
+    fs::create_symlink(t / "Demos/a.demo4", t / "Demos/link.demo4");
+    fs::create_symlink(t / "Demos/folder.demo4", t / "Demos/linkedfolder.demo4");
+    fs::create_symlink(t / "Demos/gone", t / "Demos/dangling.demo4");
+    ASSERT_EQ(::mkfifo((t / "Demos/pipe.demo4").c_str(), 0600), 0);
+
+    using V = std::vector<std::string>;
+    struct Case {
+        std::string pattern;
+        V names;
+    } cases[] = {
+        {"*.demo4", {"a.demo4", "B.DEMO4", "link.demo4"}},
+        {"*.DEMO4", {"a.demo4", "B.DEMO4", "link.demo4"}},
+        {"*demo4", {"a.demo4", "B.DEMO4", "ddemo4", "link.demo4"}},
+        {"*.demo?", {"a.demo4", "B.DEMO4", "link.demo4"}},
+        {"*.dem*", {"a.demo4", "B.DEMO4", "c.demo4x", "e.dem", "f.demo4.bak", "link.demo4"}},
+        {"*", {"a.demo4", "B.DEMO4", "c.demo4x", "ddemo4", "e.dem", "f.demo4.bak", "link.demo4"}},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(plat::listFiles(t / "Demos\\" + tc.pattern), tc.names) << tc.pattern;
+}
+
+// The order: by name without regard to case; names that are equal that
+// way come in byte order, whatever order the folder holds them in.
+TEST(ListFiles, OrderIgnoresCaseAndThenTakesBytes)
+{
+    TempFolder t;
+    const std::vector<std::string> sorted = {"_x.ini", "a.ini",  "A_.ini", "a_.ini", "AB.ini",
+                                             "ab.ini", "aB1.ini", "b.ini",  "Z.ini",  "zz.ini"};
+    std::vector<std::string> shuffled = sorted;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[1], shuffled[6]);
+    for (const auto& n : shuffled)
+        t.write("Data/" + n, "x");
+    EXPECT_EQ(plat::listFiles(t / "Data\\*.ini"), sorted);
+
+    // Many names, several per case-blind key.
+    std::vector<std::string> many;
+    for (int i = 0; i < 600; ++i) {
+        std::string n = "Demo" + std::to_string(i % 200) + ".demo4";
+        if (i >= 200)
+            n[i < 400 ? 0 : 1] = i < 400 ? 'd' : 'E';
+        many.push_back(n);
+        t.write("Many/" + n, "x");
+    }
+    std::sort(many.begin(), many.end(), [](const std::string& a, const std::string& b) {
+        std::string la = a, lb = b;
+        for (char& c : la)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lb)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return la != lb ? la < lb : a < b;
+    });
+    EXPECT_EQ(plat::listFiles(t / "Many\\*.demo4"), many);
 }
 
 } // namespace

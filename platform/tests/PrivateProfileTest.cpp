@@ -210,7 +210,7 @@ TEST(PrivateProfileWrite, RealGameFiles)
     };
     for (const auto& tc : cases) {
         TempFolder t;
-        const std::string original = TempFolder::readAll(sorvtest::realData(tc.file));
+        const std::string original = sorvtest::readAll(sorvtest::realData(tc.file));
         const std::string path = t.write("game.ini", original);
 
         ASSERT_TRUE(plat::writePrivateProfileString(tc.section, tc.key, tc.value, path)) << tc.file;

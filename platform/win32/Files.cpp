@@ -11,7 +11,7 @@ namespace plat {
 namespace win32 {
 namespace {
 
-std::atomic<unsigned> tempCounter {0};
+std::atomic<unsigned> tempCounter{0};
 
 constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
@@ -52,7 +52,7 @@ void removeStaleTemporaries(const std::string& path)
 {
     const std::string dir = folderPrefix(path);
     const std::string lead = "." + lastNameOf(path).substr(0, 200) + ".";
-    WIN32_FIND_DATAA d {};
+    WIN32_FIND_DATAA d{};
     HANDLE h = FindFirstFileA((dir + lead + "*.tmp").c_str(), &d);
     if (h == INVALID_HANDLE_VALUE)
         return;
@@ -78,8 +78,8 @@ void removeStaleTemporaries(const std::string& path)
 
 std::string temporaryName(const std::string& path)
 {
-    return folderPrefix(path) + "." + lastNameOf(path).substr(0, 200) + "." +
-           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(tempCounter++) + ".tmp";
+    return folderPrefix(path) + "." + lastNameOf(path).substr(0, 200) + "." + std::to_string(GetCurrentProcessId()) +
+           "-" + std::to_string(tempCounter++) + ".tmp";
 }
 
 DWORD writeAll(HANDLE h, std::string_view bytes)
@@ -110,8 +110,8 @@ DWORD putInPlace(const std::string& temp, const std::string& target)
 
 DWORD readWhole(const std::string& path, std::string& out)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return GetLastError();
     out.clear();
@@ -183,7 +183,7 @@ bool folderExists(const std::string& path)
 
 std::optional<std::time_t> fileModificationTime(const std::string& path)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data {};
+    WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(toNative(path).c_str(), GetFileExInfoStandard, &data))
         return std::nullopt;
     ULARGE_INTEGER t;
@@ -196,7 +196,7 @@ std::optional<std::time_t> fileModificationTime(const std::string& path)
 
 std::tm localTime(std::time_t t)
 {
-    std::tm out {};
+    std::tm out{};
     localtime_s(&out, &t);
     return out;
 }

@@ -41,8 +41,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -94,16 +93,15 @@ void sortLikeTheSystem(std::vector<std::string>& names)
 
 bool ordinary(const WIN32_FIND_DATAA& d)
 {
-    return (d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
-                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) == 0;
+    return (d.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 // The ordinary files of the listing of `query` that `keep` accepts.
-template <class Keep>
-std::vector<std::string> find(const std::string& query, Keep keep)
+template <class Keep> std::vector<std::string> find(const std::string& query, Keep keep)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA d {};
+    WIN32_FIND_DATAA d{};
     HANDLE h = FindFirstFileA(query.c_str(), &d);
     if (h == INVALID_HANDLE_VALUE)
         return names;
@@ -121,8 +119,7 @@ std::vector<std::string> find(const std::string& query, Keep keep)
 
 std::string withSeparator(std::string folder)
 {
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' &&
-        !(folder.size() == 2 && folder[1] == ':'))
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && !(folder.size() == 2 && folder[1] == ':'))
         folder += '\\';
     return folder;
 }

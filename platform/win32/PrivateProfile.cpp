@@ -13,8 +13,8 @@ namespace plat {
 
 using namespace win32;
 
-std::string getPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& def, const std::string& path, int bufferSize)
+std::string getPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
+                                    const std::string& path, int bufferSize)
 {
     if (bufferSize <= 0)
         return {};

@@ -49,8 +49,7 @@ long regOpenKeyEx(RegKey root, const std::string& path, std::uint32_t access, Re
     return s;
 }
 
-long regQueryValueEx(RegKey key, const std::string& name, std::uint32_t* type, unsigned char* data,
-                     std::uint32_t* size)
+long regQueryValueEx(RegKey key, const std::string& name, std::uint32_t* type, unsigned char* data, std::uint32_t* size)
 {
     DWORD t = 0, n = size ? DWORD(*size) : 0;
     LONG s = RegQueryValueExA(handleOf(key), name.c_str(), nullptr, &t, data, size ? &n : nullptr);

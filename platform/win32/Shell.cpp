@@ -14,31 +14,20 @@ namespace {
 std::string shellErrorText(int code)
 {
     switch (code) {
-    case 0:
-        return "The system is out of memory or resources.";
-    case SE_ERR_FNF:
-        return errorText(ERROR_FILE_NOT_FOUND);
-    case SE_ERR_PNF:
-        return errorText(ERROR_PATH_NOT_FOUND);
-    case SE_ERR_ACCESSDENIED:
-        return errorText(ERROR_ACCESS_DENIED);
-    case SE_ERR_OOM:
-        return errorText(ERROR_NOT_ENOUGH_MEMORY);
-    case ERROR_BAD_FORMAT:
-        return errorText(ERROR_BAD_FORMAT);
-    case SE_ERR_SHARE:
-        return errorText(ERROR_SHARING_VIOLATION);
+    case 0: return "The system is out of memory or resources.";
+    case SE_ERR_FNF: return errorText(ERROR_FILE_NOT_FOUND);
+    case SE_ERR_PNF: return errorText(ERROR_PATH_NOT_FOUND);
+    case SE_ERR_ACCESSDENIED: return errorText(ERROR_ACCESS_DENIED);
+    case SE_ERR_OOM: return errorText(ERROR_NOT_ENOUGH_MEMORY);
+    case ERROR_BAD_FORMAT: return errorText(ERROR_BAD_FORMAT);
+    case SE_ERR_SHARE: return errorText(ERROR_SHARING_VIOLATION);
     case SE_ERR_ASSOCINCOMPLETE:
-    case SE_ERR_NOASSOC:
-        return errorText(ERROR_NO_ASSOCIATION);
+    case SE_ERR_NOASSOC: return errorText(ERROR_NO_ASSOCIATION);
     case SE_ERR_DDETIMEOUT:
     case SE_ERR_DDEFAIL:
-    case SE_ERR_DDEBUSY:
-        return errorText(ERROR_DDE_FAIL);
-    case SE_ERR_DLLNOTFOUND:
-        return errorText(ERROR_DLL_NOT_FOUND);
-    default:
-        return "The shell reported the error " + std::to_string(code) + ".";
+    case SE_ERR_DDEBUSY: return errorText(ERROR_DDE_FAIL);
+    case SE_ERR_DLLNOTFOUND: return errorText(ERROR_DLL_NOT_FOUND);
+    default: return "The shell reported the error " + std::to_string(code) + ".";
     }
 }
 

@@ -1,5 +1,6 @@
 // The two catalogue lists: what they list, the remembered positions, the
 // selection handlers and the paths an entry stands for.
+#include "app/Launcher.h"
 #include "profiles/Profiles.h"
 #include "profiles/tests/Scenario.h"
 

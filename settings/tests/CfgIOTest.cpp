@@ -1,5 +1,6 @@
 #include "settings/CfgIO.h"
-#include "platform/tests/TestFolder.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <sys/resource.h>
 
 using sorv::CCfgIO;
-using sorvtest::ScopedEnv;
-using sorvtest::TempFolder;
+using sorv::testing::EnvVar;
+using sorv::testing::readAll;
+using sorv::testing::realDataAvailable;
+using sorv::testing::realDataPath;
+using sorv::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,7 +71,7 @@ TEST(CfgIORead, LineRulesAndWrittenForm)
 
 TEST(CfgIORead, MissingAndEmptyFiles)
 {
-    TempFolder t;
+    TempDir t;
     CCfgIO c;
     c.setValue("Sorv.Default", "UGame", "UT2004");
     EXPECT_FALSE(c.readCfg("Sorv2004.ini", t.path()));
@@ -182,6 +186,137 @@ TEST(CfgIOStore, BigSectionMatchesALinearModel)
     }
 }
 
+// Big texts take the path that sizes a section from the bytes left: what
+// they hold must be what a small text's rules give, in every line-end form,
+// and with a section that comes back after another.
+TEST(CfgIORead, BigTextsReadLikeSmallOnes)
+{
+    struct Model {
+        std::vector<std::string> order; // lower-cased keys, first position
+        std::map<std::string, std::pair<std::string, std::string>> keys; // spelling, value
+        void set(const std::string& k, const std::string& v)
+        {
+            std::string low = k;
+            for (char& ch : low)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            auto [it, added] = keys.try_emplace(low, k, v);
+            if (added)
+                order.push_back(low);
+            else
+                it->second.second = v;
+        }
+        std::string lines(const char* eol) const
+        {
+            std::string out;
+            for (const auto& low : order)
+                out += keys.at(low).first + "=" + keys.at(low).second + eol;
+            return out;
+        }
+    };
+    std::mt19937 rng(16);
+    Model big, small;
+    std::string text = "[Cache]\n";
+    for (int i = 0; i < 30000; ++i) {
+        // Every fifth line repeats an earlier key in another letter case.
+        const int n = i % 5 == 4 ? int(rng() % unsigned(i)) : i;
+        const std::string key = (i % 2 ? "Key" : "KEY") + std::to_string(n);
+        const std::string value = "Package" + std::to_string(i) + (i % 7 == 0 ? "" : ".u");
+        text += key + "=" + value + "\n";
+        big.set(key, value);
+        if (i % 1000 == 0)
+            text += "; a comment\n\n";
+    }
+    text += "[Other]\nk=v\n[cache]\n";
+    small.set("k", "v");
+    for (int i = 0; i < 5000; ++i) {
+        const std::string key = "late" + std::to_string(i % 4000);
+        text += key + "=" + std::to_string(i) + "\n";
+        big.set(key, std::to_string(i));
+    }
+    const std::string expected = "[Cache]\n" + big.lines("\n") + "\n[Other]\n" + small.lines("\n");
+    EXPECT_EQ(written(text), expected);
+
+    auto replaced = [](std::string t, const std::string& eol) {
+        std::string out;
+        for (char ch : t)
+            out += ch == '\n' ? eol : std::string(1, ch);
+        return out;
+    };
+    const std::string crlf = replaced(expected, "\r\n");
+    EXPECT_EQ(written(replaced(text, "\r\n")), crlf);
+    EXPECT_EQ(written(replaced(text, "\r")), crlf);
+
+    CCfgIO c;
+    c.parse(text);
+    EXPECT_EQ(c.sectionLen("CACHE"), int(big.order.size()));
+    EXPECT_EQ(c.fieldGetIdx("Cache", int(big.order.size())), "late3999");
+    EXPECT_EQ(c.getValue("cache", "key0"), big.keys.at("key0").second);
+}
+
+// Copies are whole stores of their own; a moved-from store is empty and
+// usable.
+TEST(CfgIOStore, CopiesAndMovesKeepEveryEntry)
+{
+    CCfgIO a;
+    a.parse("\xEF\xBB\xBF[Cache]\nA=a.u\nB=b.u\nC=c.u\n[S]\nk=v\n");
+    a.valueDel("Cache", "B");
+    a.setValue("Cache", "A", "again.u");
+    const std::string form = a.serialize();
+
+    CCfgIO copy(a);
+    a.setValue("Cache", "A", "changed.u");
+    a.valueDel("S", "k");
+    EXPECT_EQ(copy.serialize(), form);
+    EXPECT_EQ(copy.fieldGetIdx("Cache", 2), "C");
+
+    CCfgIO assigned;
+    assigned.setValue("Old", "x", "y");
+    assigned = copy;
+    copy.setValue("Cache", "D", "d.u");
+    EXPECT_EQ(assigned.serialize(), form);
+
+    CCfgIO moved(std::move(assigned));
+    EXPECT_EQ(moved.serialize(), form);
+    EXPECT_EQ(assigned.sectionCount(), 0);
+    EXPECT_EQ(assigned.serialize(), "");
+    assigned.setValue("New", "k", "v");
+    EXPECT_EQ(assigned.serialize(), "[New]\r\nk=v\r\n");
+    EXPECT_EQ(moved.serialize(), form);
+}
+
+// An extraction with delete reads the key at a row's position, removes it
+// and goes on with the next rows: positions stay dense throughout, and the
+// store keeps working after most of a big section is gone.
+TEST(CfgIOStore, RemovalsByPositionKeepPositionsDense)
+{
+    std::string text = "[Cache]\n";
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        text += "K" + std::to_string(i) + "=F" + std::to_string(i) + ".u\n";
+    CCfgIO c;
+    c.parse(text);
+    int removed = 0;
+    for (int row = 0; row < n; ++row) {
+        if (row % 4 == 3)
+            continue; // three rows of four are selected
+        const int pos = row - removed + 1;
+        ASSERT_EQ(c.fieldGetIdx("Cache", pos), "K" + std::to_string(row));
+        ASSERT_EQ(c.getValueIdx("Cache", pos), "F" + std::to_string(row) + ".u");
+        ASSERT_TRUE(c.valueDel("Cache", c.fieldGetIdx("Cache", pos)));
+        ++removed;
+    }
+    ASSERT_EQ(c.sectionLen("Cache"), n / 4);
+    std::string expected = "[Cache]\n";
+    for (int i = 3; i < n; i += 4)
+        expected += "K" + std::to_string(i) + "=F" + std::to_string(i) + ".u\n";
+    EXPECT_EQ(c.serialize(), expected);
+    for (int j = 1; j <= n / 4; ++j)
+        ASSERT_EQ(c.fieldGetIdx("Cache", j), "K" + std::to_string(4 * j - 1));
+    EXPECT_EQ(c.setValue("Cache", "k3", "G.u"), 1);
+    EXPECT_EQ(c.setValue("Cache", "New", "N.u"), n / 4 + 1);
+    EXPECT_FALSE(c.valueDel("Cache", "K0"));
+}
+
 TEST(CfgIOStore, SplitEqual)
 {
     struct Case {
@@ -206,7 +341,7 @@ TEST(CfgIOStore, SplitEqual)
 
 TEST(CfgIORead, ByteOrderMarkIsNoPartOfTheFirstSection)
 {
-    TempFolder t;
+    TempDir t;
     t.write("Sorv2004.ini", "\xEF\xBB\xBF[Sorv.Default]\r\nUGame=UT2003\r\n\r\n[Sorv.Paths]\r\nUPath=C:\\UT\\\r\n");
     CCfgIO c;
     ASSERT_TRUE(c.readCfg("Sorv2004.ini", t.path()));
@@ -222,7 +357,7 @@ TEST(CfgIORead, ByteOrderMarkIsNoPartOfTheFirstSection)
 TEST(CfgIOWrite, ReadOnlyFileIsLeftAlone)
 {
     // No write permission bit: the file stays, for root too.
-    TempFolder t;
+    TempDir t;
     const std::string file = t.write("Cache.ini", "[Cache]\r\nA=a.u\r\n");
     ::chmod(file.c_str(), 0444);
     CCfgIO c;
@@ -240,8 +375,8 @@ TEST(CfgIOWrite, ReadOnlyFileIsLeftAlone)
 
 TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
 {
-    TempFolder t;
-    ScopedEnv home("SORVANE_HOME", t.path());
+    TempDir t;
+    EnvVar home("SORVANE_HOME", t.path());
     EXPECT_EQ(CCfgIO::composePath("Sorv2004.ini", ""), t.path() + "\\Sorv2004.ini");
     EXPECT_EQ(CCfgIO::composePath("Cache.ini", "C:\\UT2004\\Cache\\"), "C:\\UT2004\\Cache\\Cache.ini");
     EXPECT_EQ(CCfgIO::composePath("Cache.ini", "C:\\UT2004\\Cache"), "C:\\UT2004\\Cache\\Cache.ini");
@@ -289,7 +424,7 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
 // write, the line ends stay LF, and the written form is stable.
 TEST(CfgIORealFiles, RoundTrip)
 {
-    if (!sorvtest::haveRealData())
+    if (!realDataAvailable())
         GTEST_SKIP() << "the real game files are not available";
     const char* files[] = {
         "ut2004/Cache/Cache.ini",     "ut2004/System/UT2004.ini",         "ut2004/System/User.ini",
@@ -297,8 +432,8 @@ TEST(CfgIORealFiles, RoundTrip)
         "ut99/System/Default.ini",    "ut99/System/DefUser.ini",
     };
     for (const char* rel : files) {
-        TempFolder t;
-        const std::string original = TempFolder::readAll(sorvtest::realData(rel));
+        TempDir t;
+        const std::string original = readAll(realDataPath(rel));
         t.write("in.ini", original);
 
         // A model of the rules: per lower-cased section and key, the last value.
@@ -341,8 +476,8 @@ TEST(CfgIORealFiles, RoundTrip)
     // The cache indexes are in the written form but for the game's closing
     // blank line: without it they come back byte for byte.
     for (const char* rel : {"ut2004/Cache/Cache.ini", "ut99/Cache/cache.ini"}) {
-        TempFolder t;
-        std::string original = TempFolder::readAll(sorvtest::realData(rel));
+        TempDir t;
+        std::string original = readAll(realDataPath(rel));
         ASSERT_TRUE(original.ends_with("\n\n")) << rel;
         original.pop_back();
         t.write("Cache.ini", original);

@@ -1,13 +1,15 @@
 #include "settings/EasyReg.h"
-#include "platform/tests/TestFolder.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace sorv;
-using sorvtest::ScopedEnv;
-using sorvtest::TempFolder;
+using sorv::testing::EnvVar;
+using sorv::testing::readAll;
+using sorv::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -15,9 +17,9 @@ namespace {
 const std::string kKey = std::string(kInstalledAppsKey) + "UT2004";
 
 struct EasyReg : ::testing::Test {
-    TempFolder t;
-    ScopedEnv config{"XDG_CONFIG_HOME", t / "config"};
-    ScopedEnv prefix{"WINEPREFIX", t / "wine"};
+    TempDir t;
+    EnvVar config{"XDG_CONFIG_HOME", t / "config"};
+    EnvVar prefix{"WINEPREFIX", t / "wine"};
 
     static HKEY open(const std::string& path)
     {
@@ -100,7 +102,7 @@ TEST_F(EasyReg, WritesNeedAnExistingKeyAndLeaveOtherValues)
         regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Version", std::string("436"), REG_SZ);
         regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Year", std::string("1999"), REG_SZ);
     }
-    EXPECT_EQ(TempFolder::readAll(plat::registryFile()),
+    EXPECT_EQ(readAll(plat::registryFile()),
               "REGEDIT4\n\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Unreal Technology\\Installed Apps\\UnrealTournament]\n"
               "\"Other\"=\"stays\"\n"

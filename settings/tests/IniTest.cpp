@@ -1,16 +1,18 @@
 #include "settings/Ini.h"
-#include "platform/tests/TestFolder.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 using sorv::CIni;
-using sorvtest::TempFolder;
+using sorv::testing::realDataAvailable;
+using sorv::testing::realDataPath;
+using sorv::testing::TempDir;
 
 namespace {
 
 TEST(CIni, ReadsLikeTheSystemFunctionThroughABuffer)
 {
-    TempFolder t;
+    TempDir t;
     t.write("System/UT2004.ini", "[Core.System]\r\n"
                                  "Lead=   value\r\n"
                                  "Quoted=\"  blanks both ends  \"\r\n"
@@ -37,7 +39,7 @@ TEST(CIni, ReadsLikeTheSystemFunctionThroughABuffer)
 
 TEST(CIni, WritesOneValue)
 {
-    TempFolder t;
+    TempDir t;
     const std::string before = "[Engine.GameInfo]\nGoreLevel=0\n\n[Core.System]\nPurgeCacheDays=30\nSavePath=../Save\n";
     t.write("UT2004.ini", before);
     CIni ini;
@@ -79,7 +81,7 @@ TEST(CIni, WritesOneValue)
 
 TEST(CIni, RealUserAndMainIni)
 {
-    if (!sorvtest::haveRealData())
+    if (!realDataAvailable())
         GTEST_SKIP() << "the real game files are not available";
     struct Case {
         const char* file;
@@ -93,7 +95,7 @@ TEST(CIni, RealUserAndMainIni)
     };
     for (const auto& tc : cases) {
         CIni ini;
-        ini.setIni(sorvtest::realData(tc.file));
+        ini.setIni(realDataPath(tc.file));
         EXPECT_EQ(ini.getValue(tc.section, tc.key, "?"), tc.expected) << tc.file;
     }
 }

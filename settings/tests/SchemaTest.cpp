@@ -1,22 +1,23 @@
 #include "settings/EasyReg.h"
 #include "settings/Schema.h"
-#include "platform/tests/TestFolder.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 using namespace sorv;
-using sorvtest::ScopedEnv;
-using sorvtest::TempFolder;
+using sorv::testing::EnvVar;
+using sorv::testing::TempDir;
 
 namespace {
 
 // The environment of a first run: program folder, an empty registry
 // stand-in and no Wine prefix unless a test writes one.
 struct FirstRun : ::testing::Test {
-    TempFolder t;
-    ScopedEnv home{"SORVANE_HOME", "D:\\Tools"};
-    ScopedEnv config{"XDG_CONFIG_HOME", t / "config"};
-    ScopedEnv prefix{"WINEPREFIX", t / "wine"};
+    TempDir t;
+    EnvVar home{"SORVANE_HOME", "D:\\Tools"};
+    EnvVar config{"XDG_CONFIG_HOME", t / "config"};
+    EnvVar prefix{"WINEPREFIX", t / "wine"};
 
     static void registryFolder(const std::string& game, const std::string& folder)
     {

@@ -1,27 +1,24 @@
 // One environment variable set (or removed) for the life of the object and
-// restored to what it was when the object goes.
+// restored to what it was when the object goes. Part of the low-level test
+// support (sorvane_testbase). On Windows a variable cannot hold an empty
+// value: setting "" removes it there.
 #pragma once
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace sorv::testing {
 
 class EnvVar {
 public:
-    // `value` nothing removes the variable.
-    EnvVar(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
-    {
-        if (const char* old = std::getenv(name_.c_str()))
-            old_ = old;
-        set(value);
-    }
+    // `value` nothing (or a null pointer) removes the variable.
+    EnvVar(std::string name, const std::optional<std::string>& value);
     EnvVar(std::string name, const char* value)
         : EnvVar(std::move(name), value ? std::optional<std::string>(value) : std::nullopt)
     {
     }
-    ~EnvVar() { set(old_); }
+    ~EnvVar();
     EnvVar(const EnvVar&) = delete;
     EnvVar& operator=(const EnvVar&) = delete;
 
@@ -29,16 +26,11 @@ public:
     const std::optional<std::string>& previous() const { return old_; }
 
 private:
-    void set(const std::optional<std::string>& value) const
-    {
-        if (value)
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// The variable's value; nothing when it is not set.
+std::optional<std::string> envValue(const std::string& name);
 
 } // namespace sorv::testing

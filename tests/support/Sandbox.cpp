@@ -1,41 +1,15 @@
 #include "tests/support/Sandbox.h"
 
+#include "entry/Program.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace sorv::testing {
-
-TempDir::TempDir()
-{
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = fs::temp_directory_path() / ("sorvane-test-" + std::to_string(rd()));
-        std::error_code ec;
-        if (fs::create_directory(p, ec)) {
-            path_ = p.string();
-            return;
-        }
-    }
-    throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    // Folders a test made read-only must become writable to be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-}
 
 Sandbox::Sandbox()
 {
@@ -68,22 +42,12 @@ Sandbox::~Sandbox()
 
 void Sandbox::write(const std::string& rel, const std::string& bytes) const
 {
-    fs::path p = fs::path(root()) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out)
-        throw std::runtime_error("cannot write " + p.string());
+    dir_.write(rel, bytes);
 }
 
 std::string Sandbox::read(const std::string& rel) const
 {
-    std::ifstream in(fs::path(root()) / rel, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + rel);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return dir_.read(rel);
 }
 
 bool Sandbox::exists(const std::string& rel) const
@@ -139,27 +103,13 @@ PathFront::PathFront(const std::string& folder, bool alone) : path_("PATH", path
 
 std::optional<std::vector<std::string>> waitForLines(const std::string& path, std::chrono::milliseconds wait)
 {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (!fs::exists(path)) {
-        if (std::chrono::steady_clock::now() > until)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (!waitForFile(path, wait))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-bool realDataAvailable()
-{
-    return fs::is_directory(SORVANE_REALDATA);
-}
-
-std::string realDataPath(const std::string& rel)
-{
-    return (fs::path(SORVANE_REALDATA) / rel).string();
 }
 
 std::unique_ptr<Run> start(const Sandbox&, const std::function<void(forms::ScriptedDialogs&)>& prepare)
@@ -168,7 +118,7 @@ std::unique_ptr<Run> start(const Sandbox&, const std::function<void(forms::Scrip
     if (prepare)
         prepare(run->dialogs);
     run->app = std::make_unique<App>(run->dialogs);
-    startup(*run->app);
+    startProgram(*run->app);
     return run;
 }
 

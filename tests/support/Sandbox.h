@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "forms/Dialogs.h"
 #include "tests/support/EnvVar.h"
+#include "tests/support/Files.h"
 
 #include <chrono>
 #include <memory>
@@ -13,19 +14,6 @@
 #include <vector>
 
 namespace sorv::testing {
-
-// A fresh temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // root/tool is the program's folder ($SORVANE_HOME), root/game the game
 // folder, root/config the user configuration folder ($XDG_CONFIG_HOME),
@@ -84,11 +72,6 @@ private:
 // appears; nothing when it has not appeared within `wait`.
 std::optional<std::vector<std::string>> waitForLines(const std::string& path,
                                                      std::chrono::milliseconds wait = std::chrono::seconds(5));
-
-// The real game files of tests/data (`rel` below it, "/"-separated). They
-// are part of the repository, so realDataAvailable() is true in any clone.
-bool realDataAvailable();
-std::string realDataPath(const std::string& rel);
 
 // A started run: the scripted dialogs and the App after its start-up.
 struct Run {

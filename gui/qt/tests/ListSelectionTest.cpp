@@ -7,7 +7,6 @@
 #include "gui/qt/Widgets.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QtTest/QTest>
 
@@ -42,7 +41,7 @@ public:
     ~RenderedList() { win->detach(); }
 
     Control& list() { return form.ctl("lst"); }
-    QPoint centre(int row) { return widget->visualItemRect(widget->item(row)).center(); }
+    QPoint centre(int row) { return widget->rowRect(row).center(); }
 
     void run(const SelectionStep& s)
     {
@@ -78,11 +77,17 @@ public:
         }
     }
 
-    // The highlight as one character per row, and the row with the focus frame.
+    // The highlight as one character per row: 'x' drawn and told to screen
+    // readers, '.' neither; 'd' drawn only, 's' told only. And the row with
+    // the focus frame.
     std::string highlight() const
     {
         std::string out;
-        for (int r = 0; r < widget->count(); ++r) out += widget->item(r)->isSelected() ? 'x' : '.';
+        for (int r = 0; r < widget->count(); ++r) {
+            const bool drawn = widget->highlighted(r);
+            const bool told = widget->selectionModel()->isSelected(widget->model()->index(r, 0));
+            out += drawn ? (told ? 'x' : 'd') : (told ? 's' : '.');
+        }
         return out;
     }
     int currentRow() const { return widget->currentRow(); }
@@ -141,7 +146,7 @@ TEST(ListSelectionQt, KeysTheListDoesNotUseReachTheWindowAndChangeNoSelection)
     // A selection changed behind the control's back is put back.
     r.widget->selectAll();
     EXPECT_EQ(r.highlight(), before);
-    r.widget->setCurrentRow(0);
+    r.widget->setCurrentIndex(r.widget->model()->index(0, 0));
     EXPECT_EQ(r.currentRow(), r.list().listIndex());
 }
 

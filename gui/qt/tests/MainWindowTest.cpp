@@ -2,14 +2,15 @@
 // offscreen platform over a sandboxed program and game folder.
 #include "app/App.h"
 #include "gui/qt/QtDialogs.h"
+#include "gui/qt/Widgets.h"
 #include "gui/qt/tests/NextModal.h"
+#include "entry/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QAccessible>
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -47,7 +48,7 @@ TEST(MainWindowQt, RendersFSorvaneAndSwitchesTabs)
     sorvqt::QtDialogs dialogs;
     {
         sorv::App app(dialogs);
-        sorv::startup(app);
+        sorv::startProgram(app);
         sorvqt::FormWindow* win = dialogs.mainWindow();
         ASSERT_NE(win, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
@@ -73,7 +74,7 @@ TEST(MainWindowQt, RendersFSorvaneAndSwitchesTabs)
         EXPECT_EQ(static_cast<QPushButton*>(w("btnGo", 0))->text(), QStringLiteral("&Play"));
         EXPECT_TRUE(static_cast<QPushButton*>(w("optTab", 0))->isChecked());
         EXPECT_TRUE(static_cast<QPushButton*>(w("btnGo", 0))->isDefault());
-        auto* profiles = static_cast<QListWidget*>(w("lstProfiles"));
+        auto* profiles = static_cast<sorvqt::ListWidget*>(w("lstProfiles"));
         ASSERT_GE(profiles->count(), 1);
         EXPECT_EQ(profiles->currentRow(), app.main->ctl("lstProfiles").listIndex());
 
@@ -107,7 +108,7 @@ TEST(MainWindowQt, AccessKeysOfHiddenPagesDoNothingAndEveryControlHasItsName)
     sorvqt::QtDialogs dialogs;
     {
         sorv::App app(dialogs);
-        sorv::startup(app);
+        sorv::startProgram(app);
         sorvqt::FormWindow* win = dialogs.mainWindow();
         ASSERT_NE(win, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win));

@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -117,7 +116,18 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    QPoint rowCentre(QListWidget* list, int row) { return list->visualItemRect(list->item(row)).center(); }
+    QPoint rowCentre(sorvqt::ListWidget* list, int row) { return list->rowRect(row).center(); }
+    // The rows drawn highlighted, and that the selection told to screen readers is the same.
+    static std::vector<int> highlighted(sorvqt::ListWidget* list)
+    {
+        std::vector<int> rows;
+        for (int r = 0; r < list->count(); ++r) {
+            const bool told = list->selectionModel()->isSelected(list->model()->index(r, 0));
+            EXPECT_EQ(list->highlighted(r), told) << r;
+            if (list->highlighted(r)) rows.push_back(r);
+        }
+        return rows;
+    }
     bool logged(const std::string& entry) const
     {
         return std::find(s.log.begin(), s.log.end(), entry) != s.log.end();
@@ -229,26 +239,26 @@ TEST_F(Renderer, UserActionsRaiseTheControlsEvents)
     EXPECT_TRUE(logged("lblLink:click"));
 
     // A list row: the control selects it and the widget shows the control.
-    auto* single = w<QListWidget>("lstSingle");
+    auto* single = w<sorvqt::ListWidget>("lstSingle");
     QTest::mouseClick(single->viewport(), Qt::LeftButton, {}, rowCentre(single, 2));
     EXPECT_EQ(s.ctl("lstSingle").listIndex(), 2);
     EXPECT_TRUE(logged("lstSingle:click"));
     EXPECT_EQ(single->currentRow(), 2);
-    EXPECT_EQ(single->selectedItems().size(), 1);
+    EXPECT_EQ(highlighted(single), std::vector<int>{2});
     QTest::keyClick(single, Qt::Key_Down);
     EXPECT_EQ(s.ctl("lstSingle").listIndex(), 3);
-    EXPECT_TRUE(single->item(3)->isSelected());
+    EXPECT_EQ(highlighted(single), std::vector<int>{3});
 
     // Extended selection: a click, then Ctrl and Shift clicks.
     s.ctl("frmPage", 1).bringToFront();
-    auto* multi = w<QListWidget>("lstMulti");
+    auto* multi = w<sorvqt::ListWidget>("lstMulti");
     QTest::mouseClick(multi->viewport(), Qt::LeftButton, {}, rowCentre(multi, 0));
     QTest::mouseClick(multi->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(multi, 2));
     Control& lst = s.ctl("lstMulti");
     EXPECT_TRUE(lst.selected(0) && !lst.selected(1) && lst.selected(2) && !lst.selected(3));
     QTest::mouseClick(multi->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(multi, 3));
     EXPECT_TRUE(!lst.selected(0) && !lst.selected(1) && lst.selected(2) && lst.selected(3));
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(multi->item(r)->isSelected(), lst.selected(r)) << r;
+    EXPECT_EQ(highlighted(multi), (std::vector<int>{2, 3}));
 
     // Check box and option buttons take their state from the control.
     QTest::mouseClick(w("chkDelete"), Qt::LeftButton, {}, QPoint(60, 12));
@@ -293,25 +303,25 @@ TEST_F(Renderer, UserActionsRaiseTheControlsEvents)
 
 TEST_F(Renderer, ProgramChangesShowInTheWidgets)
 {
-    auto* single = w<QListWidget>("lstSingle");
+    auto* single = w<sorvqt::ListWidget>("lstSingle");
     s.ctl("lstSingle").setListIndex(1);
     EXPECT_EQ(single->currentRow(), 1);
-    ASSERT_EQ(single->selectedItems().size(), 1);
-    EXPECT_EQ(single->selectedItems().front()->text(), QStringLiteral("beta"));
+    ASSERT_EQ(highlighted(single), std::vector<int>{1});
+    EXPECT_EQ(single->rowText(1), QStringLiteral("beta"));
     s.ctl("lstSingle").setListIndex(-1);
-    EXPECT_TRUE(single->selectedItems().isEmpty());
+    EXPECT_TRUE(highlighted(single).empty());
 
-    auto* multi = w<QListWidget>("lstMulti");
+    auto* multi = w<sorvqt::ListWidget>("lstMulti");
     s.ctl("lstMulti").setSelected(1, true);
     s.ctl("lstMulti").setSelected(3, true);
-    EXPECT_TRUE(multi->item(1)->isSelected() && multi->item(3)->isSelected() && !multi->item(0)->isSelected());
+    EXPECT_EQ(highlighted(multi), (std::vector<int>{1, 3}));
 
     s.ctl("lstSingle").clear();
     EXPECT_EQ(single->count(), 0);
     s.ctl("lstSingle").addItem("Caf\xc3\xa9");
     s.ctl("lstSingle").addItem("x");
     EXPECT_EQ(single->count(), 2);
-    EXPECT_EQ(single->item(0)->text(), QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(single->rowText(0), QString::fromUtf8("Caf\xc3\xa9"));
 
     s.ctl("txtDays").setText("30");
     EXPECT_EQ(w<QLineEdit>("txtDays")->text(), QStringLiteral("30"));
@@ -470,6 +480,27 @@ TEST_F(Renderer, ScreenReadersSeeRolesNamesAndTheCheckedTab)
     EXPECT_EQ(s.ctl("optTab", 1).value(), 1);
     EXPECT_FALSE(tab0->state().checked);
     EXPECT_TRUE(tab1->state().checked);
+
+    // A list's rows: their names, and the rows selected by the control.
+    Control& lst = s.ctl("lstMulti");
+    lst.clickRow(1);
+    lst.clickRow(2, true);
+    QAccessibleInterface* list = iface("lstMulti");
+    ASSERT_NE(list->tableInterface(), nullptr);
+    EXPECT_EQ(list->tableInterface()->rowCount(), 4);
+    std::vector<std::string> names, selected;
+    for (int r = 0; r < 4; ++r) {
+        QAccessibleInterface* cell = list->tableInterface()->cellAt(r, 0);
+        ASSERT_NE(cell, nullptr) << r;
+        names.push_back(cell->text(QAccessible::Name).toStdString());
+        if (cell->state().selected) selected.push_back(names.back());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a.u", "b.utx", "c.ogg", "d.uax"}));
+    EXPECT_EQ(selected, (std::vector<std::string>{"b.utx", "c.ogg"}));
+    // Rows added by the program are read as they come.
+    lst.addItem("e.ka");
+    EXPECT_EQ(list->tableInterface()->rowCount(), 5);
+    EXPECT_EQ(list->tableInterface()->cellAt(4, 0)->text(QAccessible::Name), QStringLiteral("e.ka"));
 }
 
 TEST_F(Renderer, CloseBoxUnloadsTheFormAndTheWindowGoes)

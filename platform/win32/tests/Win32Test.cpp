@@ -1,11 +1,12 @@
 // The Win32 backend on the system's own functions: run under Windows or Wine.
 #include "platform/Platform.h"
 #include "platform/tests/TestFolder.h"
+#include "tests/portable/PortableSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -80,7 +81,7 @@ TEST(Win32Files, ExistenceAndTimes)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ULARGE_INTEGER when;
     when.QuadPart = (1079438400ULL + 11644473600ULL) * 10000000ULL;
-    FILETIME ft {when.LowPart, when.HighPart};
+    FILETIME ft{when.LowPart, when.HighPart};
     SetFileTime(h, nullptr, nullptr, &ft);
     CloseHandle(h);
     EXPECT_EQ(plat::fileModificationTime(file), std::optional<std::time_t>(1079438400));
@@ -127,9 +128,8 @@ TEST(Win32Files, StaleTemporariesOfEndedWritersAreRemoved)
     t.write("Sorv2004.ini", "old");
     const std::string dead = "4000000"; // no such process
     const std::string own = std::to_string(GetCurrentProcessId());
-    std::vector<std::string> kept = {
-        ".Sorv2004.ini." + own + "-9999.tmp", ".Other.ini." + dead + "-1.tmp", ".Sorv2004.ini." + dead + ".tmp",
-        "Sorv2004.ini." + dead + "-1.tmp"};
+    std::vector<std::string> kept = {".Sorv2004.ini." + own + "-9999.tmp", ".Other.ini." + dead + "-1.tmp",
+                                     ".Sorv2004.ini." + dead + ".tmp", "Sorv2004.ini." + dead + "-1.tmp"};
     for (const auto& n : kept)
         t.write(n, "partial");
     t.write(".Sorv2004.ini." + dead + "-0.tmp", "partial");
@@ -180,7 +180,8 @@ TEST(Win32Files, CopyRenameDeleteMakeFolder)
 TEST(Win32PrivateProfile, SystemReadsWhatTheWriterWrites)
 {
     TempFolder t;
-    const std::string before = "; game\r\n[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n\r\n[URL]\r\nPort=7777\r\n";
+    const std::string before =
+        "; game\r\n[Engine.Engine]\r\nRenderDevice=D3DDrv.D3DRenderDevice\r\n\r\n[URL]\r\nPort=7777\r\n";
     const std::string ini = t.write("System/UT2004.ini", before);
     ASSERT_TRUE(plat::writePrivateProfileString("url", "PORT", "7778", win(t, "system\\ut2004.ini")));
     ASSERT_TRUE(plat::writePrivateProfileString("Core.System", "PurgeCacheDays", "30", ini));
@@ -259,6 +260,30 @@ TEST_F(Win32Registry, TypedValuesInThe32BitView)
               plat::REG_FILE_NOT_FOUND);
     EXPECT_EQ(key, 0);
     EXPECT_EQ(plat::registryFile(), "");
+}
+
+// The game's entries written inside a sandbox stay out of the machine's registry.
+TEST(Win32RegistrySandbox, KeepsTheMachinesKeysOut)
+{
+    const std::string path = "SOFTWARE\\Sorvane Sandbox Check\\" + std::to_string(GetCurrentProcessId());
+    {
+        portable::RegistrySandbox sandbox;
+        plat::RegKey key = 0;
+        ASSERT_EQ(plat::regCreateKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_OK);
+        ASSERT_EQ(
+            plat::regSetValueEx(key, "Folder", plat::REG_TYPE_SZ, reinterpret_cast<const unsigned char*>("C:\\UT"), 6),
+            plat::REG_OK);
+        plat::regCloseKey(key);
+        ASSERT_EQ(plat::regOpenKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_OK);
+        std::uint32_t type = 0, size = 0;
+        EXPECT_EQ(plat::regQueryValueEx(key, "Folder", &type, nullptr, &size), plat::REG_OK);
+        EXPECT_EQ(size, 6u);
+        plat::regCloseKey(key);
+    }
+    plat::RegKey key = 0;
+    EXPECT_EQ(plat::regOpenKeyEx(plat::HKEY_LOCAL_MACHINE_ROOT, path, 0x3F, &key), plat::REG_FILE_NOT_FOUND);
+    HKEY raw = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &raw), ERROR_SUCCESS);
 }
 
 TEST(Win32ShortPath, ShortFormOrTheFullPath)

@@ -1,0 +1,142 @@
+// The first run takes the game folder from the search when neither the
+// registry nor Wine's system.reg names one.
+#include "app/FolderChoice.h"
+#include "tests/support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace sorv;
+using namespace sorv::testing;
+using forms::ScriptedDialogs;
+
+namespace {
+
+void chooseUt2004(ScriptedDialogs& d)
+{
+    d.answer(ScriptedDialogs::ModalScript([](forms::Form& f) { f.ctl("btnUnreal", 0).click(); }));
+}
+
+// The native ports' system folders lie outside the sandbox.
+bool systemHasUt2004()
+{
+    return std::filesystem::exists("/usr/local/games/ut2004") || std::filesystem::exists("/opt/ut2004");
+}
+
+// A UT2004 installation in a second Steam library that the installation's
+// libraryfolders.vdf names.
+std::string steamLibraryGame(const Sandbox& box)
+{
+    box.write("home/.local/share/Steam/steamapps/libraryfolders.vdf",
+              "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + box.root() +
+                  "/home/.local/share/Steam\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + box.root() +
+                  "/disk/SteamLibrary\"\n\t}\n}\n");
+    box.write("disk/SteamLibrary/steamapps/common/Unreal Tournament 2004/System/UT2004.ini", "[Engine.Engine]\r\n");
+    return box.root() + "/disk/SteamLibrary/steamapps/common/Unreal Tournament 2004";
+}
+
+// The modal forms shown (the first-run dialog, the folder choice).
+int modals(const ScriptedDialogs& d)
+{
+    int n = 0;
+    for (const auto& s : d.shown())
+        n += s.what == ScriptedDialogs::What::Modal;
+    return n;
+}
+
+std::string storedUPath(const Sandbox& box)
+{
+    const std::string file = box.read("tool/Sorv2004.ini");
+    const std::size_t at = file.find("UPath=");
+    return at == std::string::npos ? "" : file.substr(at + 6, file.find("\r\n", at) - at - 6);
+}
+
+} // namespace
+
+TEST(FirstRunSearch, TheOneInstallationFoundInASteamLibraryIsStoredAsTheGameFolder)
+{
+    if (systemHasUt2004())
+        GTEST_SKIP() << "this machine has a native UT2004 folder";
+    Sandbox box;
+    const std::string game = steamLibraryGame(box);
+    auto run = start(box, chooseUt2004);
+    EXPECT_EQ(modals(run->dialogs), 1); // the game choice alone
+    EXPECT_EQ(run->app->gameFolder(), game + "\\");
+    run->main().closeBox();
+    EXPECT_EQ(storedUPath(box), game + "\\");
+
+    auto again = start(box);
+    EXPECT_EQ(again->app->gameFolder(), game + "\\");
+}
+
+TEST(FirstRunSearch, SeveralFoundAskWhichAndCancelKeepsTheDefault)
+{
+    if (systemHasUt2004())
+        GTEST_SKIP() << "this machine has a native UT2004 folder";
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick);
+        Sandbox box;
+        const std::string steam = steamLibraryGame(box);
+        box.write("home/.wine/drive_c/Program Files/UT2004/System/ut2004.exe", "MZ");
+        const std::string wine = box.root() + "/home/.wine/drive_c/Program Files/UT2004";
+        std::vector<std::string> offered;
+        auto run = start(box, [&](ScriptedDialogs& d) {
+            chooseUt2004(d);
+            d.answer(ScriptedDialogs::ModalScript([&](forms::Form& f) {
+                EXPECT_EQ(f.name(), "FFolders");
+                EXPECT_EQ(f.caption(), "Sorvane Setup");
+                offered = f.ctl("lstFolders").items();
+                if (pick) {
+                    f.ctl("lstFolders").clickRow(1);
+                    f.pressEnter();
+                } else {
+                    f.pressEscape();
+                }
+            }));
+        });
+        EXPECT_EQ(offered, (std::vector<std::string>{wine, steam}));
+        EXPECT_EQ(run->dialogs.pending(), 0u);
+        run->main().closeBox();
+        EXPECT_EQ(storedUPath(box), pick ? steam + "\\" : std::string("C:\\UT2004\\"));
+    }
+}
+
+TEST(FirstRunSearch, AFolderFromWinesRegistryWinsOverTheSearch)
+{
+    Sandbox box;
+    steamLibraryGame(box);
+    box.write("wine/system.reg", "WINE REGISTRY Version 2\n\n"
+                                 "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1700000000\n"
+                                 "\"Folder\"=\"E:\\\\Games\\\\UT2004\"\n");
+    auto run = start(box, chooseUt2004);
+    EXPECT_EQ(run->app->gameFolder(), "E:\\Games\\UT2004\\");
+    EXPECT_EQ(modals(run->dialogs), 1);
+}
+
+TEST(FirstRunSearch, ASettingsFileStopsTheSearch)
+{
+    Sandbox box;
+    steamLibraryGame(box);
+    box.makeGame();
+    box.writeSettings();
+    auto run = start(box);
+    EXPECT_EQ(run->app->gameFolder(), box.gameSetting());
+    EXPECT_EQ(modals(run->dialogs), 0);
+}
+
+TEST(FolderChoice, OneFolderIsTakenWithoutAskingNoneGivesNothing)
+{
+    ScriptedDialogs d;
+    EXPECT_EQ(chooseGameFolder(d, "UT2004", {"/a"}), "/a");
+    EXPECT_EQ(chooseGameFolder(d, "UT2004", {}), "");
+    EXPECT_TRUE(d.shown().empty());
+    d.answer(ScriptedDialogs::ModalScript([](forms::Form& f) {
+        EXPECT_EQ(f.ctl("lstFolders").listIndex(), 0); // the first is current
+        EXPECT_EQ(f.ctl("lblFolders").text(), "UT2004 is installed in several folders. Which one should Sorvane use?");
+        f.closeBox();
+    }));
+    EXPECT_EQ(chooseGameFolder(d, "UT2004", {"/a", "/b"}), "");
+    d.answer(ScriptedDialogs::ModalScript([](forms::Form& f) { f.ctl("lstFolders").doubleClickRow(1); }));
+    EXPECT_EQ(chooseGameFolder(d, "UT2004", {"/a", "/b"}), "/b");
+}

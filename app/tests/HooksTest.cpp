@@ -1,0 +1,58 @@
+// The hooks app/ offers the features: a run without them, and a tab whose
+// loading fails.
+#include "app/App.h"
+#include "app/MainWindow.h"
+#include "tests/support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace sorv;
+using namespace sorv::testing;
+
+TEST(AppHooks, ARunWithoutFeaturesShowsTheMainWindowWithEmptyPages)
+{
+    Sandbox box;
+    box.makeGame();
+    box.writeSettings();
+    forms::ScriptedDialogs dialogs;
+    App app(dialogs);
+    startup(app, {});
+    ASSERT_TRUE(app.main);
+    EXPECT_EQ(app.main->ctl("lstProfiles").listCount(), 0);
+    EXPECT_EQ(app.main->defaultButton(), &app.main->ctl("btnGo", 0));
+    // Preferences without a preferences hook: nothing happens.
+    app.main->ctl("btnGo", 3).click();
+    EXPECT_TRUE(dialogs.messages().empty());
+    shutdownApp(app);
+}
+
+TEST(AppHooks, AFailingTabLoadIsSilentForTheUserAndTheLaterStepsStillRun)
+{
+    Sandbox box;
+    box.makeGame();
+    box.writeSettings();
+    auto run = start(box);
+    int loads = 0;
+    run->app->hooks.loadTab[std::size_t(Tab::Cache)] = [&loads](App& app) {
+        ++loads;
+        app.main->ctl("lstGone"); // a control the page no longer has
+    };
+
+    ::testing::internal::CaptureStderr();
+    run->ctl("optTab", 1).click();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(run->dialogs.messages().empty());
+    EXPECT_EQ(run->main().defaultButton(), &run->ctl("btnCache", 0));
+    EXPECT_EQ(run->main().focused(), &run->ctl("lstCache"));
+#ifdef NDEBUG
+    EXPECT_EQ(err, "");
+#else
+    // A debug build names the step's control and the failure.
+    EXPECT_NE(err.find("frmMain(1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("lstGone"), std::string::npos) << err;
+#endif
+}

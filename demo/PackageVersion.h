@@ -1,0 +1,59 @@
+// Which version of a package is installed, and whether the game's cache
+// holds a package: the package header's GUID and the GUID keys of
+// Cache.ini. Only the header (and, before file version 68, the last
+// heritage entry) of an installed package is read.
+#pragma once
+
+#include "settings/CfgIO.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorv {
+
+inline constexpr std::uint32_t kPackageTag = 0x9E2A83C1;
+// From this file version on the GUID follows the table offsets directly;
+// before it, the GUID is the last entry of the heritage table.
+inline constexpr std::uint16_t kGuidInHeaderVersion = 68;
+
+struct PackageHeader {
+    std::uint16_t fileVersion = 0;
+    std::uint16_t licenseeVersion = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t nameCount = 0, nameOffset = 0;
+    std::uint32_t exportCount = 0, exportOffset = 0;
+    std::uint32_t importCount = 0, importOffset = 0;
+    std::uint32_t heritageCount = 0, heritageOffset = 0; // before version 68
+    std::string guid;                                    // from version 68 on: the GUID text; before, ""
+};
+
+// Bytes the header takes: 44 before version 68, 52 from it on.
+inline constexpr std::size_t kPackageHeaderBytes = 52;
+
+// The header at the start of `bytes`; nothing when the tag is wrong or the
+// bytes end before the header does.
+std::optional<PackageHeader> parsePackageHeader(std::string_view bytes);
+
+// The text form of a GUID of 16 bytes (four little-endian DWORDs): each
+// DWORD as %08X, 32 upper-case hex digits. "" when `bytes` is shorter.
+std::string guidText(std::string_view bytes);
+
+// Two GUID texts name the same GUID: equal without regard to letter case.
+// An empty text names none.
+bool sameGuid(std::string_view a, std::string_view b);
+
+// The GUID text of the package file at `path` (settings' form); nothing
+// when the file cannot be read, is not a package (wrong tag, too short) or
+// names no GUID (an empty or cut heritage table).
+std::optional<std::string> readPackageGuid(const std::string& path);
+
+// The entry of section "Cache" of the cache index `index` that holds the
+// package with `guid`: its 1-based position, 0 for none. A key is the GUID
+// alone (UT) or the GUID, "-" and a number (UT2003, UT2004), the GUID part
+// compared without regard to letter case; of several, the one whose
+// number equals `generation` is taken, else the first.
+int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation);
+
+} // namespace sorv
