@@ -2,11 +2,8 @@
 // forms; the Win32 renderer shows them and runs the message loop until the
 // main window is unloaded.
 #include "app/App.h"
-#include "gui/win32/Win32Dialogs.h"
-#if __has_include("entry/Program.h")
 #include "entry/Program.h"
-#define SORVANE_COMPOSITION_ROOT 1
-#endif
+#include "gui/win32/Win32Dialogs.h"
 
 #include <exception>
 
@@ -19,11 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     sorvw32::Win32Dialogs dialogs;
     try {
         sorv::App app(dialogs);
-#ifdef SORVANE_COMPOSITION_ROOT
         sorv::startProgram(app);
-#else
-        sorv::startup(app);
-#endif
         rc = dialogs.run();
         dialogs.closeAll();
     } catch (const std::exception& e) {

@@ -123,7 +123,10 @@ TEST(Win32Renderer, EveryControlKindBecomesItsSystemControl)
         case Kind::PictureButton: EXPECT_EQ(st & BS_TYPEMASK, BS_OWNERDRAW); break;
         case Kind::List:
             EXPECT_TRUE(st & LBS_NOTIFY);
-            EXPECT_EQ(bool(st & LBS_EXTENDEDSEL), c->name() == "lstCache");
+            if (c->name() == "lstCache") {
+                EXPECT_TRUE(st & LBS_EXTENDEDSEL);
+            }
+            EXPECT_EQ(bool(st & LBS_EXTENDEDSEL), c->multiSelect() == forms::MultiSelect::Extended);
             break;
         case Kind::Frame: {
             HWND group = m.win->groupBoxFor(*c);
