@@ -89,7 +89,8 @@ struct WalkRecord {
 std::pair<std::string, std::string> nativeFolderAndName(const std::string& file)
 {
     const std::string native = plat::toNative(file);
-    const std::size_t slash = native.rfind('/');
+    // Either separator: the native form of a Windows path keeps backslashes.
+    const std::size_t slash = native.find_last_of("/\\");
     if (slash == std::string::npos)
         return {"./", native};
     return {native.substr(0, slash + 1), native.substr(slash + 1)};

@@ -1,0 +1,262 @@
+#include "gui/win32/Ui.h"
+
+#include "forms/Dialogs.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace sorvw32 {
+
+int px(int twips, int dpi)
+{
+    return int(std::lround(double(twips) * dpi / kTwipsPerInch));
+}
+
+int twips(int pixels, int dpi)
+{
+    return int(std::lround(double(pixels) * kTwipsPerInch / dpi));
+}
+
+RECT rectFromTwips(int left, int top, int width, int height, int dpi)
+{
+    return RECT{px(left, dpi), px(top, dpi), px(left + width, dpi), px(top + height, dpi)};
+}
+
+int dpiFor(HWND hwnd)
+{
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (hwnd && getDpiForWindow) {
+        const UINT d = getDpiForWindow(hwnd);
+        if (d > 0)
+            return int(d);
+    }
+    HDC dc = GetDC(nullptr);
+    const int d = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return d > 0 ? d : 96;
+}
+
+bool isValidUtf8(const std::string& bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + std::size_t(len) > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((s[i + std::size_t(k)] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + std::size_t(k)] & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF)
+            return false;
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            return false;
+        i += std::size_t(len);
+    }
+    return true;
+}
+
+namespace {
+
+// Windows-1252 for 0x80..0x9F; the five unassigned bytes map to the C1
+// controls of the same value.
+constexpr wchar_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+std::wstring fromBytes(const std::string& bytes)
+{
+    std::wstring decoded;
+    if (isValidUtf8(bytes)) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+        decoded.resize(std::size_t(n));
+        if (n > 0)
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), decoded.data(), n);
+    } else {
+        decoded.reserve(bytes.size());
+        for (unsigned char c : bytes)
+            decoded.push_back(c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80] : wchar_t(c));
+    }
+    std::wstring out;
+    out.reserve(decoded.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] == L'\n' && (i == 0 || decoded[i - 1] != L'\r'))
+            out.push_back(L'\r');
+        out.push_back(decoded[i]);
+    }
+    return out;
+}
+
+std::string toBytes(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string windowText(HWND hwnd)
+{
+    const int n = GetWindowTextLengthW(hwnd);
+    std::wstring w(std::size_t(n) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, w.data(), n + 1);
+    w.resize(std::size_t(got > 0 ? got : 0));
+    return toBytes(w);
+}
+
+std::string stripMnemonic(const std::string& caption)
+{
+    std::string out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&') {
+                out.push_back('&');
+                ++i;
+            }
+            continue;
+        }
+        out.push_back(caption[i]);
+    }
+    return out;
+}
+
+COLORREF colourFor(const forms::Colour& c)
+{
+    using S = forms::Colour::System;
+    switch (c.system) {
+    case S::None: return COLORREF(c.bgr & 0xFFFFFF);
+    case S::ButtonFace: return GetSysColor(COLOR_BTNFACE);
+    case S::ActiveTitle: return GetSysColor(COLOR_ACTIVECAPTION);
+    case S::TitleText: return GetSysColor(COLOR_CAPTIONTEXT);
+    case S::GrayText: return GetSysColor(COLOR_GRAYTEXT);
+    case S::Window: return GetSysColor(COLOR_WINDOW);
+    case S::WindowText: return GetSysColor(COLOR_WINDOWTEXT);
+    case S::White: return RGB(255, 255, 255);
+    }
+    return GetSysColor(COLOR_BTNFACE);
+}
+
+namespace {
+
+int CALLBACK faceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool installed(const std::wstring& face)
+{
+    static std::map<std::wstring, bool> known;
+    if (const auto it = known.find(face); it != known.end())
+        return it->second;
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(dc, &lf, faceFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    known.emplace(face, found);
+    return found;
+}
+
+} // namespace
+
+std::wstring faceFor(const std::string& name)
+{
+    std::string n;
+    for (char ch : name)
+        n.push_back(ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch);
+    // The declared face, then faces of the same widths. The bitmap
+    // "MS Sans Serif" scales badly beyond 96 dpi; its TrueType twin has the
+    // same metrics. A system without these faces (Wine on a bare desktop)
+    // takes a condensed face, which keeps the captions within their controls.
+    std::vector<std::wstring> faces;
+    if (n == "ms sans serif" || n == "microsoft sans serif")
+        faces = {L"Microsoft Sans Serif", L"MS Sans Serif", L"Tahoma"};
+    else if (n == "small fonts")
+        faces = {L"Small Fonts", L"Tahoma"};
+    else
+        faces = {fromBytes(name)};
+    if (n == "arial")
+        faces.push_back(L"Liberation Sans");
+    faces.push_back(L"DejaVu Sans Condensed");
+    for (const std::wstring& f : faces)
+        if (installed(f))
+            return f;
+    return faces.front();
+}
+
+HFONT fontFor(const forms::Font& f, int dpi, bool underline)
+{
+    using Key = std::tuple<std::string, long, bool, bool, bool, int>;
+    static std::map<Key, HFONT> fonts;
+    const Key key{f.name, std::lround(f.points * 100), f.bold, f.italic, f.underline || underline, dpi};
+    if (const auto it = fonts.find(key); it != fonts.end())
+        return it->second;
+    const int height = -int(std::lround(f.points * dpi / 72.0));
+    const std::wstring face = faceFor(f.name);
+    HFONT font = CreateFontW(height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, f.underline || underline, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, face.c_str());
+    if (!font)
+        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    fonts.emplace(key, font);
+    return font;
+}
+
+HBRUSH brushFor(COLORREF colour)
+{
+    static std::map<COLORREF, HBRUSH> brushes;
+    if (const auto it = brushes.find(colour); it != brushes.end())
+        return it->second;
+    HBRUSH b = CreateSolidBrush(colour);
+    brushes.emplace(colour, b);
+    return b;
+}
+
+void reportFailure(const char* what)
+{
+    const std::wstring text = L"An unexpected error occurred:\r\n" + fromBytes(what);
+    MessageBoxW(GetActiveWindow(), text.c_str(), L"Sorvane2004", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+int formsShift()
+{
+    return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+           (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
+
+} // namespace sorvw32
