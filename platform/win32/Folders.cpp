@@ -1,7 +1,5 @@
-// Stand-ins for the platform functions the Win32 backend of platform/ does
-// not provide yet (folder listing, partial reads, resolved paths, the home
-// folder, the environment). Built only while platform/win32 lacks them, so
-// the Windows program links; the backend's own versions replace these.
+// Folder listing, partial reads, resolved paths, the home folder and the
+// environment on Win32.
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
