@@ -84,12 +84,12 @@ struct WalkRecord {
     WalkRecord& operator=(const WalkRecord&) = delete;
 };
 
-// The native folder (ending in "/") and file name of a demo file, as the
+// The native folder (ending in its separator) and file name of a demo file, as the
 // library opens them.
 std::pair<std::string, std::string> nativeFolderAndName(const std::string& file)
 {
     const std::string native = plat::toNative(file);
-    const std::size_t slash = native.rfind('/');
+    const std::size_t slash = native.find_last_of("/\\");
     if (slash == std::string::npos)
         return {"./", native};
     return {native.substr(0, slash + 1), native.substr(slash + 1)};
@@ -454,7 +454,7 @@ void playDemo(App& app, const std::string& demoName)
                 forms::mb::Exclamation);
         return;
     }
-    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, exec, false) + "\"");
+    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, plat::shortPath(exec), false) + "\"");
 }
 
 } // namespace sorv

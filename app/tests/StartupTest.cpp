@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "tests/portable/Portable.h"
+
 using namespace sorv;
 using namespace sorv::testing;
 using forms::ScriptedDialogs;
@@ -219,7 +221,7 @@ TEST(Shutdown, AnUnreadableSettingsFileIsNotOverwritten)
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_NE(dialogs.messages()[0].text.find("Sorv2004.ini"), std::string::npos);
 
-    if (geteuid() != 0) { // root reads any file
+    if (portable::permissionBitsBind()) { // root reads any file; Windows has no such bits
         Sandbox box2;
         box2.write("tool/Sorv2004.ini", original);
         chmod((box2.tool() + "/Sorv2004.ini").c_str(), 0);
