@@ -6,6 +6,7 @@
 #include "forms/Dialogs.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Files.h"
+#include "tests/support/RegistrySandbox.h"
 
 #include <chrono>
 #include <memory>
@@ -22,7 +23,7 @@ namespace sorv::testing {
 // test puts its stand-in programs, then the system's folders; whether wine
 // is among them depends on the machine, so a test whose result depends on
 // Wine sets PATH itself. All native paths; every variable is restored at
-// the end.
+// the end. The registry starts empty (RegistrySandbox).
 class Sandbox {
 public:
     Sandbox();
@@ -57,6 +58,7 @@ public:
 private:
     TempDir dir_;
     std::vector<std::unique_ptr<EnvVar>> env_;
+    RegistrySandbox registry_;
 };
 
 // PATH with `folder` in front (or alone) for the life of the object.
