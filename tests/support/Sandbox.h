@@ -30,10 +30,13 @@ public:
     ~Sandbox();
 
     std::string root() const { return dir_.path(); }
-    std::string tool() const { return dir_.path() + "/tool"; }
-    std::string game() const { return dir_.path() + "/game"; }
-    std::string config() const { return dir_.path() + "/config"; }
-    std::string bin() const { return dir_.path() + "/bin"; }
+    std::string tool() const { return below("tool"); }
+    std::string game() const { return below("game"); }
+    std::string config() const { return below("config"); }
+    std::string bin() const { return below("bin"); }
+    // The native path of `rel` ("/"-separated) below root, joined with the
+    // system's separator.
+    std::string below(const std::string& rel) const;
 
     // The game folder in the settings' form, ending in a backslash.
     std::string gameSetting() const { return game() + "\\"; }
