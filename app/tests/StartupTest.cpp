@@ -343,6 +343,9 @@ TEST(Setup, EachGameButtonShowsTheColourItsMainWindowTakes)
 
 TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Wine prefix's system.reg stands in for the registry on POSIX only";
+#endif
     Sandbox box;
     box.write("wine/system.reg",
               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
@@ -357,6 +360,9 @@ TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
 
 TEST(MainWindow, AboutLinksOpenThePageAndANewMessage)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the links reach the xdg-open stand-in on POSIX; on Windows ShellExecuteA hands them to the desktop's browser, which a test cannot catch";
+#endif
     Started s;
     Sandbox& box = s.box;
     auto& run = s.run;
