@@ -84,7 +84,7 @@ struct WalkRecord {
     WalkRecord& operator=(const WalkRecord&) = delete;
 };
 
-// The native folder (ending in "/") and file name of a demo file, as the
+// The native folder (ending in its separator) and file name of a demo file, as the
 // library opens them.
 std::pair<std::string, std::string> nativeFolderAndName(const std::string& file)
 {
@@ -455,7 +455,7 @@ void playDemo(App& app, const std::string& demoName)
                 forms::mb::Exclamation);
         return;
     }
-    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, exec, false) + "\"");
+    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, plat::shortPath(exec), false) + "\"");
 }
 
 } // namespace sorv

@@ -41,7 +41,7 @@ DemoLibrary::~DemoLibrary()
 
 std::string demoLibraryFile(const std::string& folder)
 {
-    return folder + "/" + plat::sharedLibraryFileName("Vandrel");
+    return plat::toNative(folder + "\\" + plat::sharedLibraryFileName("Vandrel"));
 }
 
 std::unique_ptr<DemoLibrary> openDemoLibrary(App& app, const std::string& folder)

@@ -56,6 +56,9 @@ std::string storedUPath(const Sandbox& box)
 
 TEST(FirstRunSearch, TheOneInstallationFoundInASteamLibraryIsStoredAsTheGameFolder)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the search of Wine prefixes, Steam libraries and the native ports' folders looks in POSIX places";
+#endif
     if (systemHasUt2004())
         GTEST_SKIP() << "this machine has a native UT2004 folder";
     Sandbox box;
@@ -72,6 +75,9 @@ TEST(FirstRunSearch, TheOneInstallationFoundInASteamLibraryIsStoredAsTheGameFold
 
 TEST(FirstRunSearch, SeveralFoundAskWhichAndCancelKeepsTheDefault)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the search of Wine prefixes, Steam libraries and the native ports' folders looks in POSIX places";
+#endif
     if (systemHasUt2004())
         GTEST_SKIP() << "this machine has a native UT2004 folder";
     for (const bool pick : {true, false}) {
@@ -104,6 +110,9 @@ TEST(FirstRunSearch, SeveralFoundAskWhichAndCancelKeepsTheDefault)
 
 TEST(FirstRunSearch, AFolderFromWinesRegistryWinsOverTheSearch)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the search of Wine prefixes, Steam libraries and the native ports' folders looks in POSIX places";
+#endif
     Sandbox box;
     steamLibraryGame(box);
     box.write("wine/system.reg", "WINE REGISTRY Version 2\n\n"

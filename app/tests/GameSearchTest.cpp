@@ -63,6 +63,9 @@ std::string systemReg(const std::string& keyName, const std::string& folder)
 
 TEST(GameSearch, FindsEveryKindOfPlaceOnceInOrder)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the search of Wine prefixes, Steam libraries and the native ports' folders looks in POSIX places";
+#endif
     Home h;
     // Wine's default prefix: an install folder below drive C:, letter case of System and the ini ignored.
     h.write("home/.wine/drive_c/UT2004/system/ut2004.INI");
@@ -121,6 +124,9 @@ TEST(GameSearch, FindsEveryKindOfPlaceOnceInOrder)
 
 TEST(GameSearch, WinePrefixVariableAndPrefixesSeenTwiceCountOnce)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the search of Wine prefixes, Steam libraries and the native ports' folders looks in POSIX places";
+#endif
     Home h;
     h.write("wine32/drive_c/UnrealTournament/System/UnrealTournament.exe");
     h.mkdir("home");
@@ -142,6 +148,9 @@ TEST(GameSearch, EmptyHomeFindsNothing)
 
 TEST(GameSearch, PlacesFromTheEnvironment)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the search of Wine prefixes, Steam libraries and the native ports' folders looks in POSIX places";
+#endif
     sorv::testing::TempDir other;
     const sorv::testing::EnvVar home("HOME", other.path() + "/h");
     const sorv::testing::EnvVar prefix("WINEPREFIX", other.path() + "/w");
@@ -194,6 +203,9 @@ TEST(WineRegistry, FolderOfTheGamesKey)
 
 TEST(WineRegistry, WindowsPathsOfAPrefix)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the search of Wine prefixes, Steam libraries and the native ports' folders looks in POSIX places";
+#endif
     Home h;
     h.mkdir("pfx/drive_c");
     h.mkdir("other");

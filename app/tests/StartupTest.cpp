@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "tests/portable/Portable.h"
+
 using namespace sorv;
 using namespace sorv::testing;
 using forms::ScriptedDialogs;
@@ -219,7 +221,7 @@ TEST(Shutdown, AnUnreadableSettingsFileIsNotOverwritten)
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_NE(dialogs.messages()[0].text.find("Sorv2004.ini"), std::string::npos);
 
-    if (geteuid() != 0) { // root reads any file
+    if (portable::permissionBitsBind()) { // root reads any file; Windows has no such bits
         Sandbox box2;
         box2.write("tool/Sorv2004.ini", original);
         chmod((box2.tool() + "/Sorv2004.ini").c_str(), 0);
@@ -341,6 +343,9 @@ TEST(Setup, EachGameButtonShowsTheColourItsMainWindowTakes)
 
 TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Wine prefix's system.reg stands in for the registry on POSIX only";
+#endif
     Sandbox box;
     box.write("wine/system.reg",
               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
@@ -355,6 +360,9 @@ TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
 
 TEST(MainWindow, AboutLinksOpenThePageAndANewMessage)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the links reach the xdg-open stand-in on POSIX; on Windows ShellExecuteA hands them to the desktop's browser, which a test cannot catch";
+#endif
     Started s;
     Sandbox& box = s.box;
     auto& run = s.run;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/portable/Portable.h"
+
 using namespace sorv;
 using namespace sorv::testing;
 namespace fs = std::filesystem;
@@ -427,8 +429,8 @@ TEST(CacheExtraction, AnIndexThatCannotBeWrittenIsReported)
 
 TEST(CacheExtraction, ACacheFolderWithoutWriteAccessIsReported)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not bind the superuser";
+    if (!portable::permissionBitsBind())
+        GTEST_SKIP() << "permission bits do not bind this user";
     CacheScenario s;
     s.writeIndex(cacheIni({{"K0", "Pack.u"}}));
     s.addCacheFile("K0");

@@ -207,6 +207,9 @@ TEST(DemoFiles, NothingSelectedDoesNothing)
 
 TEST(DemoFiles, NamesThePathFormCannotCarryAreNotListedAndLeadNowhere)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "names with a backslash, a colon, a wildcard or a control character cannot exist on Windows";
+#endif
     // Files a zip made on Windows can leave in the demo folder. Each would
     // name another file once its name is put into a path of the settings'
     // form; "victim" files stand where they would lead.

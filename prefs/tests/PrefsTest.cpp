@@ -402,8 +402,10 @@ TEST(RegistryRestore, WritesTheGamesKeyIntoTheStandInAndNeverTheWinePrefix)
             EXPECT_EQ(regText(std::string(kInstalledAppsKey) + "UT", "Year"), "");
         }
 
+#if !defined(_WIN32) // the registry stand-in's file
         EXPECT_EQ(plat::registryFile().rfind(box.config() + "/", 0), 0u) << plat::registryFile();
         EXPECT_TRUE(std::filesystem::exists(plat::registryFile()));
+#endif
         EXPECT_EQ(box.read("wine/system.reg"), wineReg);
         EXPECT_EQ(run->app->gameFolder(), upath); // Restore saves no field
     }
@@ -451,6 +453,9 @@ TEST(RegistryRestore, RestoringAgainKeepsTheKeysOtherValues)
 
 TEST(RegistryRestore, AFailedWriteNamesTheFileAndTheReason)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the registry is a file that a write can fail on only on POSIX";
+#endif
     struct Case {
         std::string name;
         std::function<void(const Sandbox& box, const std::string& file)> spoil;

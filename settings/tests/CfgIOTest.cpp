@@ -9,7 +9,9 @@
 #include <map>
 #include <random>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 using sorv::CCfgIO;
 using sorv::testing::EnvVar;
@@ -391,6 +393,7 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
     EXPECT_TRUE(fs::exists(t / "Empty.ini"));
     EXPECT_EQ(fs::file_size(t / "Empty.ini"), 0u);
 
+#if !defined(_WIN32) // a file-size limit (RLIMIT_FSIZE) makes the write fail
     // A failing write keeps the old file and says where and why.
     for (int i = 0; i < 2000; ++i)
         c.setValue("Sorv.Default", "Key" + std::to_string(i), std::string(20, 'x'));
@@ -416,6 +419,7 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Empty.ini", "Sorv2004.ini"}));
+#endif
 
     EXPECT_THROW(c.writeCfg("x.ini", t / "missing\\"), sorv::CfgWriteError);
 }

@@ -1,4 +1,5 @@
 #include "settings/EasyReg.h"
+#include "tests/support/RegistrySandbox.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Files.h"
 
@@ -20,6 +21,7 @@ struct EasyReg : ::testing::Test {
     TempDir t;
     EnvVar config{"XDG_CONFIG_HOME", t / "config"};
     EnvVar prefix{"WINEPREFIX", t / "wine"};
+    sorv::testing::RegistrySandbox registry;
 
     static HKEY open(const std::string& path)
     {
@@ -92,7 +94,9 @@ TEST_F(EasyReg, WritesNeedAnExistingKeyAndLeaveOtherValues)
     const std::string other = std::string(kInstalledAppsKey) + "UnrealTournament";
     EXPECT_EQ(regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Folder", std::string("C:\\UT"), REG_SZ),
               plat::REG_INVALID_HANDLE);
+#if !defined(_WIN32) // the registry stand-in's file
     EXPECT_FALSE(fs::exists(plat::registryFile()));
+#endif
 
     regCreateKey(other, HKEY_LOCAL_MACHINE);
     regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Other", std::string("stays"), REG_SZ);
@@ -102,6 +106,7 @@ TEST_F(EasyReg, WritesNeedAnExistingKeyAndLeaveOtherValues)
         regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Version", std::string("436"), REG_SZ);
         regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Year", std::string("1999"), REG_SZ);
     }
+#if !defined(_WIN32)
     EXPECT_EQ(readAll(plat::registryFile()),
               "REGEDIT4\n\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Unreal Technology\\Installed Apps\\UnrealTournament]\n"
@@ -109,10 +114,14 @@ TEST_F(EasyReg, WritesNeedAnExistingKeyAndLeaveOtherValues)
               "\"Folder\"=\"C:\\\\Program Files\\\\UnrealTournament\"\n"
               "\"Version\"=\"436\"\n"
               "\"Year\"=\"1999\"\n");
+#endif
 }
 
 TEST_F(EasyReg, WineMachineHive)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Wine prefix's system.reg stands in for the registry on POSIX only";
+#endif
     t.write("wine/system.reg",
             "WINE REGISTRY Version 2\n"
             ";; All keys relative to \\\\Machine\n\n"

@@ -67,7 +67,11 @@ TEST(CIni, WritesOneValue)
         SCOPED_TRACE(f.name);
         ini.setIni(t / f.path);
         EXPECT_FALSE(ini.setValue("Core.System", "PurgeCacheDays", "7"));
+#if defined(_WIN32) // the system's own texts
+        EXPECT_FALSE(ini.lastError().empty());
+#else
         EXPECT_EQ(ini.lastError(), f.reason);
+#endif
         ini.setIni(t / "UT2004.ini");
         EXPECT_TRUE(ini.setValue("Core.System", "PurgeCacheDays", "8"));
         EXPECT_EQ(ini.lastError(), "");

@@ -1,5 +1,6 @@
 #include "settings/EasyReg.h"
 #include "settings/Schema.h"
+#include "tests/support/RegistrySandbox.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Files.h"
 
@@ -18,6 +19,7 @@ struct FirstRun : ::testing::Test {
     EnvVar home{"SORVANE_HOME", "D:\\Tools"};
     EnvVar config{"XDG_CONFIG_HOME", t / "config"};
     EnvVar prefix{"WINEPREFIX", t / "wine"};
+    sorv::testing::RegistrySandbox registry;
 
     static void registryFolder(const std::string& game, const std::string& folder)
     {
@@ -113,6 +115,9 @@ TEST_F(FirstRun, GameFolderFromTheRegistry)
 
 TEST_F(FirstRun, GameFolderFromAWinePrefix)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Wine prefix's system.reg stands in for the registry on POSIX only";
+#endif
     t.write("wine/system.reg",
             "WINE REGISTRY Version 2\n"
             ";; All keys relative to \\\\Machine\n\n"

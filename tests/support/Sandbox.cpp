@@ -2,6 +2,7 @@
 
 #include "entry/Program.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,18 @@ namespace fs = std::filesystem;
 
 namespace sorv::testing {
 
+#if defined(_WIN32)
+namespace {
+// The system's own folders of the PATH a Windows session starts with.
+std::string systemFolders()
+{
+    const char* root = std::getenv("SystemRoot");
+    const std::string windows = root && *root ? root : "C:\\windows";
+    return windows + "\\system32;" + windows;
+}
+} // namespace
+#endif
+
 Sandbox::Sandbox()
 {
     for (const char* sub : {"tool", "game", "config", "bin", "home", "home/.local/share", "home/.cache", "run"})
@@ -19,18 +32,33 @@ Sandbox::Sandbox()
     const std::pair<const char*, std::string> vars[] = {
         {"SORVANE_HOME", tool()},
         {"XDG_CONFIG_HOME", config()},
-        {"WINEPREFIX", root() + "/wine"},
-        {"HOME", root() + "/home"},
-        {"XDG_DATA_HOME", root() + "/home/.local/share"},
-        {"XDG_CACHE_HOME", root() + "/home/.cache"},
-        {"XDG_RUNTIME_DIR", root() + "/run"},
+        {"WINEPREFIX", below("wine")},
+        {"HOME", below("home")},
+        {"XDG_DATA_HOME", below("home/.local/share")},
+        {"XDG_CACHE_HOME", below("home/.cache")},
+        {"XDG_RUNTIME_DIR", below("run")},
+#if defined(_WIN32)
+        {"PATH", bin() + ";" + systemFolders()},
+#else
         {"PATH", bin() + ":/usr/local/bin:/usr/bin:/bin"},
+#endif
     };
     for (const auto& [name, value] : vars)
         env_.push_back(std::make_unique<EnvVar>(name, value));
     // Wine's own variables would point it elsewhere.
     for (const char* name : {"WINEARCH", "WINEDEBUG", "WINELOADER", "WINESERVER", "WINEDLLPATH", "WINEDLLOVERRIDES"})
         env_.push_back(std::make_unique<EnvVar>(name, nullptr));
+}
+
+std::string Sandbox::below(const std::string& rel) const
+{
+#if defined(_WIN32)
+    std::string native = rel;
+    std::replace(native.begin(), native.end(), '/', '\\');
+    return root() + "\\" + native;
+#else
+    return root() + "/" + rel;
+#endif
 }
 
 Sandbox::~Sandbox()
@@ -94,7 +122,12 @@ namespace {
 std::string pathWithFront(const std::string& folder, bool alone)
 {
     const char* old = std::getenv("PATH");
-    return alone || !old ? folder : folder + ":" + old;
+#if defined(_WIN32)
+    const char* sep = ";";
+#else
+    const char* sep = ":";
+#endif
+    return alone || !old ? folder : folder + sep + old;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "forms/Dialogs.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Files.h"
+#include "tests/support/RegistrySandbox.h"
 
 #include <chrono>
 #include <memory>
@@ -22,17 +23,20 @@ namespace sorv::testing {
 // test puts its stand-in programs, then the system's folders; whether wine
 // is among them depends on the machine, so a test whose result depends on
 // Wine sets PATH itself. All native paths; every variable is restored at
-// the end.
+// the end. The registry starts empty (RegistrySandbox).
 class Sandbox {
 public:
     Sandbox();
     ~Sandbox();
 
     std::string root() const { return dir_.path(); }
-    std::string tool() const { return dir_.path() + "/tool"; }
-    std::string game() const { return dir_.path() + "/game"; }
-    std::string config() const { return dir_.path() + "/config"; }
-    std::string bin() const { return dir_.path() + "/bin"; }
+    std::string tool() const { return below("tool"); }
+    std::string game() const { return below("game"); }
+    std::string config() const { return below("config"); }
+    std::string bin() const { return below("bin"); }
+    // The native path of `rel` ("/"-separated) below root, joined with the
+    // system's separator.
+    std::string below(const std::string& rel) const;
 
     // The game folder in the settings' form, ending in a backslash.
     std::string gameSetting() const { return game() + "\\"; }
@@ -57,6 +61,7 @@ public:
 private:
     TempDir dir_;
     std::vector<std::unique_ptr<EnvVar>> env_;
+    RegistrySandbox registry_;
 };
 
 // PATH with `folder` in front (or alone) for the life of the object.
