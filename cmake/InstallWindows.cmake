@@ -1,0 +1,20 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows zip (CPack ZIP): Sorvane2004-<version>-win64.zip holds the
+# program, Vandrel.dll beside it, vandrel-info.exe, the README and the licence.
+#
+#   cmake --build --preset windows --target package
+
+if(TARGET Sorvane2004)
+  install(TARGETS Sorvane2004 RUNTIME DESTINATION .)
+endif()
+install(TARGETS Vandrel RUNTIME DESTINATION . LIBRARY DESTINATION .)
+install(TARGETS vandrel-info RUNTIME DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Sorvane2004)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME "Sorvane2004-${PROJECT_VERSION}-win64")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
