@@ -26,7 +26,9 @@ std::string printableName(std::string s)
 
 } // namespace
 
-App::App(forms::Dialogs& d) : dialogs(d), programFolder(plat::programFolder()) {}
+App::App(forms::Dialogs& d) : dialogs(d), programFolder(plat::programFolder())
+{
+}
 
 App::~App() = default;
 
@@ -86,8 +88,8 @@ std::string unfitChoiceMessage(const std::string& path)
         if (why.empty())
             continue;
         const bool last = i + 1 == parts.size();
-        return std::string(last ? "The file '" : "The folder '") + printableName(name) + "' cannot be used: " +
-               std::string(why) + ".\r\nNothing was done.";
+        return std::string(last ? "The file '" : "The folder '") + printableName(name) +
+               "' cannot be used: " + std::string(why) + ".\r\nNothing was done.";
     }
     return {};
 }
@@ -167,8 +169,7 @@ void shutdownApp(App& app)
         try {
             app.settings.writeCfg(kSettingsFile, "");
         } catch (const CfgWriteError& e) {
-            app.msg("Unable to write the settings file '" + e.path() + "':\r\n" + e.reason(),
-                    forms::mb::Exclamation);
+            app.msg("Unable to write the settings file '" + e.path() + "':\r\n" + e.reason(), forms::mb::Exclamation);
         }
     }
 

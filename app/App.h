@@ -58,8 +58,8 @@ public:
     GameIdentity id;
     CIni profileIni;
     CIni configIni;
-    std::unique_ptr<forms::Form> main;   // FSorvane
-    std::unique_ptr<CCfgIO> cacheIndex;  // the game's Cache.ini while the Cache tab works on it
+    std::unique_ptr<forms::Form> main;  // FSorvane
+    std::unique_ptr<CCfgIO> cacheIndex; // the game's Cache.ini while the Cache tab works on it
     AppHooks hooks;
 
     // Per row of the Demo tab's package list: the Cache.ini key of the
@@ -77,8 +77,8 @@ public:
     bool ended = false;
 
     // Settings of section Sorv.Paths, read at the moment of use.
-    std::string gameFolder();  // UPath
-    std::string toolFolder();  // SorvPath; the program's folder when it is empty or "\"
+    std::string gameFolder(); // UPath
+    std::string toolFolder(); // SorvPath; the program's folder when it is empty or "\"
 
     // A message box; an empty title gives the application's title.
     int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
@@ -86,15 +86,13 @@ public:
     std::string input(const std::string& prompt, const std::string& title, const std::string& defaultText = "");
 
     // The state of type T (a FeatureState) in its slot; nullptr when there is none.
-    template <class T>
-    T* state()
+    template <class T> T* state()
     {
         const auto it = states_.find(std::type_index(typeid(T)));
         return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
     // Puts `s` into the slot of type T, in place of what was there; returns it.
-    template <class T>
-    T* setState(std::unique_ptr<T> s)
+    template <class T> T* setState(std::unique_ptr<T> s)
     {
         T* kept = s.get();
         states_[std::type_index(typeid(T))] = std::move(s);

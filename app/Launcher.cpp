@@ -9,8 +9,7 @@ namespace {
 // UPath + UExec, or UPath + UEdExec for the editor.
 std::string programOf(App& app, bool isEditor)
 {
-    return app.settings.getValue(kSecPaths, "UPath") +
-           app.settings.getValue(kSecPaths, isEditor ? "UEdExec" : "UExec");
+    return app.settings.getValue(kSecPaths, "UPath") + app.settings.getValue(kSecPaths, isEditor ? "UEdExec" : "UExec");
 }
 
 } // namespace
@@ -25,8 +24,8 @@ std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
     const std::string t = list.text();
     if (t == kDefaultEntry)
         return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
-    return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) +
-           "." + t + ".ini";
+    return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) + "." +
+           t + ".ini";
 }
 
 std::string pathForProgram(App& app, const std::string& path, bool isEditor)
@@ -44,8 +43,7 @@ std::string launchParameters(App& app, const std::string& ini, const std::string
            pathForProgram(app, userini, isEditor) + "\" " + extra;
 }
 
-int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor,
-               const std::string& extra)
+int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor, const std::string& extra)
 {
     const std::string program = programOf(app, isEditor);
     const std::string params = launchParameters(app, ini, userini, isEditor, extra);
@@ -73,21 +71,14 @@ int launchSelectedPair(App& app, bool isEditor, const std::string& extra)
 void btnGoClick(App& app, int index)
 {
     switch (index) {
-    case 0:
-        launchSelectedPair(app, false, "");
-        break;
-    case 1:
-        launchSelectedPair(app, true, "");
-        break;
-    case 2:
-        shutdownApp(app);
-        break;
+    case 0: launchSelectedPair(app, false, ""); break;
+    case 1: launchSelectedPair(app, true, ""); break;
+    case 2: shutdownApp(app); break;
     case 3:
         if (app.hooks.openPreferences)
             app.hooks.openPreferences(app);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

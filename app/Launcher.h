@@ -25,8 +25,7 @@ int launchSelectedPair(App& app, bool isEditor, const std::string& extra);
 // Starts UPath + UExec (or UEdExec) with the stored parameters, -ini=,
 // -userini= and `extra`. Returns the shell's result (above 32 success); a
 // program that cannot be started is reported in a message box.
-int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor,
-               const std::string& extra);
+int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor, const std::string& extra);
 
 // The parameter text of that launch: the stored parameters, a space,
 // -ini="ini" -userini="userini", a space and `extra`, the two paths in the

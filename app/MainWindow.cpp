@@ -149,7 +149,12 @@ void declareCachePage(forms::Form& f)
     f.add(Kind::Button, "btnCache", 1).in(page).at(4020, 780, 1215, 375).caption("Extract &to...");
     f.add(Kind::CheckBox, "chkCache").in(page).at(3840, 1380, 1575, 375).caption("Delete cache file after extracting");
     f.add(Kind::Line, "shpF").in(page).line(3360, 1980, 5760, 1980);
-    f.add(Kind::Label, "lblCacheFld").in(page).at(3360, 2100, 2415, 1995).caption("...").font(kSmallFonts).mnemonic(false);
+    f.add(Kind::Label, "lblCacheFld")
+        .in(page)
+        .at(3360, 2100, 2415, 1995)
+        .caption("...")
+        .font(kSmallFonts)
+        .mnemonic(false);
     f.add(Kind::Label, "lblCache", 0)
         .in(page)
         .at(240, 3810, 1455, 135)
@@ -239,7 +244,12 @@ void declareAboutPage(forms::Form& f)
         {9, "Contacts", 360, 3240, 2055, &heading},
     };
     for (const Line& l : lines)
-        f.add(Kind::Label, "lblAbout", l.index).in(page).at(l.left, l.top, l.width, 255).caption(l.text).font(*l.font).transparent();
+        f.add(Kind::Label, "lblAbout", l.index)
+            .in(page)
+            .at(l.left, l.top, l.width, 255)
+            .caption(l.text)
+            .font(*l.font)
+            .transparent();
 
     Font link = kArial9;
     link.underline = true;

@@ -26,7 +26,10 @@ std::unique_ptr<forms::Form> makeFSetup(std::string& chosenGame)
     const auto game = games();
     static const int kBarTop[] = {1440, 2220, 3060};
     for (int i = 0; i < 3; ++i)
-        f.add(Kind::Shape, "shpUnColor", i).at(-540, kBarTop[i], 6195, 45).fill(Colour::fromBgr(game[std::size_t(i)].colour)).borderless();
+        f.add(Kind::Shape, "shpUnColor", i)
+            .at(-540, kBarTop[i], 6195, 45)
+            .fill(Colour::fromBgr(game[std::size_t(i)].colour))
+            .borderless();
 
     f.add(Kind::Label, "lblTxt", 0)
         .at(60, 0, 4335, 495)

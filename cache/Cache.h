@@ -8,8 +8,8 @@
 
 namespace sorv {
 
-void wireCache(App& app);     // handlers of the Cache page
-void loadCacheTab(App& app);  // the tab's loading steps
+void wireCache(App& app);    // handlers of the Cache page
+void loadCacheTab(App& app); // the tab's loading steps
 
 // ---------------------------------------------------------------- listing
 
@@ -26,10 +26,10 @@ std::string cacheFoldersText(App& app);
 
 // Results of extractCacheEntry.
 namespace cacheStatus {
-constexpr int Copied = 1;     // copied, the entry stays
-constexpr int Moved = 2;      // copied, the entry left the index, its file deleted
-constexpr int Dropped = -2;   // file missing, the entry left the index
-constexpr int Nothing = 0;    // nothing done (no map, declined, kept target, refused name, failed copy)
+constexpr int Copied = 1;      // copied, the entry stays
+constexpr int Moved = 2;       // copied, the entry left the index, its file deleted
+constexpr int Dropped = -2;    // file missing, the entry left the index
+constexpr int Nothing = 0;     // nothing done (no map, declined, kept target, refused name, failed copy)
 constexpr int NotRemoved = -1; // copied, but the entry could not leave the index
 } // namespace cacheStatus
 
@@ -82,7 +82,7 @@ private:
 
     App& app_;
     bool del_;
-    bool dirty_ = false;   // the index in memory differs from the file
+    bool dirty_ = false; // the index in memory differs from the file
     bool stopped_ = false;
     std::vector<std::string> pendingDeletes_; // cache files of moved entries
     std::vector<std::string> movedTargets_;   // native paths this run moved packages to

@@ -234,8 +234,9 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     const std::string source = cacheFolder + key + ".uxx";
 
     if (!plat::fileExists(source)) {
-        if (msg("The file '" + name + "' specified in the cache doesn't exists\r\n\r\n"
-                "Remove the unreferenced entry from the cache.ini list?",
+        if (msg("The file '" + name +
+                    "' specified in the cache doesn't exists\r\n\r\n"
+                    "Remove the unreferenced entry from the cache.ini list?",
                 forms::mb::YesNo | forms::mb::Information) != forms::mb::Yes)
             return Nothing;
         if (!removeEntry(name, key))
@@ -270,8 +271,8 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
                     "The entry and its cache file stay in the cache.",
                 forms::mb::Exclamation);
             return Nothing;
-        } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" +
-                           name + "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
+        } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" + name +
+                           "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
                            "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
                        forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2) != forms::mb::Yes) {
             return Nothing;

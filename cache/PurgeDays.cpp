@@ -21,8 +21,8 @@ bool writePurgeDays(App& app, const std::string& text)
         return true;
     if (app.configIni.setValue("Core.System", "PurgeCacheDays", text))
         return true;
-    app.msg("Unable to write the purge days '" + text + "' to the file '" + plat::toNative(app.configIni.path()) + "':\r\n" +
-                app.configIni.lastError(),
+    app.msg("Unable to write the purge days '" + text + "' to the file '" + plat::toNative(app.configIni.path()) +
+                "':\r\n" + app.configIni.lastError(),
             forms::mb::Exclamation);
     return false;
 }

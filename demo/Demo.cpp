@@ -18,8 +18,8 @@ namespace sorv {
 namespace {
 
 // The game's package folders, in the order they are searched.
-constexpr const char* kPackageFolders[] = {"System\\", "Textures\\",  "Maps\\",      "StaticMeshes\\",
-                                           "Sounds\\", "Cache\\",     "Animations\\"};
+constexpr const char* kPackageFolders[] = {"System\\", "Textures\\", "Maps\\",      "StaticMeshes\\",
+                                           "Sounds\\", "Cache\\",    "Animations\\"};
 
 // Playback options of section Sorv.Demo, in the order they follow the name.
 constexpr std::pair<const char*, const char*> kPlayOptions[] = {
@@ -138,8 +138,7 @@ void deleteDemo(App& app)
         return;
     const std::string file = demoFile(app, name);
     if (plat::Result r = plat::deleteFile(file); !r)
-        app.msg("Unable to delete the demo file '" + plat::toNative(file) + "':\r\n" + r.error,
-                forms::mb::Exclamation);
+        app.msg("Unable to delete the demo file '" + plat::toNative(file) + "':\r\n" + r.error, forms::mb::Exclamation);
     fillDemoList(app, list);
 }
 
@@ -167,8 +166,7 @@ void renameDemo(App& app)
     if (!typed.empty() && typed != name) {
         const std::string why = unusableDemoName(typed);
         if (!why.empty()) {
-            app.msg("The demo cannot be renamed to '" + printable(typed) + "': " + why + ".",
-                    forms::mb::Exclamation);
+            app.msg("The demo cannot be renamed to '" + printable(typed) + "': " + why + ".", forms::mb::Exclamation);
         } else {
             const std::string from = demoFile(app, name);
             const std::string to = demoFile(app, typed);
@@ -368,8 +366,7 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
     if (!installed.empty() && !showAll && !otherVersion)
         return;
 
-    std::string line =
-        fieldText(record.szPackage, VD_TEXT_CHARS + 1) + " (" + kilobytesText(record.nFileSize) + " Kb)";
+    std::string line = fieldText(record.szPackage, VD_TEXT_CHARS + 1) + " (" + kilobytesText(record.nFileSize) + " Kb)";
     if (fileName.size() >= 3 && fileName.compare(fileName.size() - 3, 3, "uxx") == 0)
         line = "[C] " + line;
     if (otherVersion)

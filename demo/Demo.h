@@ -10,8 +10,8 @@
 
 namespace sorv {
 
-void wireDemo(App& app);     // handlers of the Demo page
-void loadDemoTab(App& app);  // the tab's loading steps
+void wireDemo(App& app);    // handlers of the Demo page
+void loadDemoTab(App& app); // the tab's loading steps
 
 // Demo folder (UPath + UDemos, settings' form, ending in a backslash) and
 // the file of a demo name in it.

@@ -50,12 +50,11 @@ std::unique_ptr<DemoLibrary> openDemoLibrary(App& app, const std::string& folder
     dl->file = demoLibraryFile(folder);
     dl->dialogs = &app.dialogs;
 
-    const std::string consequence =
-        "The level, tick rate and packages of the demos cannot be shown.";
+    const std::string consequence = "The level, tick rate and packages of the demos cannot be shown.";
     if (!dl->lib.load(dl->file)) {
         app.msg("Unable to load the library Vandrel.\r\n\r\nLooked for the file '" +
-                    plat::sharedLibraryFileName("Vandrel") + "' in the folder '" + folder + "':\r\n" +
-                    dl->lib.error() + "\r\n\r\n" + consequence,
+                    plat::sharedLibraryFileName("Vandrel") + "' in the folder '" + folder + "':\r\n" + dl->lib.error() +
+                    "\r\n\r\n" + consequence,
                 forms::mb::Exclamation);
         return dl;
     }

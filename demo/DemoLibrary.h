@@ -23,7 +23,7 @@ struct DemoLibrary : FeatureState {
     bool ready() const { return findFirst && findNext && findClose && setHandler; }
 
     plat::Library lib;
-    std::string file;      // the file that was loaded, or looked for first
+    std::string file;                  // the file that was loaded, or looked for first
     forms::Dialogs* dialogs = nullptr; // shows the library's messages
     PFN_FindFirstPack findFirst = nullptr;
     PFN_FindNextPack findNext = nullptr;

@@ -2,8 +2,8 @@
 
 namespace forms {
 
-std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt,
-                          const std::string& title, const std::string& defaultText)
+std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt, const std::string& title,
+                          const std::string& defaultText)
 {
     return d.inputBox(prompt, title, defaultText, main.screenLeft + 30, main.screenTop + 330);
 }
@@ -23,12 +23,9 @@ namespace {
 int unansweredResult(unsigned style)
 {
     switch (style & mb::ButtonMask) {
-    case mb::OkOnly:
-        return mb::Ok;
-    case mb::YesNo:
-        return mb::No;
-    default:
-        return mb::Cancel;
+    case mb::OkOnly: return mb::Ok;
+    case mb::YesNo: return mb::No;
+    default: return mb::Cancel;
     }
 }
 

@@ -40,10 +40,10 @@ inline constexpr const char* kAppTitle = "Sorvane2004";
 
 struct FileDialogSpec {
     std::string title;
-    std::string filter;      // "All Files|*.*|Ini Files|*.ini"
-    int filterIndex = 1;     // 1-based
+    std::string filter;        // "All Files|*.*|Ini Files|*.ini"
+    int filterIndex = 1;       // 1-based
     std::string initialFolder; // "" for the dialog's current folder
-    std::string fileName;    // proposed name
+    std::string fileName;      // proposed name
     bool mustExist = false;
     bool overwritePrompt = false;
     bool hideReadOnly = true;
@@ -81,8 +81,8 @@ public:
     virtual int msgBox(const std::string& text, unsigned style, const std::string& title) = 0;
     // Returns the typed text; Cancel gives "". The box's top-left corner is
     // placed at (xTwips, yTwips) on the screen.
-    virtual std::string inputBox(const std::string& prompt, const std::string& title,
-                                 const std::string& defaultText, int xTwips, int yTwips) = 0;
+    virtual std::string inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                                 int xTwips, int yTwips) = 0;
     // The chosen full path, "" when cancelled.
     virtual std::string openFile(const FileDialogSpec& spec) = 0;
     virtual std::string saveFile(const FileDialogSpec& spec) = 0;
@@ -97,8 +97,8 @@ public:
 };
 
 // An input box 30 twips right of and 330 twips below `main`'s top-left corner.
-std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt,
-                          const std::string& title, const std::string& defaultText);
+std::string inputBoxBelow(Dialogs& d, const Form& main, const std::string& prompt, const std::string& title,
+                          const std::string& defaultText);
 
 // Answers dialogs from a queue and records every one shown.
 class ScriptedDialogs : public Dialogs {
@@ -106,7 +106,7 @@ public:
     enum class What { MsgBox, InputBox, OpenFile, SaveFile, Modal, Show };
     struct Shown {
         What what;
-        std::string text;     // message or prompt; form name for Modal/Show
+        std::string text; // message or prompt; form name for Modal/Show
         std::string title;
         unsigned style = 0;
         std::string defaultText;
@@ -150,8 +150,8 @@ public:
     void forget() { shown_.clear(); }
 
     int msgBox(const std::string& text, unsigned style, const std::string& title) override;
-    std::string inputBox(const std::string& prompt, const std::string& title,
-                         const std::string& defaultText, int xTwips, int yTwips) override;
+    std::string inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                         int xTwips, int yTwips) override;
     std::string openFile(const FileDialogSpec& spec) override;
     std::string saveFile(const FileDialogSpec& spec) override;
     void showModal(Form& form, Form* owner) override;

@@ -288,10 +288,8 @@ bool takesFocus(Kind k)
     case Kind::Label:
     case Kind::Frame:
     case Kind::Shape:
-    case Kind::Line:
-        return false;
-    default:
-        return true;
+    case Kind::Line: return false;
+    default: return true;
     }
 }
 
@@ -323,10 +321,8 @@ char Control::accessLetter() const
     case Kind::PictureButton:
     case Kind::CheckBox:
     case Kind::OptionButton:
-    case Kind::Frame:
-        break;
-    default:
-        return 0;
+    case Kind::Frame: break;
+    default: return 0;
     }
     for (std::size_t i = 0; i + 1 < text_.size(); ++i) {
         if (text_[i] != '&')
@@ -348,10 +344,8 @@ Control* Control::label() const
     switch (kind_) {
     case Kind::List:
     case Kind::TextBox:
-    case Kind::HScrollBar:
-        break;
-    default:
-        return nullptr;
+    case Kind::HScrollBar: break;
+    default: return nullptr;
     }
     // A label on the same row to the left, nearest first; else a label
     // just above, the one over the control first, then the nearest.
@@ -390,8 +384,7 @@ std::string Control::accessibleName() const
         if (!tip_.empty())
             return tip_;
         return container_ ? withoutMarker(container_->text_) : std::string();
-    default:
-        break;
+    default: break;
     }
     const std::string caption = mnemonic_ ? withoutMarker(text_) : text_;
     if (caption.empty() && !tip_.empty())
@@ -526,10 +519,8 @@ bool Control::setFocus()
     case Kind::Label:
     case Kind::Frame:
     case Kind::Shape:
-    case Kind::Line:
-        return false;
-    default:
-        break;
+    case Kind::Line: return false;
+    default: break;
     }
     form_.focusChanged(this);
     return true;
@@ -558,23 +549,18 @@ void Control::activate()
     if (!usable())
         return;
     switch (kind_) {
-    case Kind::CheckBox:
-        setValue(value_ ? 0 : 1);
-        return;
+    case Kind::CheckBox: setValue(value_ ? 0 : 1); return;
     case Kind::OptionButton:
         if (value_)
             raise(onClick); // the pressed button chosen again runs its handler again
         else
             setValue(1);
         return;
-    default:
-        raise(onClick);
-        return;
+    default: raise(onClick); return;
     }
 }
 
-std::vector<bool> Control::rangeFrom(const std::vector<bool>& base, int anchor, int row, bool keep,
-                                     bool state) const
+std::vector<bool> Control::rangeFrom(const std::vector<bool>& base, int anchor, int row, bool keep, bool state) const
 {
     std::vector<bool> sel = keep ? base : std::vector<bool>(items_.size(), false);
     sel.resize(items_.size(), false);
@@ -785,7 +771,9 @@ void Control::raise(const std::function<void()>& ev)
 
 // ------------------------------------------------------------------ Form
 
-Form::Form(std::string name) : name_(std::move(name)) {}
+Form::Form(std::string name) : name_(std::move(name))
+{
+}
 
 void Form::setCaption(const std::string& c)
 {
@@ -943,9 +931,7 @@ bool Form::accessKey(char letter)
         Control* c = hits.front();
         switch (c->kind()) {
         case Kind::Button:
-        case Kind::PictureButton:
-            c->activate();
-            return true;
+        case Kind::PictureButton: c->activate(); return true;
         case Kind::CheckBox:
         case Kind::OptionButton:
             c->setFocus();

@@ -22,9 +22,9 @@ enum class Kind {
     List,
     TextBox,
     CheckBox,
-    OptionButton,  // drawn as a push button (tab buttons)
-    Frame,         // container; frames can be stacked and brought to front
-    Shape,         // filled rectangle
+    OptionButton, // drawn as a push button (tab buttons)
+    Frame,        // container; frames can be stacked and brought to front
+    Shape,        // filled rectangle
     Line,
     HScrollBar,
 };
@@ -39,7 +39,8 @@ struct Colour {
     std::uint32_t bgr = 0;
 
     static Colour sys(System s) { return Colour{s, 0}; }
-    static Colour rgb(int r, int g, int b) {
+    static Colour rgb(int r, int g, int b)
+    {
         return Colour{System::None, std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16};
     }
     static Colour fromBgr(std::uint32_t v) { return Colour{System::None, v}; }
@@ -62,7 +63,19 @@ enum class ListKey { Up, Down, Home, End, PageUp, PageDown, Space, SelectAll };
 
 // Which property a renderer must refresh after a change.
 enum class Prop {
-    Text, Geometry, Visible, Enabled, Colours, Font, Items, Selection, Value, ZOrder, Focus, Default, Other
+    Text,
+    Geometry,
+    Visible,
+    Enabled,
+    Colours,
+    Font,
+    Items,
+    Selection,
+    Value,
+    ZOrder,
+    Focus,
+    Default,
+    Other
 };
 
 class Form;
@@ -252,9 +265,9 @@ public:
     // The user chose the caption at `index` of the popup menu: raises Menu.
     void chooseMenu(int index);
     void type(const std::string& text); // a text box's new text from the keyboard
-    void scrollTo(int value);          // a scroll bar moved by the user
-    void scrollSmall(int direction);   // arrow click, +1 or -1
-    void scrollLarge(int direction);   // track click, +1 or -1
+    void scrollTo(int value);           // a scroll bar moved by the user
+    void scrollSmall(int direction);    // arrow click, +1 or -1
+    void scrollLarge(int direction);    // track click, +1 or -1
     void mouseUp(int button = 1, int shift = 0);
 
     // ------------------------------------------------------ events
@@ -328,9 +341,13 @@ public:
     const std::string& name() const { return name_; }
     std::string caption() const { return caption_; }
     void setCaption(const std::string& c);
-    int width() const { return width_; }   // client area in twips
+    int width() const { return width_; } // client area in twips
     int height() const { return height_; }
-    void setSize(int width, int height) { width_ = width; height_ = height; }
+    void setSize(int width, int height)
+    {
+        width_ = width;
+        height_ = height;
+    }
     BorderStyle border = BorderStyle::FixedSingle;
     bool minButton = true;
     bool maxButton = false;
@@ -370,7 +387,7 @@ public:
     // clicks (none while it has no current row), else the default button's
     // Click.
     void pressEnter();
-    void pressEscape();  // the cancel button's Click
+    void pressEscape(); // the cancel button's Click
     // Alt and a letter. Only controls on screen and enabled take part: a
     // letter marked once presses its button (a check box or option button
     // takes the focus and is clicked; a label or frame hands the focus to
@@ -380,7 +397,7 @@ public:
     // The tab stop after (or before) `from` in declaration order, wrapping
     // round; nullptr when there is none.
     Control* nextTabStop(const Control* from, bool forward = true) const;
-    void closeBox();     // the title bar's close box: unload
+    void closeBox(); // the title bar's close box: unload
 
     // ------------------------------------------------------ events
     std::function<void()> onUnload;

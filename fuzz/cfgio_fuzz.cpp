@@ -121,8 +121,8 @@ struct Model {
 // Names from a small alphabet so that letter-case variants meet often.
 std::string nameFrom(FuzzedDataProvider& in)
 {
-    static const char* const parts[] = {"a", "A", "b", "B", "Sorv.Paths", "sorv.paths", "", " ", "=", "[", "]",
-                                        "\xE9", "\xC9", "k", "K", ".", "\t", "x=y"};
+    static const char* const parts[] = {"a", "A", "b",    "B",    "Sorv.Paths", "sorv.paths", "",  " ",  "=",
+                                        "[", "]", "\xE9", "\xC9", "k",          "K",          ".", "\t", "x=y"};
     std::string out;
     const int n = in.ConsumeIntegralInRange<int>(0, 3);
     for (int i = 0; i < n; ++i)
@@ -158,15 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     model.v = viewOf(first);
     for (const auto& [op, sec, key, value] : script) {
         switch (op) {
-        case 0:
-            check(first.setValue(sec, key, value) == model.setValue(sec, key, value), "setValue position");
-            break;
-        case 1:
-            check(first.valueDel(sec, key) == model.valueDel(sec, key), "valueDel result");
-            break;
-        case 2:
-            check(first.getValue(sec, key) == model.getValue(sec, key), "getValue result");
-            break;
+        case 0: check(first.setValue(sec, key, value) == model.setValue(sec, key, value), "setValue position"); break;
+        case 1: check(first.valueDel(sec, key) == model.valueDel(sec, key), "valueDel result"); break;
+        case 2: check(first.getValue(sec, key) == model.getValue(sec, key), "getValue result"); break;
         case 3: {
             int pos = 0;
             model.sectionAdd(sec, pos);

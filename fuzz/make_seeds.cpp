@@ -8,7 +8,7 @@
 
 namespace vt = vandrel::testing;
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: vandrel_seeds FOLDER\n");
@@ -16,11 +16,12 @@ int main(int argc, char **argv)
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    const std::string engine = vt::packageMessage({"Engine", "Engine.u", 1572864, "0A1B2C3D4E5F60718293A4B5C6D7E8F9", 1, 1});
+    const std::string engine = vt::packageMessage(
+        {"Engine", "Engine.u", 1572864, "0A1B2C3D4E5F60718293A4B5C6D7E8F9", 1, 1});
     const std::string core = vt::packageMessage({"Core", "Core.u", 421376, "11111111222222223333333344444444", 2, 0});
     const std::string welcome = vt::welcomeMessage("DM-Rankin", 30);
     int n = 0;
-    auto save = [&](const vt::DemoWriter &w, const char *name) {
+    auto save = [&](const vt::DemoWriter& w, const char* name) {
         w.write(dir / (std::to_string(n++) + "-" + name + ".demo4"));
     };
 
@@ -54,7 +55,7 @@ int main(int argc, char **argv)
     {
         vt::DemoWriter w;
         vt::Packet p;
-        for (const std::string &m : {engine, core, std::string("A   B  C"), welcome})
+        for (const std::string& m : {engine, core, std::string("A   B  C"), welcome})
             p.messages.emplace_back(m, vt::LengthForm::TwoBytes);
         w.add(p);
         w.add(p);

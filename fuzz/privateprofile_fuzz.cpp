@@ -81,8 +81,8 @@ std::vector<std::string> folderNames(const std::string& folder)
     return names;
 }
 
-const char* const kParts[] = {"a", "A", "b", "Core.System", "core.system", "", " ", "\t", "=", "[", "]", ";",
-                              "\"", "'", "\xE9", "k", "K", "x", "\r\n", "(NUL)"};
+const char* const kParts[] = {"a", "A", "b",  "Core.System", "core.system", "",  " ", "\t", "=",    "[",
+                              "]", ";", "\"", "'",           "\xE9",        "k", "K", "x",  "\r\n", "(NUL)"};
 
 std::string nameFrom(FuzzedDataProvider& in)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-int VD_API quietHandler(const char *text, const char *title, unsigned int)
+int VD_API quietHandler(const char* text, const char* title, unsigned int)
 {
     // Touch every byte so that an unterminated text shows.
     volatile size_t n = std::strlen(text) + std::strlen(title);
@@ -26,7 +26,7 @@ struct Workspace {
     Workspace()
     {
         struct stat st;
-        const char *base = (::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0) ? "/dev/shm" : "/tmp";
+        const char* base = (::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0) ? "/dev/shm" : "/tmp";
         std::string pattern = std::string(base) + "/vandrel-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
@@ -42,13 +42,13 @@ struct Workspace {
     }
 };
 
-Workspace &workspace()
+Workspace& workspace()
 {
     static Workspace w;
     return w;
 }
 
-void writeInput(const std::string &path, const uint8_t *data, size_t size)
+void writeInput(const std::string& path, const uint8_t* data, size_t size)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
@@ -63,24 +63,24 @@ void writeInput(const std::string &path, const uint8_t *data, size_t size)
     ::close(fd);
 }
 
-void checkText(const char *buffer, size_t capacity)
+void checkText(const char* buffer, size_t capacity)
 {
     if (::memchr(buffer, 0, capacity) == nullptr)
         std::abort();
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Workspace &w = workspace();
+    Workspace& w = workspace();
     writeInput(w.demo, data, size);
 
     // Heap buffers of exactly the documented sizes, so that any write past them is caught.
-    char *guid = new char[VD_GUID_CHARS + 1]();
-    char *package = new char[VD_TEXT_CHARS + 1]();
-    char *fileName = new char[VD_TEXT_CHARS + 1]();
-    char *level = new char[VD_TEXT_CHARS + 1]();
+    char* guid = new char[VD_GUID_CHARS + 1]();
+    char* package = new char[VD_TEXT_CHARS + 1]();
+    char* fileName = new char[VD_TEXT_CHARS + 1]();
+    char* level = new char[VD_TEXT_CHARS + 1]();
     PackInfo record{guid, package, 0, 0, 0, fileName, 0, level};
     int calls = 0;
     int32_t r = FindFirstPack("input.demo4", w.folder.c_str(), &record);
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkText(package, VD_TEXT_CHARS + 1);
         checkText(fileName, VD_TEXT_CHARS + 1);
         if (++calls > 100000)
-            std::abort();  // a walk that does not end
+            std::abort(); // a walk that does not end
     }
     // The input is an ordinary file that opens: the walk ends at its end or on a refusal.
     if (r != VD_WALK_END && r != VD_END_OF_FILE)
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (size > 0) {
         const int32_t shift = static_cast<int8_t>(data[0]);
-        unsigned char *region = new unsigned char[size];
+        unsigned char* region = new unsigned char[size];
         std::memcpy(region, data, size);
         Vd_DecodeSinglePacket(region, static_cast<int32_t>(size), shift);
         Vd_DecodeSinglePacket(region + 1, static_cast<int32_t>(size - 1), -1);

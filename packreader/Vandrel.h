@@ -40,13 +40,13 @@ extern "C" {
  * Results. The values are part of the interface and never change; some share a value
  * because each export returns only a few of them.
  */
-#define VD_RECORD 1          /* FindFirstPack, FindNextPack: a record was filled */
-#define VD_CLOSED 1          /* FindClosePack: the walk is closed */
-#define VD_WALK_END 0        /* FindFirstPack, FindNextPack: no record, the walk is over */
-#define VD_OK 0              /* Vd_GetFileInfo: dump written; Vd_DecodeSinglePacket: done */
-#define VD_FILE_ERROR (-2)   /* a file cannot be opened, created or written */
-#define VD_REFUSED (-2)      /* Vd_DecodeSinglePacket: the region was not accepted */
-#define VD_END_OF_FILE (-3)  /* the file ended inside a frame */
+#define VD_RECORD 1         /* FindFirstPack, FindNextPack: a record was filled */
+#define VD_CLOSED 1         /* FindClosePack: the walk is closed */
+#define VD_WALK_END 0       /* FindFirstPack, FindNextPack: no record, the walk is over */
+#define VD_OK 0             /* Vd_GetFileInfo: dump written; Vd_DecodeSinglePacket: done */
+#define VD_FILE_ERROR (-2)  /* a file cannot be opened, created or written */
+#define VD_REFUSED (-2)     /* Vd_DecodeSinglePacket: the region was not accepted */
+#define VD_END_OF_FILE (-3) /* the file ended inside a frame */
 
 /* Buffer sizes the caller provides, in characters, without the terminating zero. */
 #define VD_GUID_CHARS 64
@@ -77,17 +77,17 @@ extern "C" {
  * Longer values are cut to the buffer size and always zero-terminated.
  */
 typedef struct PackInfo {
-    char *szGuid;
-    char *szPackage;
+    char* szGuid;
+    char* szPackage;
     int32_t nFlags;
     int32_t nFileSize;
     int32_t nGeneration;
-    char *szFileName;
+    char* szFileName;
     int32_t nTickRate;
-    char *szLevel;
+    char* szLevel;
 } PackInfo;
 
-VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder, PackInfo *record);
+VD_EXPORT int32_t VD_API FindFirstPack(const char* fileName, const char* folder, PackInfo* record);
 /*
  * Opens the demo folder + fileName (folder must end with a path separator; nothing is put
  * between them) and returns the result of a first FindNextPack. A walk still open is closed
@@ -102,7 +102,7 @@ VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder,
  * a frame (information "Read: %ld").
  */
 
-VD_EXPORT int32_t VD_API FindNextPack(PackInfo *record);
+VD_EXPORT int32_t VD_API FindNextPack(PackInfo* record);
 /*
  * Fills the record from the next control message. The first six fields are cleared
  * first; nTickRate and szLevel keep what they hold unless the message carries them. The
@@ -121,7 +121,7 @@ VD_EXPORT int32_t VD_API FindClosePack(void);
  * Ends the walk and closes the file; touches no record. Returns VD_CLOSED.
  */
 
-VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char *buffer, int32_t length, int32_t shift);
+VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char* buffer, int32_t length, int32_t shift);
 /*
  * Realigns the bits of a region in place.
  *   buffer  first byte of the region
@@ -135,7 +135,7 @@ VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char *buffer, int32_t le
  * VD_REFUSED nothing is touched.
  */
 
-VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder);
+VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char* fileName, const char* folder);
 /*
  * Decodes every frame of the demo folder + fileName and writes the words of its
  * messages, one per line ("\r\n"), each message followed by a line of 50 hyphens, to the
@@ -163,7 +163,7 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
  * was (the partial output is removed).
  */
 
-typedef int(VD_API *VdMessageHandler)(const char *text, const char *title, unsigned int type);
+typedef int(VD_API* VdMessageHandler)(const char* text, const char* title, unsigned int type);
 /*
  * Receives the library's messages: text, title and message-box style bits
  * (VD_MB_ICONWARNING or VD_MB_ICONINFORMATION, OK button). The result is ignored.
@@ -177,12 +177,12 @@ VD_EXPORT void VD_API Vd_SetMessageHandler(VdMessageHandler handler);
  */
 
 /* Function-pointer types for binding the exports by name. */
-typedef int32_t(VD_API *PFN_FindFirstPack)(const char *, const char *, PackInfo *);
-typedef int32_t(VD_API *PFN_FindNextPack)(PackInfo *);
-typedef int32_t(VD_API *PFN_FindClosePack)(void);
-typedef int32_t(VD_API *PFN_Vd_DecodeSinglePacket)(unsigned char *, int32_t, int32_t);
-typedef int32_t(VD_API *PFN_Vd_GetFileInfo)(const char *, const char *);
-typedef void(VD_API *PFN_Vd_SetMessageHandler)(VdMessageHandler);
+typedef int32_t(VD_API* PFN_FindFirstPack)(const char*, const char*, PackInfo*);
+typedef int32_t(VD_API* PFN_FindNextPack)(PackInfo*);
+typedef int32_t(VD_API* PFN_FindClosePack)(void);
+typedef int32_t(VD_API* PFN_Vd_DecodeSinglePacket)(unsigned char*, int32_t, int32_t);
+typedef int32_t(VD_API* PFN_Vd_GetFileInfo)(const char*, const char*);
+typedef void(VD_API* PFN_Vd_SetMessageHandler)(VdMessageHandler);
 
 #ifdef __cplusplus
 }

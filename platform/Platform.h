@@ -67,7 +67,7 @@ std::tm localTime(std::time_t t);
 Result copyFile(const std::string& from, const std::string& to);   // replaces `to`
 Result renameFile(const std::string& from, const std::string& to); // refuses an existing `to`
 Result deleteFile(const std::string& path);
-Result makeFolder(const std::string& path);                        // fails when it exists
+Result makeFolder(const std::string& path); // fails when it exists
 
 // Whole-file read. Nothing when the file cannot be read; `error` then holds
 // the system's reason.
@@ -125,7 +125,9 @@ std::string executableFolder();
 // ~/.config/sorvane2004. Created on first use.
 std::string userConfigFolder();
 
-struct Version { int major = 0, minor = 0, revision = 0; };
+struct Version {
+    int major = 0, minor = 0, revision = 0;
+};
 Version programVersion();
 
 // The process's current folder (the start folder of the file dialogs).
@@ -190,9 +192,8 @@ std::string sharedLibraryFileName(const std::string& baseName);
 // at most `bufferSize - 1` characters. A NUL byte ends a name or a value.
 // A UTF-8 byte-order mark is skipped; a file starting with a UTF-16 one is
 // read as UTF-16 text, converted to Windows-1252 ("?" for what it lacks).
-std::string getPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& def, const std::string& path,
-                                    int bufferSize = 256);
+std::string getPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
+                                    const std::string& path, int bufferSize = 256);
 
 // Windows' WritePrivateProfileString contract: sets one key of the first
 // section of that name, creating the file, the section (at the end) and the
@@ -202,8 +203,8 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
 // as it was. Written atomically. A failure gives `ok` false and the reason
 // in `error` ("File is read-only", "Permission denied", ...); the file is
 // then left as it was.
-Result writePrivateProfileString(const std::string& section, const std::string& key,
-                                 const std::string& value, const std::string& path);
+Result writePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                                 const std::string& path);
 
 // ---------------------------------------------------------------- registry
 
@@ -212,7 +213,7 @@ Result writePrivateProfileString(const std::string& section, const std::string& 
 // value it lacks fall back to the Wine prefix's system.reg (never written),
 // also under Software\Wow6432Node as 32-bit programs see it. Names are
 // matched without regard to case; access rights are not checked.
-using RegKey = std::intptr_t;               // 0 is no key
+using RegKey = std::intptr_t;                           // 0 is no key
 constexpr RegKey HKEY_LOCAL_MACHINE_ROOT = -2147483646; // 0x80000002 as on Windows
 constexpr long REG_OK = 0;
 constexpr long REG_FILE_NOT_FOUND = 2;
@@ -226,10 +227,10 @@ constexpr std::uint32_t REG_TYPE_DWORD = 4;
 long regCreateKeyEx(RegKey root, const std::string& path, std::uint32_t access, RegKey* out);
 long regOpenKeyEx(RegKey root, const std::string& path, std::uint32_t access, RegKey* out);
 // `data` null asks for type and size only. `size` in: buffer size, out: data size.
-long regQueryValueEx(RegKey key, const std::string& name, std::uint32_t* type,
-                     unsigned char* data, std::uint32_t* size);
-long regSetValueEx(RegKey key, const std::string& name, std::uint32_t type,
-                   const unsigned char* data, std::uint32_t size);
+long regQueryValueEx(RegKey key, const std::string& name, std::uint32_t* type, unsigned char* data,
+                     std::uint32_t* size);
+long regSetValueEx(RegKey key, const std::string& name, std::uint32_t type, const unsigned char* data,
+                   std::uint32_t size);
 long regCloseKey(RegKey key);
 
 // The file the registry stand-in writes, and the reason of its last failed

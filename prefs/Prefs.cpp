@@ -207,7 +207,9 @@ std::unique_ptr<forms::Form> makeFPref()
     declareUnrealPage(f, f.ctl("frmMain", 1));
 
     f.add(Kind::OptionButton, "optTab", 0).at(120, 735, kButtonWidth, kRowHeight).caption(kPages[0]);
-    f.add(Kind::OptionButton, "optTab", 1).at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight).caption(kPages[1]);
+    f.add(Kind::OptionButton, "optTab", 1)
+        .at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight)
+        .caption(kPages[1]);
     f.ctl("optTab", 0).setValue(1);
 
     const int buttonTop = kPageTop + kPageHeight + 60;
@@ -245,15 +247,9 @@ void savePreferences(App& app, forms::Form& pref)
         const Control& c = field(pref, fd);
         std::string value;
         switch (fd.store) {
-        case Store::AsTyped:
-            value = c.text();
-            break;
-        case Store::Folder:
-            value = ensureTrailingBackslash(c.text());
-            break;
-        case Store::Check:
-            value = c.value() ? "1" : "0";
-            break;
+        case Store::AsTyped: value = c.text(); break;
+        case Store::Folder: value = ensureTrailingBackslash(c.text()); break;
+        case Store::Check: value = c.value() ? "1" : "0"; break;
         }
         app.settings.setValue(fd.section, fd.key, value);
         if (fd.secondKey)
@@ -358,8 +354,8 @@ void restoreRegistry(App& app, forms::Form& pref)
         if (reason.empty())
             reason = "The system reported the error " + std::to_string(status) + ".";
         app.msg("Unable to write the value '" + std::string(name) + "' of the registry key 'HKEY_LOCAL_MACHINE\\" +
-                    entry->keyPath + "'" + (file.empty() ? std::string() : " to the file '" + file + "'") +
-                    ":\r\n" + reason,
+                    entry->keyPath + "'" + (file.empty() ? std::string() : " to the file '" + file + "'") + ":\r\n" +
+                    reason,
                 forms::mb::OkOnly | forms::mb::Exclamation, kRegRestoreTitle);
         return;
     }

@@ -5,7 +5,6 @@
 #include "platform/Text.h"
 #include "settings/LeadingNumber.h"
 
-
 namespace sorv {
 
 namespace {
@@ -110,8 +109,7 @@ void deleteCommand(App& app, const KindTexts& t, const std::string& entry, const
         return;
     }
     const std::string name = t.quoteDeleted ? "'" + entry + "'" : entry;
-    if (app.msg(std::string("Are you sure to delete:") + kCrLf + name + kCrLf, forms::mb::OkCancel) !=
-        forms::mb::Ok)
+    if (app.msg(std::string("Are you sure to delete:") + kCrLf + name + kCrLf, forms::mb::OkCancel) != forms::mb::Ok)
         return;
     plat::Result r = plat::deleteFile(p);
     if (!r)
@@ -142,21 +140,14 @@ void commandClick(App& app, IniKind kind, int index)
     const std::string p = selectedIniPath(app, list, kind == IniKind::Profile);
     const KindTexts t = textsOf(app, kind);
     switch (index) {
-    case 0:
-        copyCommand(app, t, p);
-        break;
-    case 1:
-        deleteCommand(app, t, entry, p);
-        break;
+    case 0: copyCommand(app, t, p); break;
+    case 1: deleteCommand(app, t, entry, p); break;
     case 2:
         // The editor's failure to start is not reported.
         plat::shellOpen("notepad", p);
         break;
-    case 3:
-        renameCommand(app, t, entry, p);
-        break;
-    default:
-        break;
+    case 3: renameCommand(app, t, entry, p); break;
+    default: break;
     }
 }
 
@@ -255,10 +246,8 @@ bool entryNameAllowed(const std::string& name)
         case '"':
         case '<':
         case '>':
-        case '|':
-            return false;
-        default:
-            break;
+        case '|': return false;
+        default: break;
         }
     }
     return true;

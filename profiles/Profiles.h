@@ -10,8 +10,8 @@ namespace sorv {
 
 enum class IniKind { Profile = 0, Config = 1 };
 
-void wireProfiles(App& app);      // handlers of the Profiles page
-void loadProfilesTab(App& app);   // the tab's loading steps
+void wireProfiles(App& app);    // handlers of the Profiles page
+void loadProfilesTab(App& app); // the tab's loading steps
 
 void fillIniList(App& app, forms::Control& list, int kind);
 void makeDataFolder(App& app);

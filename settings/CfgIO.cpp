@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace sorv {
 
@@ -27,8 +27,8 @@ std::string_view trimSpaces(std::string_view s)
 inline std::uint64_t lower8(std::uint64_t w)
 {
     const std::uint64_t low7 = w & (0x7F * kOnes);
-    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;    // bit 7 where the byte >= 'A'
-    const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes;  // bit 7 where the byte > 'Z'
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;   // bit 7 where the byte >= 'A'
+    const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes; // bit 7 where the byte > 'Z'
     const std::uint64_t capital = atLeastA & ~aboveZ & ~w & (0x80 * kOnes);
     return w | (capital >> 2);
 }
@@ -319,8 +319,8 @@ void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
     std::string currentName; // "" until the first header
     // Room for a big section is made once, from its lines so far and the
     // bytes left; what it did not need is given back at its end.
-    std::size_t sectionFrom = 0;    // where the current section's lines began
-    std::size_t sectionLines = 0;   // its key lines in this text
+    std::size_t sectionFrom = 0;  // where the current section's lines began
+    std::size_t sectionLines = 0; // its key lines in this text
     bool sectionSized = false;
 
     // Key lines wait in a short queue while their table slots are fetched
@@ -413,8 +413,7 @@ void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
         prefetch(sec.index.slotOf(hash));
         if (queued == kAhead)
             setOldest();
-        pending[(head + queued) % kAhead] = {line.data(), std::uint32_t(eq), std::uint32_t(line.size() - eq - 1),
-                                             hash};
+        pending[(head + queued) % kAhead] = {line.data(), std::uint32_t(eq), std::uint32_t(line.size() - eq - 1), hash};
         ++queued;
     }
     if (current != 0)
@@ -519,8 +518,8 @@ void CCfgIO::compactTextsIfSparse()
 
 CCfgIO::CCfgIO(const CCfgIO& other)
     : sections_(other.sections_), sectionIndex_(other.sectionIndex_), lastSection_(other.lastSection_),
-      liveBytes_(other.liveBytes_), readCrLf_(other.readCrLf_), readLf_(other.readLf_),
-      lineEnd_(other.lineEnd_), byteOrderMark_(other.byteOrderMark_)
+      liveBytes_(other.liveBytes_), readCrLf_(other.readCrLf_), readLf_(other.readLf_), lineEnd_(other.lineEnd_),
+      byteOrderMark_(other.byteOrderMark_)
 {
     rehome(); // the copied entries still point into other's texts
 }
@@ -565,9 +564,8 @@ int CCfgIO::sectionIdx(const std::string& name) const
     // Runs of calls on one section skip the table.
     if (lastSection_ != 0 && sameNoCase(sectionAt(lastSection_).name, name))
         return lastSection_;
-    const std::uint32_t id1 =
-        sectionIndex_.find(name, NameIndex::hashOf(name),
-                           [this](std::uint32_t id) -> std::string_view { return sections_[id].name; });
+    const std::uint32_t id1 = sectionIndex_.find(
+        name, NameIndex::hashOf(name), [this](std::uint32_t id) -> std::string_view { return sections_[id].name; });
     if (id1 != 0)
         lastSection_ = int(id1);
     return int(id1);
@@ -726,8 +724,7 @@ std::string CCfgIO::sectionName(int iIdx) const
     return sectionAt(iIdx).name;
 }
 
-bool CCfgIO::splitEqual(std::string& sPar, std::string& sVal, const std::string& sIn,
-                        const std::string& sChar)
+bool CCfgIO::splitEqual(std::string& sPar, std::string& sVal, const std::string& sIn, const std::string& sChar)
 {
     if (sChar.empty())
         return false;

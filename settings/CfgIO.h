@@ -48,8 +48,7 @@ public:
     int sectionLen(const std::string& sSection) const;
     int sectionAdd(const std::string& sSection);
 
-    static bool splitEqual(std::string& sPar, std::string& sVal, const std::string& sIn,
-                           const std::string& sChar);
+    static bool splitEqual(std::string& sPar, std::string& sVal, const std::string& sIn, const std::string& sChar);
 
     int sectionCount() const { return int(sections_.size()); }
     std::string sectionName(int iIdx) const; // 1-based; "" outside
@@ -91,8 +90,7 @@ private:
         static std::uint32_t hashOf(std::string_view name);
         // The id + 1 of the name equal to `name`, or 0; nameOf(id) gives
         // the name of an id.
-        template <class NameOf>
-        std::uint32_t find(std::string_view name, std::uint32_t hash, NameOf nameOf) const;
+        template <class NameOf> std::uint32_t find(std::string_view name, std::uint32_t hash, NameOf nameOf) const;
         void insert(std::uint32_t hash, std::uint32_t id);
         void erase(std::uint32_t hash, std::uint32_t id);
         // The slot where a look-up of `hash` starts (null in an empty table).
@@ -152,8 +150,7 @@ private:
     static std::uint32_t findKey(const Section& sec, std::string_view key, std::uint32_t hash);
     // Sets key to value in the section and returns the key's position.
     // `line`, when given, is the text "key=value" in the store's chunks.
-    int setInSection(Section& sec, std::string_view key, std::string_view value, std::uint32_t hash,
-                     const char* line);
+    int setInSection(Section& sec, std::string_view key, std::string_view value, std::uint32_t hash, const char* line);
     static void compactSection(Section& sec);
 
     // Text chunks: whole files read, and chunks that the changes fill.
@@ -171,8 +168,8 @@ private:
     std::size_t tailUsed_ = 0;    // its bytes in use
     std::size_t textBytes_ = 0;   // bytes held by texts_
     std::size_t liveBytes_ = 0;   // bytes of the live key lines
-    bool readCrLf_ = false; // a read met a CR LF or a lone CR
-    bool readLf_ = false;   // a read met a lone LF
+    bool readCrLf_ = false;       // a read met a CR LF or a lone CR
+    bool readLf_ = false;         // a read met a lone LF
     LineEnd lineEnd_ = LineEnd::CrLf;
     bool byteOrderMark_ = false; // a read began with the UTF-8 byte-order mark
 };

@@ -54,9 +54,9 @@ long regWriteValue(HKEY key, const std::string& name, std::uint32_t type, const 
         if (!toInt32(value, n))
             return kInvalidParameter;
         const std::uint32_t u = std::uint32_t(n);
-        const unsigned char bytes[4] = {static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>((u >> 8) & 0xFF),
-                                        static_cast<unsigned char>((u >> 16) & 0xFF),
-                                        static_cast<unsigned char>((u >> 24) & 0xFF)};
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>((u >> 8) & 0xFF),
+            static_cast<unsigned char>((u >> 16) & 0xFF), static_cast<unsigned char>((u >> 24) & 0xFF)};
         return plat::regSetValueEx(key, name, REG_DWORD, bytes, 4);
     }
     return 0;

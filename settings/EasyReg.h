@@ -23,8 +23,8 @@ long regWriteValue(HKEY key, const std::string& name, std::uint32_t type, const 
 long regReadValue(HKEY key, const std::string& name, RegValue& value);
 void regCreateKey(const std::string& path, HKEY root);
 // Returns the status of the write (callers that need not know ignore it).
-long regWriteKeyValue(HKEY root, const std::string& path, const std::string& name,
-                      const RegValue& value, std::uint32_t type);
+long regWriteKeyValue(HKEY root, const std::string& path, const std::string& name, const RegValue& value,
+                      std::uint32_t type);
 RegValue regReadKeyValue(HKEY root, const std::string& path, const std::string& name);
 
 // The text of a value: the string, the integer in decimal, or "".

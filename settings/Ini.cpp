@@ -4,8 +4,7 @@
 
 namespace sorv {
 
-std::string CIni::getValue(const std::string& sSection, const std::string& sKey,
-                           const std::string& sDefault) const
+std::string CIni::getValue(const std::string& sSection, const std::string& sKey, const std::string& sDefault) const
 {
     if (path_.empty())
         return sDefault;

@@ -12,8 +12,7 @@ public:
     const std::string& path() const { return path_; }
 
     // The value (leading blanks removed, at most 255 characters) or sDefault.
-    std::string getValue(const std::string& sSection, const std::string& sKey,
-                         const std::string& sDefault) const;
+    std::string getValue(const std::string& sSection, const std::string& sKey, const std::string& sDefault) const;
     // Writes one value; false when the write failed, with the system's
     // reason in lastError() (which is empty after a successful write). An
     // object bound to no file writes nothing and answers true.

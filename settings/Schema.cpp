@@ -57,8 +57,8 @@ void writeGameDefaults(CCfgIO& settings, const std::string& chosenGame)
     settings.setValue(kSecPaths, "UDemos", demos);
 
     static const char* const extensions[][2] = {
-        {"u", "System\\"},       {"int", "System\\"},       {"ut2", "Maps\\"},
-        {"utx", "Textures\\"},   {"ogg", "Music\\"},        {"uax", "Sounds\\"},
+        {"u", "System\\"},         {"int", "System\\"},     {"ut2", "Maps\\"},
+        {"utx", "Textures\\"},     {"ogg", "Music\\"},      {"uax", "Sounds\\"},
         {"usx", "StaticMeshes\\"}, {"ukx", "Animations\\"}, {"ka", "KarmaData\\"},
     };
     for (const auto& e : extensions)

@@ -29,7 +29,7 @@ struct GameInfo {
     const char* caption;       // beside the main window's colour bar: "UT99" for "UT"
     std::uint32_t colour;      // 0x00BBGGRR
     PackageListMode packageListMode;
-    const char* demoFolder;    // first-run UDemos
+    const char* demoFolder; // first-run UDemos
 };
 
 // The games, in the order of the first-run dialog's buttons.
@@ -39,10 +39,10 @@ std::span<const GameInfo> games();
 const GameInfo* findGame(std::string_view key);
 
 struct GameIdentity {
-    std::string gameKey;       // "UT2004", "UT2003", "UT" or anything else
-    std::string gameBaseName;  // "UT2004", "UT2003", "UnrealTournament" or ""
-    std::string demoExtension; // "demo4", "dem" or ""
-    std::string gameCaption;   // "UT2004", "UT2003", "UT99" or ""
+    std::string gameKey;                     // "UT2004", "UT2003", "UT" or anything else
+    std::string gameBaseName;                // "UT2004", "UT2003", "UnrealTournament" or ""
+    std::string demoExtension;               // "demo4", "dem" or ""
+    std::string gameCaption;                 // "UT2004", "UT2003", "UT99" or ""
     std::optional<std::uint32_t> gameColour; // 0x00BBGGRR
     PackageListMode packageListMode = PackageListMode::Shown;
 };

@@ -44,10 +44,17 @@ struct Started {
 std::string defaultsFile(const std::string& game, const std::string& name, const std::string& folder,
                          const std::string& tool, const std::string& demos)
 {
-    return "[Sorv.Default]\r\nUGame=" + game + "\r\nProfile=0\r\nConfig=0\r\n\r\n"
-           "[Sorv.Paths]\r\nUPath=" + folder + "\r\nUExec=System\\" + name + ".exe\r\n"
-           "UParms=\r\nUEdExec=System\\UnrealEd.exe\r\nUEdParms=\r\nSorvPath=" + tool + "\\\r\n"
-           "UDemos=" + demos + "\r\n\r\n"
+    return "[Sorv.Default]\r\nUGame=" + game +
+           "\r\nProfile=0\r\nConfig=0\r\n\r\n"
+           "[Sorv.Paths]\r\nUPath=" +
+           folder + "\r\nUExec=System\\" + name +
+           ".exe\r\n"
+           "UParms=\r\nUEdExec=System\\UnrealEd.exe\r\nUEdParms=\r\nSorvPath=" +
+           tool +
+           "\\\r\n"
+           "UDemos=" +
+           demos +
+           "\r\n\r\n"
            "[Sorv.Cache.Extensions]\r\nu=System\\\r\nint=System\\\r\nut2=Maps\\\r\nutx=Textures\\\r\n"
            "ogg=Music\\\r\nuax=Sounds\\\r\nusx=StaticMeshes\\\r\nukx=Animations\\\r\nka=KarmaData\\";
 }
@@ -97,7 +104,8 @@ TEST(FirstRun, TheChosenGameGetsItsDefaultsAndTheFileAppearsAtShutdown)
 TEST(Startup, FoldersGainTheirClosingBackslashAndAreNotRederived)
 {
     Sandbox box;
-    box.write("tool/Sorv2004.ini", "[Sorv.Default]\r\nUGame=ut2003\r\n\r\n[Sorv.Paths]\r\nSorvPath=D:\\Old\r\nUPath=C:\\UT2004\r\n");
+    box.write("tool/Sorv2004.ini",
+              "[Sorv.Default]\r\nUGame=ut2003\r\n\r\n[Sorv.Paths]\r\nSorvPath=D:\\Old\r\nUPath=C:\\UT2004\r\n");
     auto run = start(box);
     EXPECT_EQ(run->app->id.gameKey, "UT2003");
     EXPECT_EQ(run->app->id.demoExtension, "dem");
@@ -299,8 +307,8 @@ TEST(MainWindow, MouseUpOverACommandButtonFocusesItsList)
         int index;
         const char* list;
     };
-    for (const Case& c : {Case{"btnProfile", 1, "lstProfiles"}, Case{"btnConfig", 3, "lstConfig"},
-                          Case{"btnDemos", 1, "lstDemos"}}) {
+    for (const Case& c :
+         {Case{"btnProfile", 1, "lstProfiles"}, Case{"btnConfig", 3, "lstConfig"}, Case{"btnDemos", 1, "lstDemos"}}) {
         f.ctl("txtCache").setFocus();
         f.ctl(c.buttons, c.index).mouseUp(2, 1); // right button with Shift
         EXPECT_TRUE(f.ctl(c.list).hasFocus()) << c.buttons;
@@ -347,10 +355,9 @@ TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
     GTEST_SKIP() << "a Wine prefix's system.reg stands in for the registry on POSIX only";
 #endif
     Sandbox box;
-    box.write("wine/system.reg",
-              "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-              "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1700000000\n"
-              "#time=1d9a0b1c2d3e4f5\n\"Folder\"=\"E:\\\\Games\\\\UT2004\"\n\"Version\"=\"3369\"\n");
+    box.write("wine/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+                                 "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1700000000\n"
+                                 "#time=1d9a0b1c2d3e4f5\n\"Folder\"=\"E:\\\\Games\\\\UT2004\"\n\"Version\"=\"3369\"\n");
     auto run = start(box, [](ScriptedDialogs& d) { chooseGame(d, 0); });
     EXPECT_EQ(run->app->gameFolder(), "E:\\Games\\UT2004\\");
     run->main().closeBox();
@@ -361,7 +368,8 @@ TEST(FirstRun, TheGameFolderComesFromTheWineRegistryAndGainsItsBackslash)
 TEST(MainWindow, AboutLinksOpenThePageAndANewMessage)
 {
 #if defined(_WIN32)
-    GTEST_SKIP() << "the links reach the xdg-open stand-in on POSIX; on Windows ShellExecuteA hands them to the desktop's browser, which a test cannot catch";
+    GTEST_SKIP() << "the links reach the xdg-open stand-in on POSIX; on Windows ShellExecuteA hands them to the "
+                    "desktop's browser, which a test cannot catch";
 #endif
     Started s;
     Sandbox& box = s.box;

@@ -29,8 +29,8 @@ constexpr int kEntries = GeneratedCacheIni::kEntries;
 // Per-entry time, shown beside the time per read.
 void perEntry(benchmark::State& state, int entries)
 {
-    state.counters["per_entry"] =
-        benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_entry"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * entries);
 }
 
@@ -133,7 +133,9 @@ void BM_ValueDelEveryOtherRow(benchmark::State& state)
         if (removed != kEntries / 2 || index.sectionLen("Cache") != kEntries - removed)
             state.SkipWithError("the removals went wrong");
         state.PauseTiming();
-        { sorv::CCfgIO gone(std::move(index)); } // freed outside the timing
+        {
+            sorv::CCfgIO gone(std::move(index));
+        } // freed outside the timing
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (kEntries / 2));
@@ -159,7 +161,9 @@ void BM_ValueDelRandom(benchmark::State& state)
             if (!index.valueDel("Cache", k))
                 state.SkipWithError("a key was not found");
         state.PauseTiming();
-        { sorv::CCfgIO gone(std::move(index)); }
+        {
+            sorv::CCfgIO gone(std::move(index));
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(keys.size()));

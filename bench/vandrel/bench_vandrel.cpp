@@ -18,7 +18,10 @@ namespace vt = vandrel::testing;
 
 namespace {
 
-int VD_API quietHandler(const char *, const char *, unsigned int) { return 1; }
+int VD_API quietHandler(const char*, const char*, unsigned int)
+{
+    return 1;
+}
 
 struct Files {
     fs::path dir;
@@ -33,9 +36,9 @@ struct Files {
 
         std::vector<std::string> messages;
         for (int i = 0; i < 300; ++i)
-            messages.push_back(vt::packageMessage({"Package" + std::to_string(i), "Package" + std::to_string(i) + ".u",
-                                                   100000 + i, "5C1E7B2A4F7D11D9A0B1C2D3E4F5" + std::to_string(1000 + i),
-                                                   1, 0}));
+            messages.push_back(
+                vt::packageMessage({"Package" + std::to_string(i), "Package" + std::to_string(i) + ".u", 100000 + i,
+                                    "5C1E7B2A4F7D11D9A0B1C2D3E4F5" + std::to_string(1000 + i), 1, 0}));
         messages.push_back(vt::welcomeMessage("DM-Rankin", 30));
         vt::writeDemo(dir / "walk.demo4", messages);
         walkSize = fs::file_size(dir / "walk.demo4");
@@ -62,13 +65,13 @@ struct Files {
     }
 };
 
-Files &files()
+Files& files()
 {
     static Files f;
     return f;
 }
 
-std::uintmax_t plainRead(const fs::path &path)
+std::uintmax_t plainRead(const fs::path& path)
 {
     static char buffer[64 * 1024];
     int fd = ::open(path.c_str(), O_RDONLY);
@@ -80,14 +83,15 @@ std::uintmax_t plainRead(const fs::path &path)
     return total;
 }
 
-void BM_Walk300Packages(benchmark::State &state)
+void BM_Walk300Packages(benchmark::State& state)
 {
-    Files &f = files();
+    Files& f = files();
     char guid[VD_GUID_CHARS + 1], package[VD_TEXT_CHARS + 1], fileName[VD_TEXT_CHARS + 1], level[VD_TEXT_CHARS + 1];
     PackInfo record{guid, package, 0, 0, 0, fileName, 0, level};
     for (auto _ : state) {
         int records = 0;
-        for (int32_t r = FindFirstPack("walk.demo4", f.folder.c_str(), &record); r == VD_RECORD; r = FindNextPack(&record))
+        for (int32_t r = FindFirstPack("walk.demo4", f.folder.c_str(), &record); r == VD_RECORD;
+             r = FindNextPack(&record))
             ++records;
         FindClosePack();
         if (records != 300)
@@ -98,18 +102,18 @@ void BM_Walk300Packages(benchmark::State &state)
 }
 BENCHMARK(BM_Walk300Packages)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainReadOfWalkDemo(benchmark::State &state)
+void BM_PlainReadOfWalkDemo(benchmark::State& state)
 {
-    Files &f = files();
+    Files& f = files();
     for (auto _ : state)
         benchmark::DoNotOptimize(plainRead(f.dir / "walk.demo4"));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.walkSize));
 }
 BENCHMARK(BM_PlainReadOfWalkDemo)->Unit(benchmark::kMicrosecond);
 
-void BM_Dump100MB(benchmark::State &state)
+void BM_Dump100MB(benchmark::State& state)
 {
-    Files &f = files();
+    Files& f = files();
     for (auto _ : state) {
         if (Vd_GetFileInfo("dump.demo4", f.folder.c_str()) != VD_OK)
             state.SkipWithError("dump failed");
@@ -119,9 +123,9 @@ void BM_Dump100MB(benchmark::State &state)
 }
 BENCHMARK(BM_Dump100MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_PlainReadOfDumpDemo(benchmark::State &state)
+void BM_PlainReadOfDumpDemo(benchmark::State& state)
 {
-    Files &f = files();
+    Files& f = files();
     for (auto _ : state)
         benchmark::DoNotOptimize(plainRead(f.dir / "dump.demo4"));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.dumpSize));
@@ -131,7 +135,7 @@ BENCHMARK(BM_PlainReadOfDumpDemo)->Unit(benchmark::kMillisecond);
 // The file work of a dump without the decoding: the demo read in 64 KB pieces, as many bytes
 // as the dump holds written in 64 KB pieces to a new file beside it, which then takes the
 // place of the previous output (names swapped, the old file removed).
-void readsAndWrites(const fs::path &demo, const fs::path &output, std::uintmax_t outputSize)
+void readsAndWrites(const fs::path& demo, const fs::path& output, std::uintmax_t outputSize)
 {
     static char buffer[64 * 1024];
     int in = ::open(demo.c_str(), O_RDONLY);
@@ -154,9 +158,9 @@ void readsAndWrites(const fs::path &demo, const fs::path &output, std::uintmax_t
         ::rename(temp.c_str(), output.c_str());
 }
 
-void BM_ReadsAndWritesOfDump(benchmark::State &state)
+void BM_ReadsAndWritesOfDump(benchmark::State& state)
 {
-    Files &f = files();
+    Files& f = files();
     const fs::path dump = f.dir / "dump.demo4packs.txt";
     if (!fs::exists(dump))
         Vd_GetFileInfo("dump.demo4", f.folder.c_str());
@@ -169,6 +173,6 @@ void BM_ReadsAndWritesOfDump(benchmark::State &state)
 }
 BENCHMARK(BM_ReadsAndWritesOfDump)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
-#include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "forms/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(FormsList, SelectionRaisesClickAlsoWhenSetByTheProgram)
     EXPECT_TRUE(list.selected(1));
     list.setListIndex(1); // the same row again still raises it
     EXPECT_EQ(clicks, 2);
-    list.clear();         // clearing raises nothing and leaves no current row
+    list.clear(); // clearing raises nothing and leaves no current row
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(list.listIndex(), -1);
     EXPECT_EQ(list.text(), "");
@@ -44,9 +44,9 @@ TEST(FormsList, ExtendedSelectionKeepsRowsWhenTheCurrentRowMoves)
     list.clickRow(3, false, true); // Shift: range 1..3
     EXPECT_TRUE(list.selected(1) && list.selected(2) && list.selected(3));
     EXPECT_FALSE(list.selected(0) || list.selected(4));
-    list.clickRow(2, true);        // Ctrl: toggles one row
+    list.clickRow(2, true); // Ctrl: toggles one row
     EXPECT_FALSE(list.selected(2));
-    list.setListIndex(4);          // the program moves the cursor only
+    list.setListIndex(4); // the program moves the cursor only
     EXPECT_EQ(list.listIndex(), 4);
     EXPECT_FALSE(list.selected(4));
     EXPECT_TRUE(list.selected(1));

@@ -32,8 +32,10 @@ Qt::WindowFlags flagsFor(const forms::Form& f, bool owned)
     if (f.border == forms::BorderStyle::FixedToolWindow || !f.showInTaskbar)
         return w | Qt::Tool;
     w |= (owned ? Qt::Dialog : Qt::Window) | Qt::WindowSystemMenuHint;
-    if (f.minButton) w |= Qt::WindowMinimizeButtonHint;
-    if (f.maxButton && f.border == forms::BorderStyle::Sizable) w |= Qt::WindowMaximizeButtonHint;
+    if (f.minButton)
+        w |= Qt::WindowMinimizeButtonHint;
+    if (f.maxButton && f.border == forms::BorderStyle::Sizable)
+        w |= Qt::WindowMaximizeButtonHint;
     return w;
 }
 
@@ -46,10 +48,8 @@ bool takesFocus(Kind k)
     case Kind::TextBox:
     case Kind::CheckBox:
     case Kind::OptionButton:
-    case Kind::HScrollBar:
-        return true;
-    default:
-        return false;
+    case Kind::HScrollBar: return true;
+    default: return false;
     }
 }
 
@@ -79,16 +79,21 @@ FormWindow::FormWindow(forms::Form& form, QWidget* owner)
     installAccessibility(); // before any widget is described to a screen reader
     registry()[&form] = this;
     setWindowTitle(fromBytes(form.caption()));
-    if (!form.iconName.empty()) setWindowIcon(iconFor(form.iconName));
+    if (!form.iconName.empty())
+        setWindowIcon(iconFor(form.iconName));
     const QSize client(px(form.width()), px(form.height()));
-    if (form.border == forms::BorderStyle::Sizable) resize(client);
-    else setFixedSize(client);
+    if (form.border == forms::BorderStyle::Sizable)
+        resize(client);
+    else
+        setFixedSize(client);
 
     ++syncing_;
-    for (const auto& c : form.controls()) ensureWidget(*c);
+    for (const auto& c : form.controls())
+        ensureWidget(*c);
     restack(nullptr);
     for (const auto& c : form.controls())
-        if (c->kind() == Kind::Frame) restack(c.get());
+        if (c->kind() == Kind::Frame)
+            restack(c.get());
     updateFrameVisibility();
     updateNames();
     syncDefault();
@@ -102,17 +107,20 @@ FormWindow::FormWindow(forms::Form& form, QWidget* owner)
         sc->setAutoRepeat(false);
         const char letter = char(k.toLower().unicode());
         connect(sc, &QShortcut::activated, this, [this, letter] {
-            if (!gone_) guarded([&] { form_.accessKey(letter); });
+            if (!gone_)
+                guarded([&] { form_.accessKey(letter); });
         });
     }
 
     // The form keeps these callbacks; they do nothing once the window is gone.
     QPointer<FormWindow> self(this);
     form.observer = [self](Control& c, Prop p) {
-        if (self) self->apply(c, p);
+        if (self)
+            self->apply(c, p);
     };
     form.formObserver = [self](Prop p) {
-        if (self) self->formChanged(p);
+        if (self)
+            self->formChanged(p);
     };
     attached_ = true;
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
@@ -123,17 +131,20 @@ FormWindow::~FormWindow()
 {
     // The form may already be gone: nothing of it is touched here.
     auto it = registry().find(&form_);
-    if (it != registry().end() && it->second == this) registry().erase(it);
+    if (it != registry().end() && it->second == this)
+        registry().erase(it);
 }
 
 void FormWindow::detach()
 {
-    if (!attached_) return;
+    if (!attached_)
+        return;
     attached_ = false;
     form_.observer = nullptr;
     form_.formObserver = nullptr;
     auto it = registry().find(&form_);
-    if (it != registry().end() && it->second == this) registry().erase(it);
+    if (it != registry().end() && it->second == this)
+        registry().erase(it);
 }
 
 QWidget* FormWindow::widgetFor(const Control& c) const
@@ -152,7 +163,8 @@ Control* FormWindow::controlFor(const QWidget* w) const
 {
     for (; w && w != this; w = w->parentWidget()) {
         const auto it = controls_.find(w);
-        if (it != controls_.end()) return it->second;
+        if (it != controls_.end())
+            return it->second;
     }
     return nullptr;
 }
@@ -161,9 +173,11 @@ Control* FormWindow::controlFor(const QWidget* w) const
 
 QWidget* FormWindow::ensureWidget(Control& c)
 {
-    if (QWidget* w = widgetFor(c)) return w;
+    if (QWidget* w = widgetFor(c))
+        return w;
     QWidget* parent = this;
-    if (Control* frame = c.container()) parent = ensureWidget(*frame);
+    if (Control* frame = c.container())
+        parent = ensureWidget(*frame);
     ControlWidget* cw = makeWidget(c, parent);
     QWidget* w = cw->widget();
     w->setObjectName(QString::fromStdString(c.id()));
@@ -176,7 +190,8 @@ QWidget* FormWindow::ensureWidget(Control& c)
 void FormWindow::applyAll(Control& c)
 {
     ControlWidget* cw = shownFor(c);
-    if (!cw) return;
+    if (!cw)
+        return;
     cw->syncAll();
     QWidget* w = cw->widget();
     w->setEnabled(c.enabled());
@@ -188,11 +203,13 @@ void FormWindow::restack(const Control* container)
     std::vector<Control*> kids = form_.childrenOf(container);
     std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) {
         const int la = layerOf(a->kind()), lb = layerOf(b->kind());
-        if (la != lb) return la < lb;
+        if (la != lb)
+            return la < lb;
         return a->zOrder() < b->zOrder();
     });
     for (Control* k : kids)
-        if (QWidget* w = widgetFor(*k)) w->raise();
+        if (QWidget* w = widgetFor(*k))
+            w->raise();
 }
 
 void FormWindow::updateNames()
@@ -201,12 +218,15 @@ void FormWindow::updateNames()
     // so every change of a caption renews them all.
     for (const auto& c : form_.controls()) {
         QWidget* w = widgetFor(*c);
-        if (!w) continue;
+        if (!w)
+            continue;
         const QString name = fromBytes(c->accessibleName());
-        if (w->accessibleName() != name) w->setAccessibleName(name);
+        if (w->accessibleName() != name)
+            w->setAccessibleName(name);
         const QString tip = fromBytes(c->toolTip());
         const QString description = tip == name ? QString() : tip;
-        if (w->accessibleDescription() != description) w->setAccessibleDescription(description);
+        if (w->accessibleDescription() != description)
+            w->setAccessibleDescription(description);
     }
 }
 
@@ -215,10 +235,12 @@ void FormWindow::updateFrameVisibility()
     // A frame lying behind a sibling that covers it is hidden, so its
     // controls are out of reach of the keyboard, the mouse and screen readers.
     for (const auto& c : form_.controls()) {
-        if (c->kind() != Kind::Frame) continue;
+        if (c->kind() != Kind::Frame)
+            continue;
         QWidget* w = widgetFor(*c);
         const bool show = c->visible() && !c->coveredBySibling();
-        if (w && w->isVisibleTo(w->parentWidget()) != show) w->setVisible(show);
+        if (w && w->isVisibleTo(w->parentWidget()) != show)
+            w->setVisible(show);
     }
 }
 
@@ -226,7 +248,8 @@ void FormWindow::syncDefault()
 {
     const Control* def = form_.defaultButton();
     for (const auto& c : form_.controls())
-        if (ControlWidget* cw = shownFor(*c)) cw->syncDefault(c.get() == def);
+        if (ControlWidget* cw = shownFor(*c))
+            cw->syncDefault(c.get() == def);
 }
 
 // ------------------------------------------------------------- observers
@@ -248,15 +271,18 @@ void FormWindow::apply(Control& c, Prop p)
     switch (p) {
     case Prop::Text:
         cw->syncText();
-        if (c.kind() != Kind::TextBox) updateNames(); // a text box's own text is not its name
+        if (c.kind() != Kind::TextBox)
+            updateNames(); // a text box's own text is not its name
         break;
     case Prop::Geometry:
         cw->syncGeometry();
         updateFrameVisibility();
         break;
     case Prop::Visible:
-        if (c.kind() == Kind::Frame) updateFrameVisibility();
-        else w->setVisible(c.visible());
+        if (c.kind() == Kind::Frame)
+            updateFrameVisibility();
+        else
+            w->setVisible(c.visible());
         break;
     case Prop::Enabled: w->setEnabled(c.enabled()); break;
     case Prop::Colours: cw->syncColours(); break;
@@ -269,7 +295,8 @@ void FormWindow::apply(Control& c, Prop p)
         updateFrameVisibility();
         break;
     case Prop::Focus:
-        if (form_.focused() == &c && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+        if (form_.focused() == &c && !w->hasFocus())
+            w->setFocus(Qt::OtherFocusReason);
         break;
     case Prop::Default: syncDefault(); break;
     case Prop::Other:
@@ -284,11 +311,14 @@ void FormWindow::apply(Control& c, Prop p)
 void FormWindow::formChanged(Prop p)
 {
     ++syncing_;
-    if (p == Prop::Text) setWindowTitle(fromBytes(form_.caption()));
-    if (p == Prop::Default) syncDefault();
+    if (p == Prop::Text)
+        setWindowTitle(fromBytes(form_.caption()));
+    if (p == Prop::Default)
+        syncDefault();
     if (p == Prop::Focus) {
         if (Control* f = form_.focused())
-            if (QWidget* w = widgetFor(*f)) w->setFocus(Qt::OtherFocusReason);
+            if (QWidget* w = widgetFor(*f))
+                w->setFocus(Qt::OtherFocusReason);
     }
     --syncing_;
     if (form_.shown() && form_.loaded()) {
@@ -296,15 +326,18 @@ void FormWindow::formChanged(Prop p)
     } else if (shownSeen_ && !gone_) {
         gone_ = true;
         hide();
-        if (onGone) onGone();
+        if (onGone)
+            onGone();
     }
 }
 
 void FormWindow::qtFocusChanged(QWidget* now)
 {
-    if (syncing_ || gone_ || !now || now->window() != this) return;
+    if (syncing_ || gone_ || !now || now->window() != this)
+        return;
     Control* c = controlFor(now);
-    if (c && form_.focused() != c) guarded([c] { c->setFocus(); });
+    if (c && form_.focused() != c)
+        guarded([c] { c->setFocus(); });
 }
 
 // ------------------------------------------------------------ the window
@@ -326,9 +359,7 @@ void FormWindow::place()
     case forms::StartPosition::CenterScreen:
         topLeft = avail.center() - QPoint(size.width() / 2, size.height() / 2);
         break;
-    case forms::StartPosition::Manual:
-        topLeft = QPoint(px(form_.screenLeft), px(form_.screenTop));
-        break;
+    case forms::StartPosition::Manual: topLeft = QPoint(px(form_.screenLeft), px(form_.screenTop)); break;
     }
     topLeft.setX(std::clamp(topLeft.x(), avail.left(), std::max(avail.left(), avail.right() - size.width())));
     topLeft.setY(std::clamp(topLeft.y(), avail.top(), std::max(avail.top(), avail.bottom() - size.height())));
@@ -340,7 +371,8 @@ void FormWindow::open()
 {
     place();
     form_.markShown(true);
-    if (form_.shown()) shownSeen_ = true;
+    if (form_.shown())
+        shownSeen_ = true;
     show();
     raise();
     activateWindow();
@@ -356,7 +388,8 @@ void FormWindow::closeEvent(QCloseEvent* e)
 {
     // The close box asks the form; the window goes when the form says so.
     e->ignore();
-    if (!gone_) guarded([this] { form_.closeBox(); });
+    if (!gone_)
+        guarded([this] { form_.closeBox(); });
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e)
@@ -368,8 +401,10 @@ void FormWindow::keyPressEvent(QKeyEvent* e)
         // the default button.
         Control* f = controlFor(focusWidget());
         guarded([&] {
-            if (f && (f->kind() == Kind::Button || f->kind() == Kind::PictureButton) && f->usable()) f->activate();
-            else form_.pressEnter();
+            if (f && (f->kind() == Kind::Button || f->kind() == Kind::PictureButton) && f->usable())
+                f->activate();
+            else
+                form_.pressEnter();
         });
         return;
     }
@@ -392,15 +427,20 @@ void FormWindow::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     trackPosition();
     QWidget* target = nullptr;
-    if (Control* f = form_.focused()) target = widgetFor(*f);
+    if (Control* f = form_.focused())
+        target = widgetFor(*f);
     if (!target || !tabStop(target)) {
         target = nullptr;
         for (const auto& c : form_.controls()) {
             QWidget* w = widgetFor(*c);
-            if (w && takesFocus(c->kind()) && tabStop(w)) { target = w; break; }
+            if (w && takesFocus(c->kind()) && tabStop(w)) {
+                target = w;
+                break;
+            }
         }
     }
-    if (target) target->setFocus(Qt::ActiveWindowFocusReason);
+    if (target)
+        target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool FormWindow::tabStop(QWidget* w) const
@@ -416,7 +456,8 @@ bool FormWindow::focusNextPrevChild(bool next)
     const Control* start = from;
     for (std::size_t guard = 0; guard <= form_.controls().size(); ++guard) {
         Control* to = form_.nextTabStop(from, next);
-        if (!to || to == start) break;
+        if (!to || to == start)
+            break;
         QWidget* w = widgetFor(*to);
         if (w && tabStop(w)) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -426,7 +467,8 @@ bool FormWindow::focusNextPrevChild(bool next)
     }
     if (start) {
         QWidget* w = widgetFor(*start);
-        if (w && tabStop(w) && !w->hasFocus()) w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (w && tabStop(w) && !w->hasFocus())
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return w != nullptr;
     }
     return false;

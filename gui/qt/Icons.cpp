@@ -166,7 +166,10 @@ void drawGear(QPainter& p)
         const qreal a0 = (i - 0.5) * M_PI / teeth, a1 = (i + 0.5) * M_PI / teeth;
         const QPointF p0 = c + QPointF(std::cos(a0) * r, std::sin(a0) * r);
         const QPointF p1 = c + QPointF(std::cos(a1) * r, std::sin(a1) * r);
-        if (i == 0) gear.moveTo(p0); else gear.lineTo(p0);
+        if (i == 0)
+            gear.moveTo(p0);
+        else
+            gear.lineTo(p0);
         gear.lineTo(p1);
     }
     gear.closeSubpath();
@@ -185,8 +188,13 @@ void drawFolder(QPainter& p)
     p.setPen(QPen(QColor(140, 100, 20), 1.3));
     p.setBrush(QColor(235, 190, 80));
     QPainterPath back;
-    back.moveTo(3, 8); back.lineTo(12, 8); back.lineTo(14, 11); back.lineTo(29, 11);
-    back.lineTo(29, 27); back.lineTo(3, 27); back.closeSubpath();
+    back.moveTo(3, 8);
+    back.lineTo(12, 8);
+    back.lineTo(14, 11);
+    back.lineTo(29, 11);
+    back.lineTo(29, 27);
+    back.lineTo(3, 27);
+    back.closeSubpath();
     p.drawPath(back);
     p.setBrush(QColor(250, 215, 110));
     p.drawPolygon(QPolygonF({QPointF(6, 15), QPointF(31, 15), QPointF(28, 27), QPointF(3, 27)}));
@@ -233,7 +241,8 @@ const std::map<std::string, Known>& known()
     static const std::map<std::string, Known> table = [] {
         std::map<std::string, Known> t;
         auto add = [&](std::vector<const char*> names, Draw d) {
-            for (const char* n : names) t[n] = Known{d, names};
+            for (const char* n : names)
+                t[n] = Known{d, names};
         };
         add({"edit-copy"}, drawCopy);
         add({"edit-delete", "user-trash", "list-remove"}, drawDelete);
@@ -271,7 +280,8 @@ std::string lowered(const std::string& s)
 {
     std::string out = s;
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return out;
 }
 
@@ -299,11 +309,13 @@ bool ownName(const std::string& lower)
 QIcon fromTheme(const std::vector<std::string>& names)
 {
     const QString theme = QIcon::themeName();
-    if (theme.isEmpty() || theme == QLatin1String("hicolor")) return QIcon();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor"))
+        return QIcon();
     for (const std::string& n : names) {
         const QString qn = QString::fromStdString(n);
         QIcon icon = QIcon::fromTheme(qn);
-        if (!icon.isNull() && icon.name() == qn) return icon;
+        if (!icon.isNull() && icon.name() == qn)
+            return icon;
     }
     return QIcon();
 }
@@ -311,20 +323,25 @@ QIcon fromTheme(const std::vector<std::string>& names)
 QIcon resolve(const std::string& name)
 {
     const std::string lower = lowered(name);
-    if (lower == "sorvane" || lower == "sorvane2004") return programIcon();
+    if (lower == "sorvane" || lower == "sorvane2004")
+        return programIcon();
     const auto it = known().find(lower);
     if (!ownName(lower)) {
         // The desktop's theme first, by the name and its aliases.
         std::vector<std::string> names{name};
         if (it != known().end())
             for (const char* alias : it->second.aliases)
-                if (alias != lower) names.emplace_back(alias);
+                if (alias != lower)
+                    names.emplace_back(alias);
         QIcon themed = fromTheme(names);
-        if (!themed.isNull()) return themed;
+        if (!themed.isNull())
+            return themed;
     }
-    if (it != known().end()) return QIcon(new DrawnIconEngine(it->second.draw));
+    if (it != known().end())
+        return QIcon(new DrawnIconEngine(it->second.draw));
     Draw d;
-    if (gameBadge(lower, &d)) return QIcon(new DrawnIconEngine(d));
+    if (gameBadge(lower, &d))
+        return QIcon(new DrawnIconEngine(d));
     // Anything else: a neutral badge with the name's first letter.
     QChar first = QChar(QLatin1Char('?'));
     for (char c : name)
@@ -339,11 +356,13 @@ QIcon resolve(const std::string& name)
 
 QIcon iconFor(const std::string& name)
 {
-    if (name.empty()) return QIcon();
+    if (name.empty())
+        return QIcon();
     // Each name is resolved once a run.
     static std::map<std::string, QIcon> resolved;
     auto it = resolved.find(name);
-    if (it == resolved.end()) it = resolved.emplace(name, resolve(name)).first;
+    if (it == resolved.end())
+        it = resolved.emplace(name, resolve(name)).first;
     return it->second;
 }
 
@@ -355,7 +374,8 @@ QIcon programIcon()
         QIcon i;
         for (int s : {16, 22, 24, 32, 48, 64, 128}) {
             const QString file = QStringLiteral(":/icons/%1x%1/sorvane2004.png").arg(s);
-            if (QFile::exists(file)) i.addFile(file, QSize(s, s));
+            if (QFile::exists(file))
+                i.addFile(file, QSize(s, s));
         }
         return i;
     }();

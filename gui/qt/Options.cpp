@@ -13,9 +13,22 @@ namespace {
 // Qt's options, named without their leading dash. Qt reads them with one
 // dash or two.
 constexpr std::string_view kQtWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowtitle", "title", "qwindowicon", "icon", "session", "style", "stylesheet",
-    "display", "name", "visual",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "geometry",
+    "qwindowtitle",
+    "title",
+    "qwindowicon",
+    "icon",
+    "session",
+    "style",
+    "stylesheet",
+    "display",
+    "name",
+    "visual",
 };
 constexpr std::string_view kQtFlags[] = {
     "reverse", "widgetcount", "nograb", "dograb", "sync", "testability",
@@ -23,11 +36,11 @@ constexpr std::string_view kQtFlags[] = {
 // Options Qt also reads in the form -name=value.
 constexpr std::string_view kQtWithEquals[] = {"style", "stylesheet", "qmljsdebugger"};
 
-template <std::size_t N>
-bool among(const std::string_view (&names)[N], std::string_view name)
+template <std::size_t N> bool among(const std::string_view (&names)[N], std::string_view name)
 {
     for (std::string_view n : names)
-        if (n == name) return true;
+        if (n == name)
+            return true;
     return false;
 }
 
@@ -37,13 +50,16 @@ OptionResult parseOptions(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i] ? argv[i] : "";
-        if (arg == "--help" || arg == "-h") return {OptionAction::Help, {}};
-        if (arg == "--version") return {OptionAction::Version, {}};
+        if (arg == "--help" || arg == "-h")
+            return {OptionAction::Help, {}};
+        if (arg == "--version")
+            return {OptionAction::Version, {}};
         if (arg.size() < 2 || arg[0] != '-')
             return {OptionAction::Error, "unexpected argument '" + std::string(arg) + "'"};
         std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
         if (const auto eq = name.find('='); eq != std::string_view::npos) {
-            if (among(kQtWithEquals, name.substr(0, eq))) continue;
+            if (among(kQtWithEquals, name.substr(0, eq)))
+                continue;
         } else if (among(kQtFlags, name)) {
             continue;
         } else if (among(kQtWithValue, name)) {
@@ -84,8 +100,7 @@ std::string helpText()
 std::string versionText()
 {
     const plat::Version v = plat::programVersion();
-    return "Sorvane2004 " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-           std::to_string(v.revision) +
+    return "Sorvane2004 " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision) +
            "\n"
            "Copyright (C) The Sorvane developers.\n"
            "License GPL-3.0-or-later <https://gnu.org/licenses/gpl.html>; the demo reader\n"
@@ -98,14 +113,9 @@ int answerOptions(int argc, const char* const* argv, std::ostream& out, std::ost
 {
     const OptionResult r = parseOptions(argc, argv);
     switch (r.action) {
-    case OptionAction::Run:
-        return -1;
-    case OptionAction::Help:
-        out << helpText() << std::flush;
-        return 0;
-    case OptionAction::Version:
-        out << versionText() << std::flush;
-        return 0;
+    case OptionAction::Run: return -1;
+    case OptionAction::Help: out << helpText() << std::flush; return 0;
+    case OptionAction::Version: out << versionText() << std::flush; return 0;
     case OptionAction::Error:
         err << "Sorvane2004: " << r.error << "\n"
             << "Try 'Sorvane2004 --help' for more information.\n"

@@ -21,7 +21,9 @@
 
 namespace sorvqt {
 
-QtDialogs::QtDialogs() : lastFolder_(plat::currentFolder()), progressDelayMs_(QtProgress::kDelayMs) {}
+QtDialogs::QtDialogs() : lastFolder_(plat::currentFolder()), progressDelayMs_(QtProgress::kDelayMs)
+{
+}
 
 QtDialogs::~QtDialogs()
 {
@@ -30,8 +32,10 @@ QtDialogs::~QtDialogs()
 
 void QtDialogs::discardAll()
 {
-    for (auto& w : modal_) delete w.data();
-    for (auto& w : others_) delete w.data();
+    for (auto& w : modal_)
+        delete w.data();
+    for (auto& w : others_)
+        delete w.data();
     delete main_.data();
     modal_.clear();
     others_.clear();
@@ -40,12 +44,15 @@ void QtDialogs::discardAll()
 void QtDialogs::closeAll()
 {
     auto release = [](QPointer<FormWindow>& w) {
-        if (!w) return;
+        if (!w)
+            return;
         w->detach();
         delete w.data();
     };
-    for (auto& w : modal_) release(w);
-    for (auto& w : others_) release(w);
+    for (auto& w : modal_)
+        release(w);
+    for (auto& w : others_)
+        release(w);
     release(main_);
     modal_.clear();
     others_.clear();
@@ -53,10 +60,13 @@ void QtDialogs::closeAll()
 
 QWidget* QtDialogs::topWindow() const
 {
-    if (progressWindow_ && progressWindow_->isVisible()) return progressWindow_.data();
+    if (progressWindow_ && progressWindow_->isVisible())
+        return progressWindow_.data();
     for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
-        if (*it && !(*it)->gone()) return it->data();
-    if (main_ && !main_->gone() && main_->isVisible()) return main_.data();
+        if (*it && !(*it)->gone())
+            return it->data();
+    if (main_ && !main_->gone() && main_->isVisible())
+        return main_.data();
     return QApplication::activeWindow();
 }
 
@@ -86,16 +96,20 @@ int QtDialogs::msgBox(const std::string& text, unsigned style, const std::string
     default: buttons = {B::Ok}; break;
     }
     QMessageBox::StandardButtons set;
-    for (B b : buttons) set |= b;
+    for (B b : buttons)
+        set |= b;
     box.setStandardButtons(set);
     // The first button is the default unless the style names the second or third.
     const std::size_t def = std::min<std::size_t>((style >> 8) & 3, buttons.size() - 1);
     box.setDefaultButton(buttons[def]);
-    if (set & B::Cancel) box.setEscapeButton(B::Cancel);
-    else if (buttons.size() == 1) box.setEscapeButton(buttons[0]);
+    if (set & B::Cancel)
+        box.setEscapeButton(B::Cancel);
+    else if (buttons.size() == 1)
+        box.setEscapeButton(buttons[0]);
     box.exec();
     B chosen = box.standardButton(box.clickedButton());
-    if (chosen == B::NoButton) chosen = (set & B::Cancel) ? B::Cancel : (set & B::No) ? B::No : buttons[0];
+    if (chosen == B::NoButton)
+        chosen = (set & B::Cancel) ? B::Cancel : (set & B::No) ? B::No : buttons[0];
     switch (chosen) {
     case B::Ok: return forms::mb::Ok;
     case B::Cancel: return forms::mb::Cancel;
@@ -142,7 +156,8 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& ti
     dlg.setFixedSize(dlg.sizeHint().expandedTo(QSize(360, 140)));
     dlg.move(px(xTwips), px(yTwips));
     edit->setFocus();
-    if (dlg.exec() != QDialog::Accepted) return "";
+    if (dlg.exec() != QDialog::Accepted)
+        return "";
     return toBytes(edit->text());
 }
 
@@ -157,10 +172,13 @@ QStringList QtDialogs::nameFilters(const std::string& filter)
         for (QString p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             p = p.trimmed();
             // "*.*" matches every file, names without a dot included.
-            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
-            if (!p.isEmpty()) patterns << p;
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+            if (!p.isEmpty())
+                patterns << p;
         }
-        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
         out << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
@@ -170,7 +188,8 @@ std::string QtDialogs::settingsForm(const QString& nativePath)
 {
     std::string s = toBytes(QDir::fromNativeSeparators(nativePath));
     for (char& c : s)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     return s;
 }
 
@@ -180,7 +199,8 @@ std::string QtDialogs::fileDialog(const forms::FileDialogSpec& spec, bool save)
     dlg.setObjectName(save ? QStringLiteral("saveFile") : QStringLiteral("openFile"));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(!save && spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (save && !spec.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (save && !spec.overwritePrompt)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = nameFilters(spec.filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
@@ -190,13 +210,17 @@ std::string QtDialogs::fileDialog(const forms::FileDialogSpec& spec, bool save)
     std::string folder = lastFolder_;
     if (!spec.initialFolder.empty()) {
         const std::string native = plat::toNative(spec.initialFolder);
-        if (QFileInfo(QString::fromStdString(native)).isDir()) folder = native;
+        if (QFileInfo(QString::fromStdString(native)).isDir())
+            folder = native;
     }
     dlg.setDirectory(QString::fromStdString(folder));
-    if (!spec.fileName.empty()) dlg.selectFile(fromBytes(spec.fileName));
-    if (dlg.exec() != QDialog::Accepted) return "";
+    if (!spec.fileName.empty())
+        dlg.selectFile(fromBytes(spec.fileName));
+    if (dlg.exec() != QDialog::Accepted)
+        return "";
     const QStringList chosen = dlg.selectedFiles();
-    if (chosen.isEmpty() || chosen.front().isEmpty()) return "";
+    if (chosen.isEmpty() || chosen.front().isEmpty())
+        return "";
     const QFileInfo info(chosen.front());
     // A backslash in a native name is a separator in the settings' form, so
     // such a path would name another file: a file or folder whose name that
@@ -205,11 +229,13 @@ std::string QtDialogs::fileDialog(const forms::FileDialogSpec& spec, bool save)
     for (qsizetype i = 0; i < parts.size(); ++i) {
         std::string name = toBytes(parts[i]);
         const std::string_view why = plat::nameUnfitReason(name);
-        if (why.empty()) continue;
+        if (why.empty())
+            continue;
         for (char& c : name)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-        msgBox(std::string(i + 1 == parts.size() ? "The file '" : "The folder '") + name + "' cannot be used: " +
-                   std::string(why) + ".\r\nNothing was done.",
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        msgBox(std::string(i + 1 == parts.size() ? "The file '" : "The folder '") + name +
+                   "' cannot be used: " + std::string(why) + ".\r\nNothing was done.",
                forms::mb::OkOnly | forms::mb::Exclamation, forms::kAppTitle);
         return "";
     }
@@ -238,13 +264,16 @@ void QtDialogs::showModal(forms::Form& form, forms::Form* owner)
     win->onGone = [&loop] { loop.quit(); };
     modal_.push_back(win);
     win->open();
-    if (win && !win->gone()) loop.exec(QEventLoop::DialogExec);
-    if (!modal_.empty()) modal_.pop_back();
+    if (win && !win->gone())
+        loop.exec(QEventLoop::DialogExec);
+    if (!modal_.empty())
+        modal_.pop_back();
     if (win) {
         win->detach();
         delete win.data();
     }
-    if (ownerWindow) ownerWindow->activateWindow();
+    if (ownerWindow)
+        ownerWindow->activateWindow();
 }
 
 void QtDialogs::show(forms::Form& form)
@@ -261,7 +290,8 @@ void QtDialogs::show(forms::Form& form)
         mainShown_ = true;
         main_ = win;
         win->onGone = [this] {
-            if (mainLoop_) mainLoop_->quit();
+            if (mainLoop_)
+                mainLoop_->quit();
         };
     } else {
         others_.push_back(win);
@@ -278,7 +308,8 @@ std::unique_ptr<forms::Progress> QtDialogs::progress()
 
 int QtDialogs::run()
 {
-    if (!main_ || main_->gone()) return 0;
+    if (!main_ || main_->gone())
+        return 0;
     QEventLoop loop;
     mainLoop_ = &loop;
     const int rc = loop.exec();

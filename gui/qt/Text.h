@@ -15,7 +15,10 @@ constexpr int kTwipsPerPixel = 15; // at 96 dpi
 // Pixels for twips, rounded to the nearest pixel.
 int px(int twips);
 // Twips for pixels.
-inline int twips(int pixels) { return pixels * kTwipsPerPixel; }
+inline int twips(int pixels)
+{
+    return pixels * kTwipsPerPixel;
+}
 // A rectangle given in twips, with both edges rounded so that adjacent
 // controls stay adjacent.
 QRect rectFromTwips(int left, int top, int width, int height);

@@ -33,7 +33,8 @@ namespace {
 std::string lowered(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return s;
 }
 
@@ -58,7 +59,12 @@ QStringList familiesFor(const std::string& name)
     if (n == "tahoma")
         return {given, condensed, liberation, arimo, dejavu};
     if (n == "ms sans serif" || n == "microsoft sans serif")
-        return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("MS Sans Serif"), liberation, arimo, condensed, dejavu};
+        return {QStringLiteral("Microsoft Sans Serif"),
+                QStringLiteral("MS Sans Serif"),
+                liberation,
+                arimo,
+                condensed,
+                dejavu};
     if (n == "arial" || n == "helvetica")
         return {given, liberation, arimo, condensed, dejavu};
     if (n == "small fonts")
@@ -94,8 +100,7 @@ QColor colourFor(const forms::Colour& c, const QPalette& pal)
 {
     using S = forms::Colour::System;
     switch (c.system) {
-    case S::None:
-        return QColor(int(c.bgr & 0xFF), int((c.bgr >> 8) & 0xFF), int((c.bgr >> 16) & 0xFF));
+    case S::None: return QColor(int(c.bgr & 0xFF), int((c.bgr >> 8) & 0xFF), int((c.bgr >> 16) & 0xFF));
     case S::ButtonFace: return pal.color(QPalette::Active, QPalette::Window);
     case S::ActiveTitle: return pal.color(QPalette::Active, QPalette::Highlight);
     case S::TitleText: return pal.color(QPalette::Active, QPalette::HighlightedText);
@@ -149,14 +154,17 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return stripMnemonic(button()->text());
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return stripMnemonic(button()->text());
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
     void doAction(const QString& name) override
     {
-        if (name == pressAction()) button()->click();
-        else QAccessibleWidget::doAction(name);
+        if (name == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(name);
     }
 };
 
@@ -171,11 +179,14 @@ public:
     {
         std::vector<QWidget*> out;
         auto* win = dynamic_cast<FormWindow*>(widget()->window());
-        if (!win) return out;
+        if (!win)
+            return out;
         for (const auto& c : win->form().controls()) {
-            if (c->kind() == forms::Kind::Shape || c->kind() == forms::Kind::Line) continue;
+            if (c->kind() == forms::Kind::Shape || c->kind() == forms::Kind::Line)
+                continue;
             QWidget* w = win->widgetFor(*c);
-            if (w && w->parentWidget() == widget() && !w->isHidden()) out.push_back(w);
+            if (w && w->parentWidget() == widget() && !w->isHidden())
+                out.push_back(w);
         }
         return out;
     }
@@ -183,12 +194,14 @@ public:
     QAccessibleInterface* child(int index) const override
     {
         const auto kids = exposed();
-        if (index < 0 || index >= int(kids.size())) return nullptr;
+        if (index < 0 || index >= int(kids.size()))
+            return nullptr;
         return QAccessible::queryAccessibleInterface(kids[std::size_t(index)]);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (!child) return -1;
+        if (!child)
+            return -1;
         const auto kids = exposed();
         const auto it = std::find(kids.begin(), kids.end(), child->object());
         return it == kids.end() ? -1 : int(it - kids.begin());
@@ -196,8 +209,10 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
-            if (auto* box = qobject_cast<QGroupBox*>(widget())) return box->title();
-            if (widget()->isWindow()) return widget()->windowTitle();
+            if (auto* box = qobject_cast<QGroupBox*>(widget()))
+                return box->title();
+            if (widget()->isWindow())
+                return widget()->windowTitle();
         }
         return QAccessibleWidget::text(t);
     }
@@ -205,8 +220,10 @@ public:
 
 QAccessibleInterface* accessibleFor(const QString&, QObject* object)
 {
-    if (auto* w = dynamic_cast<OptionWidget*>(object)) return new OptionAccessible(w);
-    if (auto* w = dynamic_cast<FrameWidget*>(object)) return new ContainerAccessible(w, QAccessible::Grouping);
+    if (auto* w = dynamic_cast<OptionWidget*>(object))
+        return new OptionAccessible(w);
+    if (auto* w = dynamic_cast<FrameWidget*>(object))
+        return new ContainerAccessible(w, QAccessible::Grouping);
     if (auto* w = dynamic_cast<FormWindow*>(object))
         return new ContainerAccessible(w, w->parentWidget() ? QAccessible::Dialog : QAccessible::Window);
     return nullptr;
@@ -217,7 +234,8 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* object)
 void installAccessibility()
 {
     static bool installed = false;
-    if (installed) return;
+    if (installed)
+        return;
     installed = true;
     QAccessible::installFactory(accessibleFor);
 }
@@ -310,7 +328,8 @@ void ControlWidget::syncGeometry()
 void ControlWidget::syncFont()
 {
     QFont font = fontFor(c_.fontSpec());
-    if (c_.isLink()) font.setUnderline(true);
+    if (c_.isLink())
+        font.setUnderline(true);
     widget()->setFont(font);
 }
 
@@ -333,8 +352,10 @@ void ControlWidget::syncLook()
 {
     QWidget* w = widget();
     w->setToolTip(fromBytes(c_.toolTip()));
-    if (c_.isLink()) w->setCursor(Qt::PointingHandCursor);
-    else w->unsetCursor();
+    if (c_.isLink())
+        w->setCursor(Qt::PointingHandCursor);
+    else
+        w->unsetCursor();
     look();
 }
 
@@ -358,7 +379,8 @@ void LabelWidget::syncFont()
 {
     // "Small Fonts" captions shrink until a line fits the label's height.
     QFont font = fontFor(c_.fontSpec(), px(c_.top() + c_.height()) - px(c_.top()));
-    if (c_.isLink()) font.setUnderline(true);
+    if (c_.isLink())
+        font.setUnderline(true);
     setFont(font);
     syncGeometry();
 }
@@ -382,10 +404,13 @@ void LabelWidget::colours(QPalette& pal, const QPalette& base)
 {
     const auto fore = c_.foreColour();
     const auto back = c_.backColour();
-    if (fore) setFore(pal, QPalette::WindowText, colourFor(*fore, base));
-    else if (c_.isLink()) setFore(pal, QPalette::WindowText, QColor(0, 0, 255));
+    if (fore)
+        setFore(pal, QPalette::WindowText, colourFor(*fore, base));
+    else if (c_.isLink())
+        setFore(pal, QPalette::WindowText, QColor(0, 0, 255));
     setAutoFillBackground(!c_.isTransparent());
-    if (!c_.isTransparent()) pal.setColor(QPalette::Window, back ? colourFor(*back, base) : base.color(QPalette::Window));
+    if (!c_.isTransparent())
+        pal.setColor(QPalette::Window, back ? colourFor(*back, base) : base.color(QPalette::Window));
 }
 
 void LabelWidget::look()
@@ -405,7 +430,8 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* e)
     pressed_ = false;
     e->accept();
     guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
-    if (click) guarded([&] { c_.activate(); });
+    if (click)
+        guarded([&] { c_.activate(); });
 }
 
 // ----------------------------------------------------------------- buttons
@@ -418,7 +444,8 @@ void buttonColours(const forms::Control& c, QPalette& pal, const QPalette& base)
         pal.setColor(QPalette::Active, QPalette::ButtonText, colourFor(*fore, base));
         pal.setColor(QPalette::Inactive, QPalette::ButtonText, colourFor(*fore, base));
     }
-    if (const auto back = c.backColour()) pal.setColor(QPalette::Button, colourFor(*back, base));
+    if (const auto back = c.backColour())
+        pal.setColor(QPalette::Button, colourFor(*back, base));
 }
 
 } // namespace
@@ -442,7 +469,8 @@ void ButtonWidget::colours(QPalette& pal, const QPalette& base)
 
 void ButtonWidget::look()
 {
-    if (!c_.pictureName().empty()) setIcon(iconFor(c_.pictureName()));
+    if (!c_.pictureName().empty())
+        setIcon(iconFor(c_.pictureName()));
 }
 
 void ButtonWidget::mouseReleaseEvent(QMouseEvent* e)
@@ -460,7 +488,9 @@ void ButtonWidget::mouseReleaseEvent(QMouseEvent* e)
     QPushButton::mouseReleaseEvent(e);
 }
 
-PictureButtonWidget::PictureButtonWidget(forms::Control& c, QWidget* parent) : ButtonWidget(c, parent) {}
+PictureButtonWidget::PictureButtonWidget(forms::Control& c, QWidget* parent) : ButtonWidget(c, parent)
+{
+}
 
 void PictureButtonWidget::look()
 {
@@ -475,7 +505,8 @@ QSize PictureButtonWidget::iconSideFor() const
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
     const int textH = text().isEmpty() ? 0 : fontMetrics().height() + 1;
     int side = std::min({contents.height() - textH, contents.width() - 2, 32});
-    if (side >= 16 && side < 20) side = 16;
+    if (side >= 16 && side < 20)
+        side = 16;
     side = std::max(side, 8);
     return QSize(side, side);
 }
@@ -501,7 +532,8 @@ void PictureButtonWidget::paintEvent(QPaintEvent*)
     const QRect iconRect(contents.left() + (contents.width() - iconSize.width()) / 2, top, iconSize.width(),
                          iconSize.height());
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    if (!icon().isNull()) icon().paint(&p, iconRect, Qt::AlignCenter, mode);
+    if (!icon().isNull())
+        icon().paint(&p, iconRect, Qt::AlignCenter, mode);
     if (textH) {
         const QRect textRect(contents.left(), iconRect.bottom() + 2, contents.width(), textH);
         p.drawItemText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, palette(), isEnabled(),
@@ -581,8 +613,10 @@ void CheckWidget::syncValue()
 void CheckWidget::colours(QPalette& pal, const QPalette& base)
 {
     const auto back = c_.backColour();
-    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::WindowText, colourFor(*fore, base));
-    if (back) pal.setColor(QPalette::Window, colourFor(*back, base));
+    if (const auto fore = c_.foreColour())
+        setFore(pal, QPalette::WindowText, colourFor(*fore, base));
+    if (back)
+        pal.setColor(QPalette::Window, colourFor(*back, base));
     setAutoFillBackground(back.has_value() && !c_.isTransparent());
 }
 
@@ -625,7 +659,9 @@ void CheckWidget::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------------- list
 
-ListRows::ListRows(const forms::Control& c, QObject* parent) : QAbstractListModel(parent), c_(c) {}
+ListRows::ListRows(const forms::Control& c, QObject* parent) : QAbstractListModel(parent), c_(c)
+{
+}
 
 int ListRows::rowCount(const QModelIndex& parent) const
 {
@@ -634,8 +670,10 @@ int ListRows::rowCount(const QModelIndex& parent) const
 
 QVariant ListRows::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_ || index.row() >= c_.listCount()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return fromBytes(c_.items()[std::size_t(index.row())]);
+    if (!index.isValid() || index.row() >= rows_ || index.row() >= c_.listCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return fromBytes(c_.items()[std::size_t(index.row())]);
     return {};
 }
 
@@ -655,7 +693,8 @@ void ListRows::sync()
     }
     // The texts are read where they are, so rows already shown only need
     // to be drawn again.
-    if (rows_ > 0) emit dataChanged(index(0), index(rows_ - 1));
+    if (rows_ > 0)
+        emit dataChanged(index(0), index(rows_ - 1));
     if (n > rows_) {
         beginInsertRows(QModelIndex(), rows_, n - 1);
         rows_ = n;
@@ -701,11 +740,14 @@ ListWidget::ListWidget(forms::Control& c, QWidget* parent) : Shown(c, parent), r
 
 void ListWidget::colours(QPalette& pal, const QPalette& base)
 {
-    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::Text, colourFor(*fore, base));
-    if (const auto back = c_.backColour()) pal.setColor(QPalette::Base, colourFor(*back, base));
+    if (const auto fore = c_.foreColour())
+        setFore(pal, QPalette::Text, colourFor(*fore, base));
+    if (const auto back = c_.backColour())
+        pal.setColor(QPalette::Base, colourFor(*back, base));
     // The selection stays marked while the list has no focus.
     pal.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, base.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 base.color(QPalette::Active, QPalette::HighlightedText));
 }
 
 void ListWidget::look()
@@ -716,7 +758,8 @@ void ListWidget::look()
 
 void ListWidget::restoreFromControl()
 {
-    if (syncing_) return;
+    if (syncing_)
+        return;
     syncSelection();
 }
 
@@ -740,7 +783,8 @@ void ListWidget::syncSelection()
         int runStart = -1;
         for (int i = 0; i <= n; ++i) {
             const bool on = i < n && c_.selected(i);
-            if (on && runStart < 0) runStart = i;
+            if (on && runStart < 0)
+                runStart = i;
             if (!on && runStart >= 0) {
                 want.select(rows_.index(runStart), rows_.index(i - 1));
                 runStart = -1;
@@ -749,10 +793,12 @@ void ListWidget::syncSelection()
     } else if (current >= 0 && current < n) {
         want.select(rows_.index(current), rows_.index(current));
     }
-    if (selectionModel()->selection() != want) selectionModel()->select(want, QItemSelectionModel::ClearAndSelect);
+    if (selectionModel()->selection() != want)
+        selectionModel()->select(want, QItemSelectionModel::ClearAndSelect);
     if (current >= 0 && current < n) {
         const QModelIndex idx = rows_.index(current);
-        if (selectionModel()->currentIndex() != idx) selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+        if (selectionModel()->currentIndex() != idx)
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
         scrollTo(idx);
     } else if (selectionModel()->currentIndex().isValid()) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -798,19 +844,23 @@ void ListWidget::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
     if (e->button() == Qt::RightButton && !c_.popupCaptions().empty()) {
-        if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+        if (!hasFocus())
+            setFocus(Qt::MouseFocusReason);
         const int row = indexAt(e->position().toPoint()).row();
         guarded([&] { c_.rightClickRow(row); });
         syncSelection();
         return;
     }
-    if (e->button() != Qt::LeftButton) return;
-    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
     const int row = indexAt(e->position().toPoint()).row();
     // A press below the rows selects nothing and starts no drag.
     dragging_ = row >= 0;
     dragRow_ = row;
-    if (row < 0) return;
+    if (row < 0)
+        return;
     const auto m = e->modifiers();
     guarded([&] { c_.clickRow(row, m & Qt::ControlModifier, m & Qt::ShiftModifier); });
     syncSelection();
@@ -819,17 +869,22 @@ void ListWidget::mousePressEvent(QMouseEvent* e)
 void ListWidget::mouseMoveEvent(QMouseEvent* e)
 {
     e->accept();
-    if (!(e->buttons() & Qt::LeftButton) || !dragging_) return;
+    if (!(e->buttons() & Qt::LeftButton) || !dragging_)
+        return;
     QPoint p = e->position().toPoint();
     // Above or below the rows the drag reaches the first or last row shown.
     p.setX(std::clamp(p.x(), 0, std::max(0, viewport()->width() - 1)));
     int row = indexAt(p).row();
     if (row < 0 && count() > 0) {
-        if (p.y() < 0) row = indexAt(QPoint(p.x(), 0)).row();
-        else if (p.y() >= viewport()->height()) row = indexAt(QPoint(p.x(), viewport()->height() - 1)).row();
-        if (row < 0) row = count() - 1;
+        if (p.y() < 0)
+            row = indexAt(QPoint(p.x(), 0)).row();
+        else if (p.y() >= viewport()->height())
+            row = indexAt(QPoint(p.x(), viewport()->height() - 1)).row();
+        if (row < 0)
+            row = count() - 1;
     }
-    if (row < 0 || row == dragRow_) return;
+    if (row < 0 || row == dragRow_)
+        return;
     dragRow_ = row;
     guarded([&] { c_.dragToRow(row); });
     syncSelection();
@@ -848,9 +903,11 @@ void ListWidget::mouseDoubleClickEvent(QMouseEvent* e)
     e->accept();
     // The second press of a double click selects nothing new, unless the
     // control answers double clicks: then it is the row's press and DblClick.
-    if (e->button() != Qt::LeftButton || !c_.onDblClick) return;
+    if (e->button() != Qt::LeftButton || !c_.onDblClick)
+        return;
     const int row = indexAt(e->position().toPoint()).row();
-    if (row < 0) return;
+    if (row < 0)
+        return;
     guarded([&] { c_.doubleClickRow(row); });
     syncSelection();
 }
@@ -860,7 +917,8 @@ QPoint ListWidget::keyboardMenuPoint() const
     const int current = c_.listIndex();
     if (current >= 0 && current < count()) {
         const QRect r = rowRect(current);
-        if (r.isValid() && viewport()->rect().intersects(r)) return viewport()->mapToGlobal(r.bottomLeft());
+        if (r.isValid() && viewport()->rect().intersects(r))
+            return viewport()->mapToGlobal(r.bottomLeft());
     }
     return viewport()->mapToGlobal(QPoint(0, 0));
 }
@@ -868,13 +926,16 @@ QPoint ListWidget::keyboardMenuPoint() const
 void ListWidget::openMenu(const QPoint& global)
 {
     const std::vector<std::string> captions = c_.popupCaptions();
-    if (captions.empty() || !c_.usable()) return;
+    if (captions.empty() || !c_.usable())
+        return;
     QMenu menu(this);
     std::vector<QAction*> actions;
-    for (const std::string& caption : captions) actions.push_back(menu.addAction(fromBytes(caption)));
+    for (const std::string& caption : captions)
+        actions.push_back(menu.addAction(fromBytes(caption)));
     QAction* chosen = menu.exec(global);
     for (std::size_t i = 0; i < actions.size(); ++i)
-        if (chosen == actions[i]) guarded([&] { c_.chooseMenu(int(i)); });
+        if (chosen == actions[i])
+            guarded([&] { c_.chooseMenu(int(i)); });
 }
 
 void ListWidget::contextMenuEvent(QContextMenuEvent* e)
@@ -911,7 +972,8 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
     case Qt::Key_PageDown: key = forms::ListKey::PageDown; break;
     case Qt::Key_Space: key = forms::ListKey::Space; break;
     case Qt::Key_A:
-        if (ctrl && !shift) key = forms::ListKey::SelectAll;
+        if (ctrl && !shift)
+            key = forms::ListKey::SelectAll;
         break;
     default: break;
     }
@@ -960,18 +1022,23 @@ TextWidget::TextWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
 void TextWidget::syncText()
 {
     const QString want = fromBytes(c_.text());
-    if (text() == want) return;
+    if (text() == want)
+        return;
     QSignalBlocker block(this);
     const int pos = cursorPosition();
     setText(want);
-    if (hasFocus()) setCursorPosition(std::min<int>(pos, int(want.size())));
-    else setCursorPosition(0);
+    if (hasFocus())
+        setCursorPosition(std::min<int>(pos, int(want.size())));
+    else
+        setCursorPosition(0);
 }
 
 void TextWidget::colours(QPalette& pal, const QPalette& base)
 {
-    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::Text, colourFor(*fore, base));
-    if (const auto back = c_.backColour()) pal.setColor(QPalette::Base, colourFor(*back, base));
+    if (const auto fore = c_.foreColour())
+        setFore(pal, QPalette::Text, colourFor(*fore, base));
+    if (const auto back = c_.backColour())
+        pal.setColor(QPalette::Base, colourFor(*back, base));
 }
 
 void TextWidget::look()
@@ -1004,14 +1071,17 @@ void FrameWidget::syncText()
 
 void FrameWidget::colours(QPalette& pal, const QPalette& base)
 {
-    if (const auto fore = c_.foreColour()) setFore(pal, QPalette::WindowText, colourFor(*fore, base));
-    if (const auto back = c_.backColour()) pal.setColor(QPalette::Window, colourFor(*back, base));
+    if (const auto fore = c_.foreColour())
+        setFore(pal, QPalette::WindowText, colourFor(*fore, base));
+    if (const auto back = c_.backColour())
+        pal.setColor(QPalette::Window, colourFor(*back, base));
 }
 
 void FrameWidget::paintEvent(QPaintEvent*)
 {
     // An etched line round the page, the caption set into its top edge.
-    if (c_.isBorderless()) return;
+    if (c_.isBorderless())
+        return;
     QPainter p(this);
     const QFontMetrics fm = fontMetrics();
     const int top = fm.height() / 2;
@@ -1021,7 +1091,8 @@ void FrameWidget::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::Light));
     p.drawRect(box.translated(1, 1));
     const QString caption = caption_;
-    if (caption.isEmpty()) return;
+    if (caption.isEmpty())
+        return;
     const int textWidth = fm.horizontalAdvance(stripMnemonic(caption));
     const QRect textRect(kCaptionInset, 0, textWidth + 4, fm.height());
     p.fillRect(textRect, palette().color(QPalette::Window));
@@ -1041,7 +1112,8 @@ void ShapeWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const auto fill = c_.fillColour() ? c_.fillColour() : c_.backColour();
-    if (fill) p.fillRect(rect(), colourFor(*fill, palette()));
+    if (fill)
+        p.fillRect(rect(), colourFor(*fill, palette()));
     if (!c_.isBorderless()) {
         const QColor border = c_.foreColour() ? colourFor(*c_.foreColour(), palette())
                                               : palette().color(QPalette::WindowText);

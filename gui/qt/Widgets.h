@@ -8,19 +8,19 @@
 
 #include "forms/Forms.h"
 
+#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractListModel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <exception>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvqt {
@@ -38,8 +38,7 @@ QColor colourFor(const forms::Colour& c, const QPalette& palette);
 // shown in a message box rather than unwinding through Qt's event
 // delivery, which would end the program.
 void reportFailure(const char* what);
-template <class F>
-void guarded(F&& action)
+template <class F> void guarded(F&& action)
 {
     try {
         action();
@@ -101,11 +100,9 @@ protected:
 ControlWidget* makeWidget(forms::Control& c, QWidget* parent);
 
 // A widget class of one kind: Qt base class Q with the control's sync.
-template <class Q>
-class Shown : public Q, public ControlWidget {
+template <class Q> class Shown : public Q, public ControlWidget {
 public:
-    template <class... A>
-    Shown(forms::Control& c, A&&... args) : Q(std::forward<A>(args)...), ControlWidget(c) {}
+    template <class... A> Shown(forms::Control& c, A&&... args) : Q(std::forward<A>(args)...), ControlWidget(c) {}
     QWidget* widget() override { return this; }
 };
 

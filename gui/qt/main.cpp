@@ -16,10 +16,12 @@
 
 int main(int argc, char** argv)
 {
-    if (const int rc = sorvqt::answerOptions(argc, argv, std::cout, std::cerr); rc >= 0) return rc;
+    if (const int rc = sorvqt::answerOptions(argc, argv, std::cout, std::cerr); rc >= 0)
+        return rc;
     bool styleAsked = !qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE");
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "-style", 6) == 0) styleAsked = true;
+        if (std::strncmp(argv[i], "-style", 6) == 0)
+            styleAsked = true;
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane2004"));
@@ -27,7 +29,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Fusion draws the forms' small controls (17-pixel tab buttons)
     // cleanly; the colours still come from the desktop's palette.
-    if (!styleAsked) QApplication::setStyle(QStringLiteral("Fusion"));
+    if (!styleAsked)
+        QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(sorvqt::programIcon());
 
     int rc = 0;

@@ -23,7 +23,7 @@ namespace {
 
 unsigned g_bRememberedTerminator = 0;
 
-int VD_API defaultMessageHandler(const char *szText, const char *szTitle, unsigned int uType)
+int VD_API defaultMessageHandler(const char* szText, const char* szTitle, unsigned int uType)
 {
 #if defined(_WIN32)
     return MessageBoxA(nullptr, szText, szTitle, uType);
@@ -33,11 +33,11 @@ int VD_API defaultMessageHandler(const char *szText, const char *szTitle, unsign
     static char szLine[1200];
     int32_t i = 0;
     const int32_t dwRoom = static_cast<int32_t>(sizeof(szLine)) - 1;
-    for (const char *p = szTitle; *p && i < dwRoom; ++p)
+    for (const char* p = szTitle; *p && i < dwRoom; ++p)
         szLine[i++] = *p;
-    for (const char *p = ": "; *p && i < dwRoom; ++p)
+    for (const char* p = ": "; *p && i < dwRoom; ++p)
         szLine[i++] = *p;
-    for (const char *p = szText; *p && i < dwRoom; ++p) {
+    for (const char* p = szText; *p && i < dwRoom; ++p) {
         if (*p == '\n' || *p == '\r') {
             if (i > 0 && szLine[i - 1] != ' ')
                 szLine[i++] = ' ';
@@ -54,15 +54,18 @@ int VD_API defaultMessageHandler(const char *szText, const char *szTitle, unsign
 
 VdMessageHandler g_pfnMessageHandler = defaultMessageHandler;
 
-}  // namespace
+} // namespace
 
-unsigned rememberedTerminator() { return g_bRememberedTerminator; }
+unsigned rememberedTerminator()
+{
+    return g_bRememberedTerminator;
+}
 
 namespace {
 
 // Byte by byte: the carry c takes (b * 2^shift + c) >> 8 and the byte becomes its low 8 bits.
 // With a shift of at most 23 the carry stays below 2^shift, so every value fits in 31 bits.
-void realignBytes(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift, uint32_t c)
+void realignBytes(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, int32_t nShift, uint32_t c)
 {
     for (int32_t i = 0; i < dwLength; ++i) {
         c = ((static_cast<uint32_t>(pbIn[i]) << nShift) + c) >> 8;
@@ -70,16 +73,16 @@ void realignBytes(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLen
     }
 }
 
-uint64_t load64(const unsigned char *pb)
+uint64_t load64(const unsigned char* pb)
 {
     uint64_t w;
     std::memcpy(&w, pb, sizeof(w));
     return w;
 }
 
-}  // namespace
+} // namespace
 
-void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, int32_t nShift)
+void realign(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, int32_t nShift)
 {
     // For a shift of 9 to 23 the bytes read as one little-endian integer are multiplied by
     // 2^(shift - 8): eight bytes at a time, each word taking the top bits of the word before.
@@ -95,18 +98,18 @@ void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, 
             const __m128i vRight = _mm_cvtsi32_si128(static_cast<int>(64 - k));
             __m128i vPrev = _mm_setzero_si128();
             for (; i + 16 <= dwLength; i += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pbIn + i));
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pbIn + i));
                 // Lanes before each lane: the last lane of the block before, then lane 0.
-                const __m128i vBefore =
-                    _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(vPrev), _mm_castsi128_pd(v), 1));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(pbOut + i),
+                const __m128i vBefore = _mm_castpd_si128(
+                    _mm_shuffle_pd(_mm_castsi128_pd(vPrev), _mm_castsi128_pd(v), 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pbOut + i),
                                  _mm_or_si128(_mm_sll_epi64(v, vLeft), _mm_srl_epi64(vBefore, vRight)));
                 vPrev = v;
             }
             // The words below go on from the block's last lane (the input may be rewritten
             // already, so it is not read again).
             alignas(16) uint64_t awPrev[2];
-            _mm_store_si128(reinterpret_cast<__m128i *>(awPrev), vPrev);
+            _mm_store_si128(reinterpret_cast<__m128i*>(awPrev), vPrev);
             wPrev = awPrev[1];
 #endif
             for (; i + 8 <= dwLength; i += 8) {
@@ -123,12 +126,12 @@ void realign(unsigned char *pbOut, const unsigned char *pbIn, int32_t dwLength, 
     realignBytes(pbOut, pbIn, dwLength, nShift, 0);
 }
 
-int32_t decodeRegion(unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
+int32_t decodeRegion(unsigned char* pbRegion, int32_t dwLength, int32_t nShift)
 {
     return decodeRegionTo(pbRegion, pbRegion, dwLength, nShift);
 }
 
-int32_t decodeRegionTo(unsigned char *pbOut, const unsigned char *pbRegion, int32_t dwLength, int32_t nShift)
+int32_t decodeRegionTo(unsigned char* pbOut, const unsigned char* pbRegion, int32_t dwLength, int32_t nShift)
 {
     if (pbRegion == nullptr || dwLength <= 0 || nShift > 23)
         return VD_REFUSED;
@@ -156,7 +159,7 @@ int32_t decodeRegionTo(unsigned char *pbOut, const unsigned char *pbRegion, int3
 namespace {
 
 // One read of up to dwCount bytes through the source.
-int32_t sourceRead(FrameSource *pSource, unsigned char *pbOut, int32_t dwCount)
+int32_t sourceRead(FrameSource* pSource, unsigned char* pbOut, int32_t dwCount)
 {
     if (pSource->pbBuffer == nullptr)
         return readBytes(pSource->hFile, pbOut, dwCount);
@@ -178,9 +181,9 @@ int32_t sourceRead(FrameSource *pSource, unsigned char *pbOut, int32_t dwCount)
     return dwDone;
 }
 
-}  // namespace
+} // namespace
 
-FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame)
+FrameStatus readFrame(FrameSource* pSource, unsigned char* pbPacket, Frame* pFrame)
 {
     // The three leading values are read as three 4-byte reads would deliver them.
     unsigned char abHead[12];
@@ -190,8 +193,7 @@ FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFra
         return FrameStatus::EndOfFile;
     }
     uint32_t dwLength = static_cast<uint32_t>(abHead[8]) | (static_cast<uint32_t>(abHead[9]) << 8) |
-                        (static_cast<uint32_t>(abHead[10]) << 16) |
-                        (static_cast<uint32_t>(abHead[11]) << 24);
+                        (static_cast<uint32_t>(abHead[10]) << 16) | (static_cast<uint32_t>(abHead[11]) << 24);
     if (dwLength > static_cast<uint32_t>(kMaxPacket))
         return FrameStatus::TooLong;
     pFrame->dwPacketSize = static_cast<int32_t>(dwLength);
@@ -206,14 +208,12 @@ FrameStatus readFrame(FrameSource *pSource, unsigned char *pbPacket, Frame *pFra
     return FrameStatus::Ok;
 }
 
-FrameStatus readFrameView(FrameSource *pSource, unsigned char *pbPacket, Frame *pFrame,
-                          const unsigned char **ppbPacket)
+FrameStatus readFrameView(FrameSource* pSource, unsigned char* pbPacket, Frame* pFrame, const unsigned char** ppbPacket)
 {
     if (pSource->pbBuffer != nullptr && pSource->dwFill - pSource->dwPos >= 12) {
-        const unsigned char *pbHead = pSource->pbBuffer + pSource->dwPos;
+        const unsigned char* pbHead = pSource->pbBuffer + pSource->dwPos;
         const uint32_t dwLength = static_cast<uint32_t>(pbHead[8]) | (static_cast<uint32_t>(pbHead[9]) << 8) |
-                                  (static_cast<uint32_t>(pbHead[10]) << 16) |
-                                  (static_cast<uint32_t>(pbHead[11]) << 24);
+                                  (static_cast<uint32_t>(pbHead[10]) << 16) | (static_cast<uint32_t>(pbHead[11]) << 24);
         if (dwLength <= static_cast<uint32_t>(kMaxPacket) &&
             static_cast<uint32_t>(pSource->dwFill - pSource->dwPos - 12) >= dwLength) {
             pSource->dwPos += 12 + static_cast<int32_t>(dwLength);
@@ -227,7 +227,7 @@ FrameStatus readFrameView(FrameSource *pSource, unsigned char *pbPacket, Frame *
     return readFrame(pSource, pbPacket, pFrame);
 }
 
-void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)
+void showMessage(unsigned uType, const char* szTitle, const char* szFormat, ...)
 {
     static char szText[1024];
     va_list args;
@@ -237,17 +237,17 @@ void showMessage(unsigned uType, const char *szTitle, const char *szFormat, ...)
     g_pfnMessageHandler(szText, szTitle, uType);
 }
 
-int32_t textLength(const char *sz)
+int32_t textLength(const char* sz)
 {
     if (sz == nullptr)
         return 0;
-    const char *p = sz;
+    const char* p = sz;
     while (*p)
         ++p;
     return static_cast<int32_t>(p - sz);
 }
 
-bool joinPath(char *szOut, const char *szFolder, const char *szFileName, int32_t dwMaxChars)
+bool joinPath(char* szOut, const char* szFolder, const char* szFileName, int32_t dwMaxChars)
 {
     int32_t dwFolder = textLength(szFolder);
     int32_t dwFile = textLength(szFileName);
@@ -262,13 +262,13 @@ bool joinPath(char *szOut, const char *szFolder, const char *szFileName, int32_t
     return true;
 }
 
-}  // namespace vandrel::detail
+} // namespace vandrel::detail
 
 using namespace vandrel::detail;
 
 extern "C" {
 
-VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char *buffer, int32_t length, int32_t shift)
+VD_EXPORT int32_t VD_API Vd_DecodeSinglePacket(unsigned char* buffer, int32_t length, int32_t shift)
 {
     return decodeRegion(buffer, length, shift);
 }
@@ -278,4 +278,4 @@ VD_EXPORT void VD_API Vd_SetMessageHandler(VdMessageHandler handler)
     g_pfnMessageHandler = handler ? handler : defaultMessageHandler;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -18,7 +18,7 @@ constexpr int32_t kMessageRoom = 2 * kPacketBuffer + kDashesLength + 32;
 // Output collected in a fixed buffer and written in large pieces.
 struct DumpWriter {
     FileHandle hFile;
-    unsigned char *pbBuffer;
+    unsigned char* pbBuffer;
     int32_t dwCapacity;
     int32_t dwFill = 0;
     bool bFailed = false;
@@ -43,30 +43,30 @@ char g_szTempPath[kPathBuffer];
 // 16 bytes at a time: each run of word bytes in a block is copied with one 16-byte load and
 // store, and a line end goes before every word but the first (the last one gets its own).
 // The text must be readable 31 bytes past its zero byte.
-const char *dumpWords(const char *p, unsigned char **ppbOut)
+const char* dumpWords(const char* p, unsigned char** ppbOut)
 {
-    unsigned char *pbOut = *ppbOut;
+    unsigned char* pbOut = *ppbOut;
     const __m128i vSpace = _mm_set1_epi8(' ');
     const __m128i vZero = _mm_setzero_si128();
-    uint32_t nCarry = 0;  // 1 when the byte before the block belongs to a word
-    uint32_t nAny = 0;    // 1 once a word was written
+    uint32_t nCarry = 0; // 1 when the byte before the block belongs to a word
+    uint32_t nAny = 0;   // 1 once a word was written
     for (;; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vSpace)));
         const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
         const uint32_t nValid = nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu;
         const uint32_t nWord = ~nSpaces & nValid;
-        const uint32_t nStarts = nWord & ~((nWord << 1) | nCarry);  // words that begin here
-        uint32_t nRuns = nWord & ~(nWord << 1);                      // runs of word bytes
-        uint32_t nLasts = nWord & ~(nWord >> 1);                     // their last bytes
+        const uint32_t nStarts = nWord & ~((nWord << 1) | nCarry); // words that begin here
+        uint32_t nRuns = nWord & ~(nWord << 1);                    // runs of word bytes
+        uint32_t nLasts = nWord & ~(nWord >> 1);                   // their last bytes
         while (nRuns) {
             const uint32_t a = static_cast<uint32_t>(std::countr_zero(nRuns));
             const uint32_t b = static_cast<uint32_t>(std::countr_zero(nLasts));
             pbOut[0] = '\r';
             pbOut[1] = '\n';
             pbOut += 2 * ((nStarts >> a) & nAny);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(pbOut),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + a)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pbOut),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + a)));
             pbOut += b - a + 1;
             nAny = 1;
             nRuns &= nRuns - 1;
@@ -87,16 +87,16 @@ const char *dumpWords(const char *p, unsigned char **ppbOut)
 
 #else
 
-const char *dumpWords(const char *p, unsigned char **ppbOut)
+const char* dumpWords(const char* p, unsigned char** ppbOut)
 {
-    unsigned char *pbOut = *ppbOut;
+    unsigned char* pbOut = *ppbOut;
     for (;;) {
         while (*p == ' ')
             ++p;
         if (*p == 0)
             break;
         int32_t dwEquals;
-        const char *pEnd = scanToken(p, &dwEquals);
+        const char* pEnd = scanToken(p, &dwEquals);
         std::memcpy(pbOut, p, static_cast<size_t>(pEnd - p));
         pbOut += pEnd - p;
         pbOut[0] = '\r';
@@ -113,29 +113,29 @@ const char *dumpWords(const char *p, unsigned char **ppbOut)
 // Writes the words of the message text at pszText (ended by a zero byte, at most
 // kMaxPacket - 1 characters), each followed by a line end, then the dashes. Returns the
 // address of the text's zero byte.
-const char *dumpMessage(DumpWriter *pOut, const char *pszText)
+const char* dumpMessage(DumpWriter* pOut, const char* pszText)
 {
     if (pOut->dwCapacity - pOut->dwFill < kMessageRoom)
         pOut->flush();
-    unsigned char *pbOut = pOut->pbBuffer + pOut->dwFill;
-    const char *p = dumpWords(pszText, &pbOut);
+    unsigned char* pbOut = pOut->pbBuffer + pOut->dwFill;
+    const char* p = dumpWords(pszText, &pbOut);
     std::memcpy(pbOut, kDashes, static_cast<size_t>(kDashesLength));
     pbOut += kDashesLength;
     pOut->dwFill = static_cast<int32_t>(pbOut - pOut->pbBuffer);
     return p;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder)
+VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char* fileName, const char* folder)
 {
     FileHandle hDemo;
     if (!joinPath(g_szDemoPath, folder, fileName, VD_MAX_DUMP_DEMO_PATH_CHARS) ||
         !openForReading(g_szDemoPath, &hDemo)) {
-        showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s",
-                    folder ? folder : "", fileName ? fileName : "");
+        showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s", folder ? folder : "",
+                    fileName ? fileName : "");
         return VD_FILE_ERROR;
     }
     joinPath(g_szDumpPath, g_szDemoPath, "packs.txt", kPathBuffer - 1);
@@ -154,7 +154,7 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
     bool bEndOfFile = false;
     Frame frame;
     while (!out.bFailed) {
-        const unsigned char *pbRead;
+        const unsigned char* pbRead;
         FrameStatus status = readFrameView(&source, g_abPacket, &frame, &pbRead);
         if (status == FrameStatus::EndOfFile) {
             bEndOfFile = true;
@@ -171,9 +171,10 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
         // that zero, or a packet too short to reach offset 7, end this packet's walk.
         int32_t dwPos = 7;
         while (dwPos < dwSize && g_abPacket[dwPos] != 0 && dwPos + 2 <= dwSize) {
-            const char *pszText = reinterpret_cast<const char *>(g_abPacket + dwPos + 2);
-            dwPos = static_cast<int32_t>(reinterpret_cast<const unsigned char *>(dumpMessage(&out, pszText)) -
-                                         g_abPacket) + 1;
+            const char* pszText = reinterpret_cast<const char*>(g_abPacket + dwPos + 2);
+            dwPos = static_cast<int32_t>(reinterpret_cast<const unsigned char*>(dumpMessage(&out, pszText)) -
+                                         g_abPacket) +
+                    1;
         }
     }
     out.flush();
@@ -197,4 +198,4 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char *fileName, const char *folder
     return VD_OK;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -10,8 +10,8 @@ using namespace vandrel::detail;
 namespace {
 
 FileHandle g_hDemo;
-bool g_bOpen = false;    // a demo file is open
-bool g_bActive = false;  // the walk goes on: the last result was 1
+bool g_bOpen = false;   // a demo file is open
+bool g_bActive = false; // the walk goes on: the last result was 1
 
 unsigned char g_abPacket[kPacketBuffer + kScanSlack];
 unsigned char g_abRaw[kPacketBuffer + kScanSlack];
@@ -24,13 +24,13 @@ int32_t g_nPacketCount = 0;
 
 // The cursor: an offset into the packet buffer or, after a re-decode, into the raw copy.
 // It never passes g_dwPacketSize, where the buffer holds a zero byte.
-unsigned char *g_pbCursorBase = g_abPacket;
+unsigned char* g_pbCursorBase = g_abPacket;
 int32_t g_dwCursor = 0;
 
 char g_szFullPath[kPathBuffer];
 
 // Header bytes of the first packet (offsets 1 to 4) and of later ones (offsets 2 and 4).
-bool headerAccepted(const unsigned char *pb, int32_t dwSize, bool bFirst)
+bool headerAccepted(const unsigned char* pb, int32_t dwSize, bool bFirst)
 {
     if (dwSize < 7)
         return false;
@@ -61,14 +61,14 @@ uint32_t littleEndian(uint32_t n)
 
 // Copies a token's value (from dwEquals + 1 to the token's end; empty without "="), cut to
 // dwMaxChars characters.
-void copyValue(char *szField, const char *pszToken, int32_t dwToken, int32_t dwEquals, int32_t dwMaxChars)
+void copyValue(char* szField, const char* pszToken, int32_t dwToken, int32_t dwEquals, int32_t dwMaxChars)
 {
     if (szField == nullptr)
         return;
     int32_t n = dwEquals < 0 ? 0 : dwToken - dwEquals - 1;
     if (n > dwMaxChars)
         n = dwMaxChars;
-    const char *pszValue = pszToken + dwEquals + 1;
+    const char* pszValue = pszToken + dwEquals + 1;
     int32_t i = 0;
     for (; i + 8 <= n; i += 8)
         std::memcpy(szField + i, pszValue + i, 8);
@@ -79,9 +79,9 @@ void copyValue(char *szField, const char *pszToken, int32_t dwToken, int32_t dwE
 
 // Leading white space, an optional sign, then decimal digits; no digits give 0. Values out
 // of range stop at the 32-bit limits.
-int32_t decimalValue(const char *sz)
+int32_t decimalValue(const char* sz)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(sz);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sz);
     // Most values are a few plain digits: up to nine of them cannot pass the limits.
     uint32_t nDigit = static_cast<uint32_t>(*p) - '0';
     if (nDigit <= 9) {
@@ -91,7 +91,7 @@ int32_t decimalValue(const char *sz)
             n = n * 10 + nDigit;
         if (nDigit > 9)
             return static_cast<int32_t>(n);
-        p -= i;  // ten digits or more: read again below
+        p -= i; // ten digits or more: read again below
     }
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
         ++p;
@@ -111,12 +111,12 @@ int32_t decimalValue(const char *sz)
     return static_cast<int32_t>(n);
 }
 
-int32_t numberValue(const char *pszToken, int32_t dwEquals)
+int32_t numberValue(const char* pszToken, int32_t dwEquals)
 {
     return dwEquals < 0 ? 0 : decimalValue(pszToken + dwEquals + 1);
 }
 
-void clearRecord(PackInfo *record)
+void clearRecord(PackInfo* record)
 {
     if (record->szGuid)
         record->szGuid[0] = 0;
@@ -167,7 +167,7 @@ int32_t takeNextPacket()
     return VD_RECORD;
 }
 
-int32_t nextRecord(PackInfo *record)
+int32_t nextRecord(PackInfo* record)
 {
     if (g_pbCursorBase[g_dwCursor] == 0) {
         int32_t nResult = takeNextPacket();
@@ -201,14 +201,14 @@ int32_t nextRecord(PackInfo *record)
     // The tokens are read first, up to the text's zero byte (at the latest the one after the
     // packet); the length is used only to step to the next message.
     // Tokens are split in place: the first space after each token becomes a zero byte.
-    char *p = reinterpret_cast<char *>(g_pbCursorBase + g_dwCursor);
+    char* p = reinterpret_cast<char*>(g_pbCursorBase + g_dwCursor);
     bool bWelcome = false;
     for (;;) {
         while (*p == ' ')
             ++p;
         if (*p == 0)
             break;
-        char *pszToken = p;
+        char* pszToken = p;
         int32_t dwEquals;
         p = scanToken(p, &dwEquals);
         const int32_t dwToken = static_cast<int32_t>(p - pszToken);
@@ -260,11 +260,11 @@ void closeWalk()
     g_bActive = false;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-VD_EXPORT int32_t VD_API FindNextPack(PackInfo *record)
+VD_EXPORT int32_t VD_API FindNextPack(PackInfo* record)
 {
     if (record == nullptr || !g_bActive)
         return VD_WALK_END;
@@ -275,16 +275,15 @@ VD_EXPORT int32_t VD_API FindNextPack(PackInfo *record)
     return nResult;
 }
 
-VD_EXPORT int32_t VD_API FindFirstPack(const char *fileName, const char *folder, PackInfo *record)
+VD_EXPORT int32_t VD_API FindFirstPack(const char* fileName, const char* folder, PackInfo* record)
 {
     if (g_bOpen)
         closeWalk();
     if (record == nullptr)
         return VD_WALK_END;
-    if (!joinPath(g_szFullPath, folder, fileName, kPathBuffer - 1) ||
-        !openForReading(g_szFullPath, &g_hDemo)) {
-        showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s",
-                    folder ? folder : "", fileName ? fileName : "");
+    if (!joinPath(g_szFullPath, folder, fileName, kPathBuffer - 1) || !openForReading(g_szFullPath, &g_hDemo)) {
+        showMessage(kWarning, kTitle, "Unable to open specified file.\n\nFullPath: %s%s", folder ? folder : "",
+                    fileName ? fileName : "");
         return VD_FILE_ERROR;
     }
     g_bOpen = true;
@@ -308,4 +307,4 @@ VD_EXPORT int32_t VD_API FindClosePack(void)
     return VD_CLOSED;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -18,7 +18,7 @@ namespace vandrel::detail {
 namespace {
 
 // "~vd" and six letters or digits taken from n.
-void temporaryName(char *szOut, unsigned n)
+void temporaryName(char* szOut, unsigned n)
 {
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
     *szOut++ = '~';
@@ -29,14 +29,14 @@ void temporaryName(char *szOut, unsigned n)
     *szOut = 0;
 }
 
-}  // namespace
+} // namespace
 
 #if defined(_WIN32)
 
 namespace {
 
 // Keeps a handle to a file on disk only: a pipe or a device (NUL, CON, COM1) is refused.
-bool acceptDiskFile(HANDLE h, FileHandle *phFile)
+bool acceptDiskFile(HANDLE h, FileHandle* phFile)
 {
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -48,28 +48,27 @@ bool acceptDiskFile(HANDLE h, FileHandle *phFile)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool openForReading(const char *szPath, FileHandle *phFile)
+bool openForReading(const char* szPath, FileHandle* phFile)
 {
-    HANDLE h = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     return acceptDiskFile(h, phFile);
 }
 
-bool createForWriting(const char *szPath, FileHandle *phFile)
+bool createForWriting(const char* szPath, FileHandle* phFile)
 {
-    HANDLE h = CreateFileA(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return acceptDiskFile(h, phFile);
 }
 
-int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
+int32_t readBytes(FileHandle hFile, void* pBuffer, int32_t dwCount)
 {
     int32_t dwDone = 0;
     while (dwDone < dwCount) {
         DWORD dwRead = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(hFile.value), static_cast<char *>(pBuffer) + dwDone,
+        if (!ReadFile(reinterpret_cast<HANDLE>(hFile.value), static_cast<char*>(pBuffer) + dwDone,
                       static_cast<DWORD>(dwCount - dwDone), &dwRead, nullptr) ||
             dwRead == 0)
             break;
@@ -78,13 +77,12 @@ int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
     return dwDone;
 }
 
-bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount)
+bool writeBytes(FileHandle hFile, const void* pBuffer, int32_t dwCount)
 {
     int32_t dwDone = 0;
     while (dwDone < dwCount) {
         DWORD dwWritten = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(hFile.value),
-                       static_cast<const char *>(pBuffer) + dwDone,
+        if (!WriteFile(reinterpret_cast<HANDLE>(hFile.value), static_cast<const char*>(pBuffer) + dwDone,
                        static_cast<DWORD>(dwCount - dwDone), &dwWritten, nullptr) ||
             dwWritten == 0)
             return false;
@@ -93,19 +91,18 @@ bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount)
     return true;
 }
 
-void closeFile(FileHandle *phFile)
+void closeFile(FileHandle* phFile)
 {
     if (phFile->valid())
         CloseHandle(reinterpret_cast<HANDLE>(phFile->value));
     phFile->value = -1;
 }
 
-
 namespace {
 
 // Length of the folder part of a path, with its last separator ("\\", "/" or the ":" of a
 // drive).
-int32_t folderLength(const char *szPath)
+int32_t folderLength(const char* szPath)
 {
     int32_t dwFolder = 0;
     for (int32_t i = 0; szPath[i]; ++i) {
@@ -117,9 +114,9 @@ int32_t folderLength(const char *szPath)
 
 unsigned g_nTemporaries = 0;
 
-}  // namespace
+} // namespace
 
-bool createTemporaryBeside(const char *szTarget, char *szTemp, FileHandle *phFile)
+bool createTemporaryBeside(const char* szTarget, char* szTemp, FileHandle* phFile)
 {
     const int32_t dwFolder = folderLength(szTarget);
     szTemp[0] = 0;
@@ -144,7 +141,7 @@ bool createTemporaryBeside(const char *szTarget, char *szTemp, FileHandle *phFil
     return false;
 }
 
-bool replaceable(const char *szPath)
+bool replaceable(const char* szPath)
 {
     const DWORD dwAttributes = GetFileAttributesA(szPath);
     if (dwAttributes == INVALID_FILE_ATTRIBUTES) {
@@ -154,14 +151,20 @@ bool replaceable(const char *szPath)
     return (dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-bool replaceWith(const char *szTarget, const char *szTemp)
+bool replaceWith(const char* szTarget, const char* szTemp)
 {
     return MoveFileExA(szTemp, szTarget, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool placeIfAbsent(const char *szTarget, const char *szTemp) { return MoveFileExA(szTemp, szTarget, 0) != 0; }
+bool placeIfAbsent(const char* szTarget, const char* szTemp)
+{
+    return MoveFileExA(szTemp, szTarget, 0) != 0;
+}
 
-void removeFile(const char *szPath) { DeleteFileA(szPath); }
+void removeFile(const char* szPath)
+{
+    DeleteFileA(szPath);
+}
 
 #else
 
@@ -170,7 +173,7 @@ namespace {
 // Opens an ordinary file only: a folder, a FIFO or a device is refused like a missing file.
 // A path that names something else is refused before it is opened, and the open itself does
 // not wait (a FIFO whose other end is not open cannot hold the call).
-bool openOrdinary(const char *szPath, int iFlags, FileHandle *phFile)
+bool openOrdinary(const char* szPath, int iFlags, FileHandle* phFile)
 {
     struct stat st;
     if (::stat(szPath, &st) == 0 && !S_ISREG(st.st_mode))
@@ -193,21 +196,21 @@ bool openOrdinary(const char *szPath, int iFlags, FileHandle *phFile)
 
 } // namespace
 
-bool openForReading(const char *szPath, FileHandle *phFile)
+bool openForReading(const char* szPath, FileHandle* phFile)
 {
     return openOrdinary(szPath, O_RDONLY, phFile);
 }
 
-bool createForWriting(const char *szPath, FileHandle *phFile)
+bool createForWriting(const char* szPath, FileHandle* phFile)
 {
     return openOrdinary(szPath, O_WRONLY | O_CREAT | O_TRUNC, phFile);
 }
 
-int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
+int32_t readBytes(FileHandle hFile, void* pBuffer, int32_t dwCount)
 {
     int32_t dwDone = 0;
     while (dwDone < dwCount) {
-        ssize_t n = ::read(static_cast<int>(hFile.value), static_cast<char *>(pBuffer) + dwDone,
+        ssize_t n = ::read(static_cast<int>(hFile.value), static_cast<char*>(pBuffer) + dwDone,
                            static_cast<size_t>(dwCount - dwDone));
         if (n < 0 && errno == EINTR)
             continue;
@@ -218,12 +221,11 @@ int32_t readBytes(FileHandle hFile, void *pBuffer, int32_t dwCount)
     return dwDone;
 }
 
-bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount)
+bool writeBytes(FileHandle hFile, const void* pBuffer, int32_t dwCount)
 {
     int32_t dwDone = 0;
     while (dwDone < dwCount) {
-        ssize_t n = ::write(static_cast<int>(hFile.value),
-                            static_cast<const char *>(pBuffer) + dwDone,
+        ssize_t n = ::write(static_cast<int>(hFile.value), static_cast<const char*>(pBuffer) + dwDone,
                             static_cast<size_t>(dwCount - dwDone));
         if (n < 0 && errno == EINTR)
             continue;
@@ -234,18 +236,17 @@ bool writeBytes(FileHandle hFile, const void *pBuffer, int32_t dwCount)
     return true;
 }
 
-void closeFile(FileHandle *phFile)
+void closeFile(FileHandle* phFile)
 {
     if (phFile->valid())
         ::close(static_cast<int>(phFile->value));
     phFile->value = -1;
 }
 
-
 namespace {
 
 // Length of the folder part of a path, with its last "/".
-int32_t folderLength(const char *szPath)
+int32_t folderLength(const char* szPath)
 {
     int32_t dwFolder = 0;
     for (int32_t i = 0; szPath[i]; ++i) {
@@ -257,9 +258,9 @@ int32_t folderLength(const char *szPath)
 
 unsigned g_nTemporaries = 0;
 
-}  // namespace
+} // namespace
 
-bool createTemporaryBeside(const char *szTarget, char *szTemp, FileHandle *phFile)
+bool createTemporaryBeside(const char* szTarget, char* szTemp, FileHandle* phFile)
 {
     const int32_t dwFolder = folderLength(szTarget);
     szTemp[0] = 0;
@@ -284,7 +285,7 @@ bool createTemporaryBeside(const char *szTarget, char *szTemp, FileHandle *phFil
     return false;
 }
 
-bool replaceable(const char *szPath)
+bool replaceable(const char* szPath)
 {
     struct stat st;
     if (::stat(szPath, &st) != 0)
@@ -292,7 +293,7 @@ bool replaceable(const char *szPath)
     return S_ISREG(st.st_mode) && ::access(szPath, W_OK) == 0;
 }
 
-bool replaceWith(const char *szTarget, const char *szTemp)
+bool replaceWith(const char* szTarget, const char* szTemp)
 {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     // Swapping the two names and then removing the old file does not make the file system
@@ -310,7 +311,7 @@ bool replaceWith(const char *szTarget, const char *szTemp)
     return ::rename(szTemp, szTarget) == 0;
 }
 
-bool placeIfAbsent(const char *szTarget, const char *szTemp)
+bool placeIfAbsent(const char* szTarget, const char* szTemp)
 {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, szTemp, AT_FDCWD, szTarget, RENAME_NOREPLACE) == 0)
@@ -324,8 +325,11 @@ bool placeIfAbsent(const char *szTarget, const char *szTemp)
     return true;
 }
 
-void removeFile(const char *szPath) { ::unlink(szPath); }
+void removeFile(const char* szPath)
+{
+    ::unlink(szPath);
+}
 
 #endif
 
-}  // namespace vandrel::detail
+} // namespace vandrel::detail

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kMaxPacket = 512;
 constexpr std::size_t kRegionStart = 6;
 constexpr std::size_t kRawRegionStart = 11;
-constexpr std::size_t kMaxMessageLength = 319;  // text + zero
+constexpr std::size_t kMaxMessageLength = 319; // text + zero
 // The byte before the first message; decoding always clears the low bits of a region's first
 // byte, so the marker uses the top bit.
 constexpr std::uint8_t kMarker = 0x80;
@@ -40,8 +40,7 @@ std::array<std::uint8_t, 6> defaultHeader(bool first)
 
 // The region that a left shift by `bits` (1..7) turns into `decoded`, with its last byte set
 // to `lastByte`; the bits of the last byte that survive the shift must agree with `decoded`.
-std::vector<std::uint8_t> shiftBack(const std::vector<std::uint8_t> &decoded, int bits,
-                                    std::uint8_t lastByte)
+std::vector<std::uint8_t> shiftBack(const std::vector<std::uint8_t>& decoded, int bits, std::uint8_t lastByte)
 {
     const std::size_t n = decoded.size();
     if (decoded[0] & ((1u << bits) - 1u))
@@ -58,13 +57,12 @@ std::vector<std::uint8_t> shiftBack(const std::vector<std::uint8_t> &decoded, in
     return out;
 }
 
-void appendMessage(std::vector<std::uint8_t> &out, const Message &message)
+void appendMessage(std::vector<std::uint8_t>& out, const Message& message)
 {
     const std::size_t length = message.text.size() + 1;
     if (length > kMaxMessageLength)
         throw std::invalid_argument("message longer than 318 characters: " + message.text.substr(0, 40));
-    const bool textFitsOneByte =
-        !message.text.empty() && static_cast<signed char>(message.text[0]) >= 5;
+    const bool textFitsOneByte = !message.text.empty() && static_cast<signed char>(message.text[0]) >= 5;
     LengthForm form = message.length;
     if (form == LengthForm::Auto)
         form = (length < 64 && textFitsOneByte) ? LengthForm::OneByte : LengthForm::TwoBytes;
@@ -81,18 +79,17 @@ void appendMessage(std::vector<std::uint8_t> &out, const Message &message)
 }
 
 // The encoded messages and the offsets (in `data`) where each message starts.
-std::vector<std::uint8_t> encodeMessages(const std::vector<Message> &messages,
-                                         std::vector<std::size_t> &starts)
+std::vector<std::uint8_t> encodeMessages(const std::vector<Message>& messages, std::vector<std::size_t>& starts)
 {
     std::vector<std::uint8_t> data;
-    for (const Message &message : messages) {
+    for (const Message& message : messages) {
         starts.push_back(data.size());
         appendMessage(data, message);
     }
     return data;
 }
 
-bool collides(std::uint8_t terminator, const std::vector<std::uint8_t> &startBytes)
+bool collides(std::uint8_t terminator, const std::vector<std::uint8_t>& startBytes)
 {
     for (std::uint8_t b : startBytes)
         if (static_cast<int>(static_cast<signed char>(b)) == static_cast<int>(terminator))
@@ -101,7 +98,7 @@ bool collides(std::uint8_t terminator, const std::vector<std::uint8_t> &startByt
 }
 
 // A terminator for a full-size packet whose message starts must not be taken for it.
-std::uint8_t fullSizeTerminator(std::uint8_t explicitTerminator, const std::vector<std::uint8_t> &startBytes,
+std::uint8_t fullSizeTerminator(std::uint8_t explicitTerminator, const std::vector<std::uint8_t>& startBytes,
                                 std::size_t index, bool reDecode)
 {
     if (explicitTerminator) {
@@ -125,24 +122,27 @@ void checkTerminator(std::uint8_t terminator)
         throw std::invalid_argument("terminator byte not accepted by the reader");
 }
 
-}  // namespace
+} // namespace
 
-Message::Message(std::string sText, LengthForm form) : text(std::move(sText)), length(form) {}
-Message::Message(const char *szText, LengthForm form) : text(szText), length(form) {}
-
-std::string packageMessage(const PackageEntry &entry)
+Message::Message(std::string sText, LengthForm form) : text(std::move(sText)), length(form)
 {
-    return "USES PKG=" + entry.name + " FNAME=" + entry.fileName + " SIZE=" + std::to_string(entry.size) +
-           " GUID=" + entry.guid + " GEN=" + std::to_string(entry.generation) +
-           " FLAGS=" + std::to_string(entry.flags);
+}
+Message::Message(const char* szText, LengthForm form) : text(szText), length(form)
+{
 }
 
-std::string welcomeMessage(const std::string &level, std::int32_t tickRate)
+std::string packageMessage(const PackageEntry& entry)
+{
+    return "USES PKG=" + entry.name + " FNAME=" + entry.fileName + " SIZE=" + std::to_string(entry.size) +
+           " GUID=" + entry.guid + " GEN=" + std::to_string(entry.generation) + " FLAGS=" + std::to_string(entry.flags);
+}
+
+std::string welcomeMessage(const std::string& level, std::int32_t tickRate)
 {
     return "WELCOME LEVEL=" + level + " TICKRATE=" + std::to_string(tickRate);
 }
 
-bool referenceDecode(std::vector<std::uint8_t> &region, int shift)
+bool referenceDecode(std::vector<std::uint8_t>& region, int shift)
 {
     if (region.empty())
         return false;
@@ -151,14 +151,14 @@ bool referenceDecode(std::vector<std::uint8_t> &region, int shift)
     if (shift == 0)
         return false;
     std::uint32_t c = 0;
-    for (std::uint8_t &b : region) {
+    for (std::uint8_t& b : region) {
         c = ((static_cast<std::uint32_t>(b) << shift) + c) >> 8;
         b = static_cast<std::uint8_t>(c);
     }
     return true;
 }
 
-std::vector<std::uint8_t> encodeRegion(const std::vector<std::uint8_t> &decoded, std::uint8_t terminator)
+std::vector<std::uint8_t> encodeRegion(const std::vector<std::uint8_t>& decoded, std::uint8_t terminator)
 {
     checkTerminator(terminator);
     if (decoded.empty())
@@ -170,7 +170,7 @@ std::vector<std::uint8_t> encodeRegion(const std::vector<std::uint8_t> &decoded,
     return region;
 }
 
-std::vector<std::uint8_t> buildPacket(const Packet &packet, bool first, std::size_t index)
+std::vector<std::uint8_t> buildPacket(const Packet& packet, bool first, std::size_t index)
 {
     if (packet.terminator)
         checkTerminator(packet.terminator);
@@ -230,7 +230,7 @@ std::vector<std::uint8_t> buildPacket(const Packet &packet, bool first, std::siz
     // offset 12); offsets 6 and 7 decode with the terminator's shift so that the byte the
     // reader looks at (offset 7) equals the terminator.
     const std::size_t rawRegionSize = kMaxPacket - kRawRegionStart;
-    std::vector<std::uint8_t> second{kMarker};  // raw offset 11, which the reader steps over
+    std::vector<std::uint8_t> second{kMarker}; // raw offset 11, which the reader steps over
     second.insert(second.end(), data.begin(), data.end());
     if (second.size() > rawRegionSize)
         throw std::invalid_argument("messages do not fit a re-decoded packet");
@@ -269,13 +269,12 @@ std::vector<std::uint8_t> buildPacket(const Packet &packet, bool first, std::siz
     return bytes;
 }
 
-DemoWriter &DemoWriter::add(const Packet &packet)
+DemoWriter& DemoWriter::add(const Packet& packet)
 {
     return addRawPacket(buildPacket(packet, m_packets == 0, m_packets));
 }
 
-DemoWriter &DemoWriter::addMessages(const std::vector<std::string> &messages, std::size_t perPacket,
-                                    bool fullSize)
+DemoWriter& DemoWriter::addMessages(const std::vector<std::string>& messages, std::size_t perPacket, bool fullSize)
 {
     // Room for message bytes after the marker: below full size, or up to the full size.
     const std::size_t room = fullSize ? kMaxPacket - kRegionStart - 1 : kMaxPacket - kRegionStart - 2;
@@ -288,7 +287,7 @@ DemoWriter &DemoWriter::addMessages(const std::vector<std::string> &messages, st
         packet.messages.clear();
         used = 0;
     };
-    for (const std::string &text : messages) {
+    for (const std::string& text : messages) {
         std::vector<std::uint8_t> encoded;
         appendMessage(encoded, Message(text));
         if ((perPacket && packet.messages.size() == perPacket) || used + encoded.size() > room)
@@ -300,13 +299,13 @@ DemoWriter &DemoWriter::addMessages(const std::vector<std::string> &messages, st
     return *this;
 }
 
-DemoWriter &DemoWriter::addRawPacket(const std::vector<std::uint8_t> &bytes)
+DemoWriter& DemoWriter::addRawPacket(const std::vector<std::uint8_t>& bytes)
 {
     ++m_packets;
     return addFrame(static_cast<std::uint32_t>(bytes.size()), bytes);
 }
 
-DemoWriter &DemoWriter::addFrame(std::uint32_t declaredLength, const std::vector<std::uint8_t> &bytes)
+DemoWriter& DemoWriter::addFrame(std::uint32_t declaredLength, const std::vector<std::uint8_t>& bytes)
 {
     auto put32 = [this](std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -319,13 +318,13 @@ DemoWriter &DemoWriter::addFrame(std::uint32_t declaredLength, const std::vector
     return *this;
 }
 
-DemoWriter &DemoWriter::addBytes(const std::vector<std::uint8_t> &bytes)
+DemoWriter& DemoWriter::addBytes(const std::vector<std::uint8_t>& bytes)
 {
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     return *this;
 }
 
-DemoWriter &DemoWriter::addFillerFrames(std::size_t count, std::size_t packetSize)
+DemoWriter& DemoWriter::addFillerFrames(std::size_t count, std::size_t packetSize)
 {
     if (packetSize < 7 || packetSize >= kMaxPacket)
         throw std::invalid_argument("filler packets hold 7 to 511 bytes");
@@ -339,17 +338,17 @@ DemoWriter &DemoWriter::addFillerFrames(std::size_t count, std::size_t packetSiz
     return *this;
 }
 
-void DemoWriter::write(const std::filesystem::path &path) const
+void DemoWriter::write(const std::filesystem::path& path) const
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         throw std::runtime_error("cannot create " + path.string());
-    out.write(reinterpret_cast<const char *>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size()));
+    out.write(reinterpret_cast<const char*>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
 }
 
-std::vector<std::uint8_t> buildDemo(const std::vector<std::string> &messages, const DemoOptions &options)
+std::vector<std::uint8_t> buildDemo(const std::vector<std::string>& messages, const DemoOptions& options)
 {
     DemoWriter writer;
     writer.addMessages(messages, options.messagesPerPacket, options.fullSize);
@@ -357,8 +356,7 @@ std::vector<std::uint8_t> buildDemo(const std::vector<std::string> &messages, co
     return writer.bytes();
 }
 
-void writeDemo(const std::filesystem::path &path, const std::vector<std::string> &messages,
-               const DemoOptions &options)
+void writeDemo(const std::filesystem::path& path, const std::vector<std::string>& messages, const DemoOptions& options)
 {
     DemoWriter writer;
     writer.addMessages(messages, options.messagesPerPacket, options.fullSize);
@@ -366,4 +364,4 @@ void writeDemo(const std::filesystem::path &path, const std::vector<std::string>
     writer.write(path);
 }
 
-}  // namespace vandrel::testing
+} // namespace vandrel::testing

@@ -46,26 +46,26 @@ namespace vandrel::testing {
 
 // How a message's length is written in front of its text.
 enum class LengthForm {
-    Auto,      // one byte when possible, else two
-    OneByte,   // always one byte (the length must be at most 127)
-    TwoBytes,  // always two bytes, also below 64 (second byte 0); the dump expects this form
+    Auto,     // one byte when possible, else two
+    OneByte,  // always one byte (the length must be at most 127)
+    TwoBytes, // always two bytes, also below 64 (second byte 0); the dump expects this form
 };
 
 struct Message {
-    std::string text;  // without its terminating zero; the length counts text + zero
+    std::string text; // without its terminating zero; the length counts text + zero
     LengthForm length = LengthForm::Auto;
 
     Message(std::string sText, LengthForm form = LengthForm::Auto);
-    Message(const char *szText, LengthForm form = LengthForm::Auto);
+    Message(const char* szText, LengthForm form = LengthForm::Auto);
 };
 
 struct Packet {
     std::vector<Message> messages;
-    bool fullSize = false;       // pad the packet to exactly 512 bytes
-    bool reDecode = false;       // full-size only: place the messages in the re-decoded raw copy
-    std::uint8_t terminator = 0; // 0: chosen by the writer; else one of the six accepted bytes
-    std::size_t leadingZeros = 0;  // full-size, not reDecode: zero bytes before the marker byte
-    std::size_t padding = 0;     // extra zero bytes after the messages (packets not full-size)
+    bool fullSize = false;        // pad the packet to exactly 512 bytes
+    bool reDecode = false;        // full-size only: place the messages in the re-decoded raw copy
+    std::uint8_t terminator = 0;  // 0: chosen by the writer; else one of the six accepted bytes
+    std::size_t leadingZeros = 0; // full-size, not reDecode: zero bytes before the marker byte
+    std::size_t padding = 0;      // extra zero bytes after the messages (packets not full-size)
     // Raw bytes 0..5; unset gives the first-packet or later-packet header.
     std::optional<std::array<std::uint8_t, 6>> header;
     // Decoded region (offset 6 to the end) given directly; replaces marker, messages and
@@ -85,42 +85,41 @@ struct PackageEntry {
     std::int32_t generation = 1;
     std::int32_t flags = 1;
 };
-std::string packageMessage(const PackageEntry &entry);
-std::string welcomeMessage(const std::string &level, std::int32_t tickRate);
+std::string packageMessage(const PackageEntry& entry);
+std::string welcomeMessage(const std::string& level, std::int32_t tickRate);
 
 // The bytes a region must hold so that decoding it with the shift chosen from `terminator`
 // gives `decoded` back. The result's last byte is `terminator`.
-std::vector<std::uint8_t> encodeRegion(const std::vector<std::uint8_t> &decoded, std::uint8_t terminator);
+std::vector<std::uint8_t> encodeRegion(const std::vector<std::uint8_t>& decoded, std::uint8_t terminator);
 
 // Decodes a region in place exactly as the reader does (shift 9..23, or 0 to choose from the
 // last byte); returns false when the terminator is not accepted. A reference for tests.
-bool referenceDecode(std::vector<std::uint8_t> &region, int shift = 0);
+bool referenceDecode(std::vector<std::uint8_t>& region, int shift = 0);
 
 // The packet's bytes. `first` selects the first-packet header; `index` picks the writer's
 // terminator when the packet leaves it to the writer.
-std::vector<std::uint8_t> buildPacket(const Packet &packet, bool first, std::size_t index = 0);
+std::vector<std::uint8_t> buildPacket(const Packet& packet, bool first, std::size_t index = 0);
 
 class DemoWriter {
 public:
     // A packet built from `packet`; the first packet added gets the first-packet header.
-    DemoWriter &add(const Packet &packet);
+    DemoWriter& add(const Packet& packet);
     // Messages packed into packets: `perPacket` messages each (0: as many as fit).
-    DemoWriter &addMessages(const std::vector<std::string> &messages, std::size_t perPacket = 0,
-                            bool fullSize = false);
+    DemoWriter& addMessages(const std::vector<std::string>& messages, std::size_t perPacket = 0, bool fullSize = false);
     // A frame carrying these packet bytes as they are (its length field is their count).
-    DemoWriter &addRawPacket(const std::vector<std::uint8_t> &bytes);
+    DemoWriter& addRawPacket(const std::vector<std::uint8_t>& bytes);
     // A frame whose length field says `declaredLength`, followed by `bytes` (which may be fewer).
-    DemoWriter &addFrame(std::uint32_t declaredLength, const std::vector<std::uint8_t> &bytes);
+    DemoWriter& addFrame(std::uint32_t declaredLength, const std::vector<std::uint8_t>& bytes);
     // Bytes appended to the file as they are (e.g. a frame cut short).
-    DemoWriter &addBytes(const std::vector<std::uint8_t> &bytes);
+    DemoWriter& addBytes(const std::vector<std::uint8_t>& bytes);
     // `count` frames of gameplay-like packets that carry no message (the walk stops before
     // them; the dump writes nothing for them).
-    DemoWriter &addFillerFrames(std::size_t count, std::size_t packetSize = 300);
+    DemoWriter& addFillerFrames(std::size_t count, std::size_t packetSize = 300);
 
-    const std::vector<std::uint8_t> &bytes() const { return m_bytes; }
+    const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
     std::size_t packetCount() const { return m_packets; }
     // Writes the file, replacing an older one. Throws std::runtime_error on failure.
-    void write(const std::filesystem::path &path) const;
+    void write(const std::filesystem::path& path) const;
 
 private:
     std::vector<std::uint8_t> m_bytes;
@@ -129,16 +128,15 @@ private:
 };
 
 struct DemoOptions {
-    std::size_t messagesPerPacket = 0;  // 0: as many as fit
-    bool fullSize = false;              // every message packet padded to 512 bytes
-    std::size_t fillerFrames = 0;       // frames without messages after the last one
+    std::size_t messagesPerPacket = 0; // 0: as many as fit
+    bool fullSize = false;             // every message packet padded to 512 bytes
+    std::size_t fillerFrames = 0;      // frames without messages after the last one
 };
 
-std::vector<std::uint8_t> buildDemo(const std::vector<std::string> &messages,
-                                    const DemoOptions &options = {});
-void writeDemo(const std::filesystem::path &path, const std::vector<std::string> &messages,
-               const DemoOptions &options = {});
+std::vector<std::uint8_t> buildDemo(const std::vector<std::string>& messages, const DemoOptions& options = {});
+void writeDemo(const std::filesystem::path& path, const std::vector<std::string>& messages,
+               const DemoOptions& options = {});
 
-}  // namespace vandrel::testing
+} // namespace vandrel::testing
 
 #endif

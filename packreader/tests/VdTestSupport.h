@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 // The shared temporary folder (tests/support) as these tests use it.
 class TempDir {
 public:
-    const fs::path &path() const { return m_path; }
+    const fs::path& path() const { return m_path; }
     // The folder as the library takes it: with a trailing separator.
     std::string folder() const { return m_path.string() + "/"; }
 
@@ -46,22 +46,22 @@ struct Captured {
     std::string text;
     std::string title;
     unsigned type;
-    bool operator==(const Captured &) const = default;
+    bool operator==(const Captured&) const = default;
 };
 
-inline std::vector<Captured> &capturedMessages()
+inline std::vector<Captured>& capturedMessages()
 {
     static std::vector<Captured> messages;
     return messages;
 }
 
-inline int VD_API captureHandler(const char *text, const char *title, unsigned int type)
+inline int VD_API captureHandler(const char* text, const char* title, unsigned int type)
 {
     capturedMessages().push_back({text, title, type});
     return 1;
 }
 
-inline void PrintTo(const Captured &m, std::ostream *os)
+inline void PrintTo(const Captured& m, std::ostream* os)
 {
     *os << "{\"" << m.text << "\", \"" << m.title << "\", 0x" << std::hex << m.type << std::dec << "}";
 }
@@ -97,35 +97,35 @@ struct Record {
         std::fill(std::begin(fileName), std::end(fileName), 0);
         std::fill(std::begin(level), std::end(level), 0);
     }
-    Record(const Record &) = delete;
+    Record(const Record&) = delete;
 };
 
 struct Entry {
     std::string package, fileName, guid;
     int32_t size = 0, generation = 0, flags = 0;
-    bool operator==(const Entry &) const = default;
+    bool operator==(const Entry&) const = default;
 };
 
-inline void PrintTo(const Entry &e, std::ostream *os)
+inline void PrintTo(const Entry& e, std::ostream* os)
 {
-    *os << "{" << e.package << ", " << e.fileName << ", " << e.guid << ", size " << e.size << ", gen "
-        << e.generation << ", flags " << e.flags << "}";
+    *os << "{" << e.package << ", " << e.fileName << ", " << e.guid << ", size " << e.size << ", gen " << e.generation
+        << ", flags " << e.flags << "}";
 }
 
-inline Entry entryOf(const Record &r)
+inline Entry entryOf(const Record& r)
 {
     return {r.package, r.fileName, r.guid, r.info.nFileSize, r.info.nGeneration, r.info.nFlags};
 }
 
 struct Walk {
-    std::vector<Entry> entries;  // one per result VD_RECORD
-    int32_t last = VD_RECORD;    // the first result other than VD_RECORD
+    std::vector<Entry> entries; // one per result VD_RECORD
+    int32_t last = VD_RECORD;   // the first result other than VD_RECORD
     std::string level;
     int32_t tickRate = 0;
 };
 
 // A whole walk: FindFirstPack, FindNextPack while 1, FindClosePack.
-inline Walk walkDemo(const std::string &folder, const std::string &file, int maxCalls = 10000)
+inline Walk walkDemo(const std::string& folder, const std::string& file, int maxCalls = 10000)
 {
     Record r;
     Walk w;
@@ -141,22 +141,22 @@ inline Walk walkDemo(const std::string &folder, const std::string &file, int max
     return w;
 }
 
-inline std::string readFile(const fs::path &path)
+inline std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeBytes(const fs::path &path, const std::vector<uint8_t> &bytes)
+inline void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 #if !defined(_WIN32) // a forked child
 // What a call made in a child process returned and showed.
 struct ChildRun {
-    bool finished = false;  // the child returned within its time (it was not stopped)
+    bool finished = false; // the child returned within its time (it was not stopped)
     int32_t result = 0;
     std::vector<Captured> messages;
 };
@@ -164,7 +164,7 @@ struct ChildRun {
 // Runs `call` in a forked child, which sees the library's messages through captureHandler.
 // An alarm stops the child after `seconds`, so a call that blocks fails instead of hanging.
 // Limits the call sets (file size, signals) stay in the child.
-inline ChildRun runInChild(const std::function<int32_t()> &call, unsigned seconds = 10)
+inline ChildRun runInChild(const std::function<int32_t()>& call, unsigned seconds = 10)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -178,13 +178,13 @@ inline ChildRun runInChild(const std::function<int32_t()> &call, unsigned second
         capturedMessages().clear();
         Vd_SetMessageHandler(captureHandler);
         const int32_t result = call();
-        std::string out(reinterpret_cast<const char *>(&result), sizeof(result));
-        auto put = [&out](const std::string &s) {
+        std::string out(reinterpret_cast<const char*>(&result), sizeof(result));
+        auto put = [&out](const std::string& s) {
             const uint32_t n = static_cast<uint32_t>(s.size());
-            out.append(reinterpret_cast<const char *>(&n), sizeof(n));
+            out.append(reinterpret_cast<const char*>(&n), sizeof(n));
             out += s;
         };
-        for (const Captured &m : capturedMessages()) {
+        for (const Captured& m : capturedMessages()) {
             put(m.text);
             put(m.title);
             put(std::to_string(m.type));
@@ -236,6 +236,6 @@ inline ChildRun runInChild(const std::function<int32_t()> &call, unsigned second
 }
 #endif
 
-}  // namespace vdtest
+} // namespace vdtest
 
 #endif

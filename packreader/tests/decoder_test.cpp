@@ -10,11 +10,11 @@ namespace vt = vandrel::testing;
 namespace {
 
 struct DecodeCase {
-    const char *name;
+    const char* name;
     std::vector<uint8_t> region;
     int32_t shift;
     int32_t result;
-    std::vector<uint8_t> expected;  // the region afterwards
+    std::vector<uint8_t> expected; // the region afterwards
 };
 
 const DecodeCase kDecodeCases[] = {
@@ -38,20 +38,23 @@ const DecodeCase kDecodeCases[] = {
     {"given_shift_huge", {0x11, 0x20}, 1000, -2, {0x11, 0x20}},
 };
 
-void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, RewritesOrRefuses)
 {
-    const DecodeCase &c = GetParam();
+    const DecodeCase& c = GetParam();
     std::vector<uint8_t> region = c.region;
     EXPECT_EQ(Vd_DecodeSinglePacket(region.data(), static_cast<int32_t>(region.size()), c.shift), c.result);
     EXPECT_EQ(region, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoder, DecodeTable, ::testing::ValuesIn(kDecodeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decoder, NonPositiveLengthOrNullBufferTouchesNothing)
 {
@@ -72,9 +75,9 @@ TEST(Decoder, ChosenShiftMovesTheBitStream)
     for (uint8_t terminator : {0x80, 0x40, 0x20, 0x10, 0x08, 0x04}) {
         for (size_t size : {1u, 2u, 7u, 506u}) {
             std::vector<uint8_t> decoded(size);
-            for (auto &b : decoded)
+            for (auto& b : decoded)
                 b = static_cast<uint8_t>(rng());
-            decoded.front() &= 0xC0;  // decoding always clears the first byte's low bits
+            decoded.front() &= 0xC0; // decoding always clears the first byte's low bits
             decoded.back() = 0;
             std::vector<uint8_t> region = vt::encodeRegion(decoded, terminator);
             ASSERT_EQ(region.back(), terminator);
@@ -90,7 +93,7 @@ TEST(Decoder, MatchesTheWritersReference)
     std::mt19937 rng(7);
     for (int shift = 1; shift <= 23; ++shift) {
         std::vector<uint8_t> region(64);
-        for (auto &b : region)
+        for (auto& b : region)
             b = static_cast<uint8_t>(rng());
         std::vector<uint8_t> reference = region;
         ASSERT_TRUE(vt::referenceDecode(reference, shift));
@@ -109,10 +112,10 @@ TEST(Decoder, MatchesTheByteSerialRewriteOnRandomRegions)
     for (int run = 0; run < 40000; ++run) {
         const size_t length = 1 + rng() % (run % 4 == 0 ? 24 : 530);
         const size_t offset = rng() % 16;
-        int32_t shift = static_cast<int32_t>(rng() % 25) - 1;  // -1 (chosen) to 23
-        for (auto &b : buffer)
+        int32_t shift = static_cast<int32_t>(rng() % 25) - 1; // -1 (chosen) to 23
+        for (auto& b : buffer)
             b = static_cast<uint8_t>(rng());
-        uint8_t *region = buffer.data() + offset;
+        uint8_t* region = buffer.data() + offset;
         if (shift <= 0)
             region[length - 1] = accepted[rng() % 6];
         const int32_t used = shift > 0 ? shift : 16 - std::countr_zero(region[length - 1]);
@@ -130,7 +133,7 @@ TEST(Decoder, MatchesTheByteSerialRewriteOnRandomRegions)
 // The remembered terminator is read by a walk over a full-size packet before each message.
 // A call between two messages changes it only when it chooses the shift and succeeds.
 struct RememberCase {
-    const char *name;
+    const char* name;
     std::vector<uint8_t> region;
     int32_t shift;
     bool secondMessageRead;
@@ -145,13 +148,16 @@ const RememberCase kRememberCases[] = {
     {"chosen_0x20_same_value", {0x00, 0x20}, -1, true},
 };
 
-void PrintTo(const RememberCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RememberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RememberedTerminator : public CapturingTest, public ::testing::WithParamInterface<RememberCase> {};
 
 TEST_P(RememberedTerminator, FollowsSuccessfulChosenDecodes)
 {
-    const RememberCase &c = GetParam();
+    const RememberCase& c = GetParam();
     // Second message: 64 bytes with its zero, so its first length byte is 0x40.
     const std::string second = "PKG=Second FNA=" + std::string(48, 'x');
     vt::Packet packet;
@@ -179,6 +185,6 @@ TEST_P(RememberedTerminator, FollowsSuccessfulChosenDecodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoder, RememberedTerminator, ::testing::ValuesIn(kRememberCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -17,11 +17,11 @@ namespace {
 const std::string kDashes(50, '-');
 
 // The dump of messages given as their words.
-std::string dumpOf(const std::vector<std::vector<std::string>> &messages)
+std::string dumpOf(const std::vector<std::vector<std::string>>& messages)
 {
     std::string out;
-    for (const auto &words : messages) {
-        for (const std::string &w : words)
+    for (const auto& words : messages) {
+        for (const std::string& w : words)
             out += w + "\r\n";
         out += kDashes + "\r\n";
     }
@@ -31,7 +31,7 @@ std::string dumpOf(const std::vector<std::vector<std::string>> &messages)
 vt::Packet twoByte(std::vector<std::string> texts, bool fullSize = false)
 {
     vt::Packet p;
-    for (std::string &t : texts)
+    for (std::string& t : texts)
         p.messages.emplace_back(std::move(t), vt::LengthForm::TwoBytes);
     p.fullSize = fullSize;
     return p;
@@ -48,12 +48,15 @@ vt::Packet handMade(std::vector<uint8_t> bytes, uint8_t terminator = 0)
 
 struct DumpCase {
     std::string name;
-    std::function<void(vt::DemoWriter &)> build;
+    std::function<void(vt::DemoWriter&)> build;
     std::vector<std::vector<std::string>> words;
     std::vector<Captured> messages;
 };
 
-void PrintTo(const DumpCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DumpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Captured kEnd{"Letti: 0", "FINE...", 0x40};
 
@@ -61,7 +64,7 @@ std::vector<DumpCase> dumpCases()
 {
     std::vector<DumpCase> cases;
     cases.push_back({"messages_of_every_packet_to_the_end",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(twoByte({"USES PKG=Engine FNAME=Engine.u", "A   B  C"}));
                          w.add(twoByte({"WELCOME LEVEL=DM-Rankin TICKRATE=30"}));
                          w.addFillerFrames(2, 40);
@@ -74,28 +77,31 @@ std::vector<DumpCase> dumpCases()
                       {"lead"}},
                      {kEnd}});
     cases.push_back({"one_byte_length_is_read_as_two",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          vt::Packet p;
                          p.messages = {vt::Message("USES PKG=x", vt::LengthForm::OneByte)};
                          w.add(p);
                      },
-                     {{"SES", "PKG=x"}}, {kEnd}});
+                     {{"SES", "PKG=x"}},
+                     {kEnd}});
     cases.push_back({"refused_terminator_ends_the_dump",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(twoByte({"PKG=One"}));
                          w.addRawPacket({0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x41, 0x42, 0x03});
                          w.add(twoByte({"PKG=Never"}));
                      },
-                     {{"PKG=One"}}, {}});
+                     {{"PKG=One"}},
+                     {}});
     cases.push_back({"packet_over_512_ends_the_dump",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(twoByte({"PKG=One"}));
                          w.addFrame(600, std::vector<uint8_t>(600, 0x20));
                      },
-                     {{"PKG=One"}}, {}});
+                     {{"PKG=One"}},
+                     {}});
     // No header bytes are checked: a packet too short to hold a message ends only its own walk.
     cases.push_back({"short_packets_end_only_their_own_walk",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(twoByte({"PKG=One"}));
                          for (size_t size = 1; size <= 8; ++size) {
                              std::vector<uint8_t> bytes(size, 0x41);
@@ -104,53 +110,63 @@ std::vector<DumpCase> dumpCases()
                          }
                          w.add(twoByte({"PKG=Two"}));
                      },
-                     {{"PKG=One"}, {"PKG=Two"}}, {kEnd}});
+                     {{"PKG=One"}, {"PKG=Two"}},
+                     {kEnd}});
     cases.push_back({"empty_packet_is_refused_by_the_decoder",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(twoByte({"PKG=One"}));
                          w.addRawPacket({});
                          w.add(twoByte({"PKG=Never"}));
                      },
-                     {{"PKG=One"}}, {}});
+                     {{"PKG=One"}},
+                     {}});
     cases.push_back({"frame_cut_short",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(twoByte({"PKG=One"}));
                          w.addFrame(100, {1, 2, 3, 4, 5});
                      },
-                     {{"PKG=One"}}, {{"Letti: 5", "FINE...", 0x40}}});
+                     {{"PKG=One"}},
+                     {{"Letti: 5", "FINE...", 0x40}}});
     cases.push_back({"zero_at_offset_7_writes_nothing",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(handMade({0x00, 0x00, 0x41, 0x41, 0x00}));
                          w.add(twoByte({"PKG=Two"}));
                      },
-                     {{"PKG=Two"}}, {kEnd}});
+                     {{"PKG=Two"}},
+                     {kEnd}});
     cases.push_back({"two_bytes_past_the_packet_end",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(handMade({0x05}));
                          w.add(twoByte({"PKG=Next"}));
                      },
-                     {{"PKG=Next"}}, {kEnd}});
+                     {{"PKG=Next"}},
+                     {kEnd}});
     // The two bytes are the packet's last ones: the text is the zero after the packet.
     cases.push_back({"two_bytes_ending_the_packet_give_an_empty_message",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          w.add(handMade({0x05, 0x00}));
                          std::vector<uint8_t> bytes{0x41, 0x00, 'P', 'K', 'G', '=', 'A', 0x00, 0x41, 0x07};
                          w.add(handMade(bytes, 0x04));
                          w.add(twoByte({"PKG=Next"}));
                      },
-                     {{}, {"PKG=A"}, {}, {"PKG=Next"}}, {kEnd}});
+                     {{}, {"PKG=A"}, {}, {"PKG=Next"}},
+                     {kEnd}});
     cases.push_back({"empty_text_writes_the_dashes",
-                     [](vt::DemoWriter &w) { w.add(handMade({0x41, 0x00, 0x00, 0x00})); },
-                     {{}}, {kEnd}});
+                     [](vt::DemoWriter& w) {
+                         w.add(handMade({0x41, 0x00, 0x00, 0x00}));
+                     },
+                     {{}},
+                     {kEnd}});
     cases.push_back({"text_reaching_the_packet_end",
-                     [](vt::DemoWriter &w) {
+                     [](vt::DemoWriter& w) {
                          const std::string t = "PKG=End1";
                          std::vector<uint8_t> bytes{0x49, 0x00};
                          bytes.insert(bytes.end(), t.begin(), t.end());
                          w.add(handMade(bytes, 0x04));
                          w.add(twoByte({"PKG=Next"}));
                      },
-                     {{"PKG=End1"}, {"PKG=Next"}}, {kEnd}});
+                     {{"PKG=End1"}, {"PKG=Next"}},
+                     {kEnd}});
     return cases;
 }
 
@@ -160,7 +176,7 @@ class DumpTable : public CapturingTest, public ::testing::WithParamInterface<Dum
 
 TEST_P(DumpTable, WritesTheWordsOfEachMessage)
 {
-    const DumpCase &c = GetParam();
+    const DumpCase& c = GetParam();
     vt::DemoWriter w;
     c.build(w);
     w.write(m_dir.path() / "duel.dem");
@@ -170,19 +186,22 @@ TEST_P(DumpTable, WritesTheWordsOfEachMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dump, DumpTable, ::testing::ValuesIn(dumpCases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 // The names in a folder, sorted.
-std::vector<std::string> namesIn(const fs::path &folder)
+std::vector<std::string> namesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-size_t openDescriptors() { return portable::openFileCount(); }
+size_t openDescriptors()
+{
+    return portable::openFileCount();
+}
 
 TEST_F(DumpFiles, DumpReplacesAnOlderFile)
 {
@@ -208,8 +227,8 @@ TEST_F(DumpFiles, DumpThatCannotBeCreatedClosesTheDemo)
     EXPECT_EQ(Vd_GetFileInfo("c.demo4", m_dir.folder().c_str()), VD_FILE_ERROR);
     EXPECT_EQ(openDescriptors(), before);
     const std::string dumpPath = m_dir.folder() + "c.demo4packs.txt";
-    EXPECT_EQ(capturedMessages(), (std::vector<Captured>{
-                                      {"Unable to create output file.\n\nFullPath: " + dumpPath, "UTVandrel", 0x30}}));
+    EXPECT_EQ(capturedMessages(),
+              (std::vector<Captured>{{"Unable to create output file.\n\nFullPath: " + dumpPath, "UTVandrel", 0x30}}));
     EXPECT_EQ(namesIn(m_dir.path()), (std::vector<std::string>{"c.demo4", "c.demo4packs.txt"}));
     EXPECT_TRUE(fs::is_directory(m_dir.path() / "c.demo4packs.txt"));
 }
@@ -219,8 +238,8 @@ TEST_F(DumpFiles, DumpOfAMissingDemo)
     EXPECT_EQ(Vd_GetFileInfo("none.demo4", m_dir.folder().c_str()), VD_FILE_ERROR);
     EXPECT_FALSE(fs::exists(m_dir.path() / "none.demo4packs.txt"));
     EXPECT_EQ(capturedMessages(),
-              (std::vector<Captured>{
-                  {"Unable to open specified file.\n\nFullPath: " + m_dir.folder() + "none.demo4", "UTVandrel", 0x30}}));
+              (std::vector<Captured>{{"Unable to open specified file.\n\nFullPath: " + m_dir.folder() + "none.demo4",
+                                      "UTVandrel", 0x30}}));
 }
 
 #if !defined(_WIN32) // a file-size limit in a forked child
@@ -239,7 +258,7 @@ TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
     const fs::path dumpPath = m_dir.path() / "full.demo4packs.txt";
     ASSERT_EQ(Vd_GetFileInfo("full.demo4", m_dir.folder().c_str()), VD_OK);
     const std::string whole = readFile(dumpPath);
-    ASSERT_GT(whole.size(), 100000u);  // more than one buffer of output
+    ASSERT_GT(whole.size(), 100000u); // more than one buffer of output
     const Captured failure{"Unable to write output file.\n\nFullPath: " + dumpPath.string(), "UTVandrel", 0x30};
     const std::string older = "an older dump\r\n";
 
@@ -250,7 +269,9 @@ TEST_F(DumpFiles, DumpWhoseWriteFailsReportsIt)
                 writeBytes(dumpPath, std::vector<uint8_t>(older.begin(), older.end()));
             ChildRun run = runInChild([&] {
                 ::signal(SIGXFSZ, SIG_IGN);
-                const struct rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                const struct rlimit rl {
+                    static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)
+                };
                 ::setrlimit(RLIMIT_FSIZE, &rl);
                 return Vd_GetFileInfo("full.demo4", m_dir.folder().c_str());
             });
@@ -292,10 +313,11 @@ TEST_F(DumpFiles, DumpDemoPathOfAtMost250Characters)
         } else {
             EXPECT_EQ(result, VD_FILE_ERROR);
             EXPECT_FALSE(fs::exists(folder + file + "packs.txt"));
-            EXPECT_EQ(capturedMessages(), (std::vector<Captured>{{"Unable to open specified file.\n\nFullPath: " + folder + file,
-                                                                  "UTVandrel", 0x30}}));
+            EXPECT_EQ(capturedMessages(),
+                      (std::vector<Captured>{
+                          {"Unable to open specified file.\n\nFullPath: " + folder + file, "UTVandrel", 0x30}}));
         }
     }
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,8 @@ namespace vt = vandrel::testing;
 
 namespace {
 
-const std::set<std::string> kExports = {"FindFirstPack",          "FindNextPack",   "FindClosePack",
-                                        "Vd_DecodeSinglePacket",  "Vd_GetFileInfo", "Vd_SetMessageHandler"};
+const std::set<std::string> kExports = {"FindFirstPack",         "FindNextPack",   "FindClosePack",
+                                        "Vd_DecodeSinglePacket", "Vd_GetFileInfo", "Vd_SetMessageHandler"};
 
 // The folder of the running test program, where the build puts the library too.
 std::string programFolder()
@@ -25,7 +25,10 @@ static_assert(VD_RECORD == 1 && VD_CLOSED == 1 && VD_WALK_END == 0 && VD_OK == 0
               VD_REFUSED == -2 && VD_END_OF_FILE == -3);
 
 #if !defined(_WIN32) // the Windows build checks the DLL's export table with objdump
-bool haveNm() { return std::system("command -v nm >/dev/null 2>&1") == 0; }
+bool haveNm()
+{
+    return std::system("command -v nm >/dev/null 2>&1") == 0;
+}
 
 // Every defined dynamic symbol of the library: exactly the exports, under their plain names.
 TEST(Exports, DefinedNamesAreExactlyTheExports)
@@ -34,7 +37,7 @@ TEST(Exports, DefinedNamesAreExactlyTheExports)
         GTEST_SKIP() << "nm is not installed";
     const std::string library = programFolder() + "/libVandrel.so";
     ASSERT_TRUE(fs::exists(library)) << library;
-    FILE *pipe = ::popen(("nm -D --defined-only '" + library + "'").c_str(), "r");
+    FILE* pipe = ::popen(("nm -D --defined-only '" + library + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> functions, others;
     std::array<char, 512> line;
@@ -47,7 +50,7 @@ TEST(Exports, DefinedNamesAreExactlyTheExports)
     ASSERT_EQ(::pclose(pipe), 0);
     EXPECT_EQ(functions, kExports);
     // Nothing else but the linker's own markers.
-    for (const std::string &name : others)
+    for (const std::string& name : others)
         EXPECT_TRUE(name == "_edata" || name == "_end" || name == "__bss_start" || name == "_init" || name == "_fini")
             << name;
 }
@@ -58,14 +61,13 @@ TEST(Exports, DefinedNamesAreExactlyTheExports)
 TEST(Exports, LoadedByNameAndBoundByName)
 {
     TempDir dir;
-    vt::writeDemo(dir.path() / "bound.demo4",
-                  {vt::packageMessage({"Engine", "Engine.u", 1572864, "GUIDENGINE", 1, 1}),
-                   vt::welcomeMessage("DM-Rankin", 30)});
+    vt::writeDemo(dir.path() / "bound.demo4", {vt::packageMessage({"Engine", "Engine.u", 1572864, "GUIDENGINE", 1, 1}),
+                                               vt::welcomeMessage("DM-Rankin", 30)});
 
     const std::string library = programFolder() + "/" + portable::sharedLibraryName("Vandrel");
     portable::Library handle(library);
     ASSERT_TRUE(handle.loaded()) << handle.error();
-    for (const std::string &name : kExports)
+    for (const std::string& name : kExports)
         EXPECT_NE(handle.symbol(name.c_str()), nullptr) << name;
     auto first = reinterpret_cast<PFN_FindFirstPack>(handle.symbol("FindFirstPack"));
     auto next = reinterpret_cast<PFN_FindNextPack>(handle.symbol("FindNextPack"));
@@ -89,4 +91,4 @@ TEST(Exports, LoadedByNameAndBoundByName)
     setHandler(nullptr);
 }
 
-}  // namespace
+} // namespace

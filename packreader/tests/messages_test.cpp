@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vdtest;
@@ -16,7 +16,10 @@ namespace {
 const char kTitle[] = "UTVandrel";
 const char kNotDemo[] = "Specified file doesn't seem an UT2003 Demo.";
 
-std::string openFailure(const std::string &path) { return "Unable to open specified file.\n\nFullPath: " + path; }
+std::string openFailure(const std::string& path)
+{
+    return "Unable to open specified file.\n\nFullPath: " + path;
+}
 
 std::vector<uint8_t> firstPacket(std::array<uint8_t, 6> header)
 {
@@ -29,18 +32,21 @@ std::vector<uint8_t> firstPacket(std::array<uint8_t, 6> header)
 struct FailureCase {
     std::string name;
     // Prepares the folder; returns the file name to walk.
-    std::function<std::string(const TempDir &)> prepare;
-    std::vector<int32_t> results;  // FindFirstPack, then each FindNextPack
+    std::function<std::string(const TempDir&)> prepare;
+    std::vector<int32_t> results; // FindFirstPack, then each FindNextPack
     // Expected messages; "@" in a text stands for the full path of the demo.
     std::vector<Captured> messages;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<FailureCase> failureCases()
 {
-    auto demo = [](std::function<void(vt::DemoWriter &)> build) {
-        return [build](const TempDir &dir) {
+    auto demo = [](std::function<void(vt::DemoWriter&)> build) {
+        return [build](const TempDir& dir) {
             vt::DemoWriter w;
             build(w);
             w.write(dir.path() / "fail.demo4");
@@ -48,48 +54,72 @@ std::vector<FailureCase> failureCases()
         };
     };
     std::vector<FailureCase> cases;
-    cases.push_back({"missing_file", [](const TempDir &) { return std::string("absent.demo4"); }, {VD_FILE_ERROR},
+    cases.push_back({"missing_file",
+                     [](const TempDir&) { return std::string("absent.demo4"); },
+                     {VD_FILE_ERROR},
                      {{openFailure("@"), kTitle, 0x30}}});
     cases.push_back({"folder_instead_of_file",
-                     [](const TempDir &dir) {
+                     [](const TempDir& dir) {
                          fs::create_directory(dir.path() / "sub.demo4");
                          return std::string("sub.demo4");
                      },
-                     {VD_FILE_ERROR}, {{openFailure("@"), kTitle, 0x30}}});
-    cases.push_back({"empty_file", demo([](vt::DemoWriter &) {}), {VD_END_OF_FILE}, {{"Read: 0", kTitle, 0x40}}});
-    cases.push_back({"ends_in_the_leading_values", demo([](vt::DemoWriter &w) { w.addBytes({1, 2, 3, 4, 5, 6}); }),
-                     {VD_END_OF_FILE}, {{"Read: 2", kTitle, 0x40}}});
+                     {VD_FILE_ERROR},
+                     {{openFailure("@"), kTitle, 0x30}}});
+    cases.push_back({"empty_file", demo([](vt::DemoWriter&) {}), {VD_END_OF_FILE}, {{"Read: 0", kTitle, 0x40}}});
+    cases.push_back({"ends_in_the_leading_values",
+                     demo([](vt::DemoWriter& w) {
+                         w.addBytes({1, 2, 3, 4, 5, 6});
+                     }),
+                     {VD_END_OF_FILE},
+                     {{"Read: 2", kTitle, 0x40}}});
     cases.push_back({"ends_inside_the_packet",
-                     demo([](vt::DemoWriter &w) { w.addFrame(100, std::vector<uint8_t>(30, 0x20)); }), {VD_END_OF_FILE},
+                     demo([](vt::DemoWriter& w) { w.addFrame(100, std::vector<uint8_t>(30, 0x20)); }),
+                     {VD_END_OF_FILE},
                      {{"Read: 30", kTitle, 0x40}}});
-    cases.push_back({"ends_after_the_last_frame", demo([](vt::DemoWriter &w) { w.addMessages({"PKG=Core", "PKG=XGame"}); }),
-                     {VD_RECORD, VD_RECORD, VD_END_OF_FILE}, {{"Read: 0", kTitle, 0x40}}});
+    cases.push_back({"ends_after_the_last_frame",
+                     demo([](vt::DemoWriter& w) {
+                         w.addMessages({"PKG=Core", "PKG=XGame"});
+                     }),
+                     {VD_RECORD, VD_RECORD, VD_END_OF_FILE},
+                     {{"Read: 0", kTitle, 0x40}}});
     cases.push_back({"ends_inside_a_later_frame",
-                     demo([](vt::DemoWriter &w) {
+                     demo([](vt::DemoWriter& w) {
                          w.addMessages({"PKG=Core"});
                          w.addFrame(40, {0x00, 0x00, 0x01, 0x00, 0x20});
                      }),
-                     {VD_RECORD, VD_END_OF_FILE}, {{"Read: 5", kTitle, 0x40}}});
+                     {VD_RECORD, VD_END_OF_FILE},
+                     {{"Read: 5", kTitle, 0x40}}});
     const std::array<std::array<uint8_t, 6>, 4> badHeaders = {{{0, 0x81, 0x05, 0x20, 0x80, 0},
-                                                                {0, 0x80, 0x04, 0x20, 0x80, 0},
-                                                                {0, 0x80, 0x05, 0x21, 0x80, 0},
-                                                                {0, 0x80, 0x05, 0x20, 0x00, 0}}};
+                                                               {0, 0x80, 0x04, 0x20, 0x80, 0},
+                                                               {0, 0x80, 0x05, 0x21, 0x80, 0},
+                                                               {0, 0x80, 0x05, 0x20, 0x00, 0}}};
     for (size_t i = 0; i < badHeaders.size(); ++i) {
         cases.push_back({"first_header_byte_" + std::to_string(i + 1) + "_wrong",
-                         demo([h = badHeaders[i]](vt::DemoWriter &w) { w.addRawPacket(firstPacket(h)); }), {VD_WALK_END},
+                         demo([h = badHeaders[i]](vt::DemoWriter& w) { w.addRawPacket(firstPacket(h)); }),
+                         {VD_WALK_END},
                          {{kNotDemo, kTitle, 0x30}}});
     }
     cases.push_back({"later_header_on_first_packet",
-                     demo([](vt::DemoWriter &w) { w.addRawPacket(firstPacket({0, 0, 0x01, 0, 0x20, 0})); }), {VD_WALK_END},
+                     demo([](vt::DemoWriter& w) {
+                         w.addRawPacket(firstPacket({0, 0, 0x01, 0, 0x20, 0}));
+                     }),
+                     {VD_WALK_END},
                      {{kNotDemo, kTitle, 0x30}}});
     cases.push_back({"first_packet_shorter_than_7",
-                     demo([](vt::DemoWriter &w) { w.addRawPacket({0x00, 0x80, 0x05, 0x20, 0x80, 0x04}); }), {VD_WALK_END},
+                     demo([](vt::DemoWriter& w) {
+                         w.addRawPacket({0x00, 0x80, 0x05, 0x20, 0x80, 0x04});
+                     }),
+                     {VD_WALK_END},
                      {{kNotDemo, kTitle, 0x30}}});
     // Silent refusals of the first packet.
     cases.push_back({"first_packet_bad_terminator",
-                     demo([](vt::DemoWriter &w) { w.addRawPacket({0x00, 0x80, 0x05, 0x20, 0x80, 0x00, 0x41, 0x03}); }),
-                     {VD_WALK_END}, {}});
-    cases.push_back({"first_packet_too_long", demo([](vt::DemoWriter &w) { w.addFrame(0xFFFFFFFFu, {}); }), {VD_WALK_END}, {}});
+                     demo([](vt::DemoWriter& w) {
+                         w.addRawPacket({0x00, 0x80, 0x05, 0x20, 0x80, 0x00, 0x41, 0x03});
+                     }),
+                     {VD_WALK_END},
+                     {}});
+    cases.push_back(
+        {"first_packet_too_long", demo([](vt::DemoWriter& w) { w.addFrame(0xFFFFFFFFu, {}); }), {VD_WALK_END}, {}});
     return cases;
 }
 
@@ -99,7 +129,7 @@ class FailureTable : public CapturingTest, public ::testing::WithParamInterface<
 
 TEST_P(FailureTable, ShowsItsMessageAndResult)
 {
-    const FailureCase &c = GetParam();
+    const FailureCase& c = GetParam();
     const std::string file = c.prepare(m_dir);
     Record r;
     std::strcpy(r.level, "Before");
@@ -116,7 +146,7 @@ TEST_P(FailureTable, ShowsItsMessageAndResult)
     EXPECT_EQ(results, c.results);
 
     std::vector<Captured> expected = c.messages;
-    for (Captured &m : expected) {
+    for (Captured& m : expected) {
         size_t at = m.text.find('@');
         if (at != std::string::npos)
             m.text.replace(at, 1, m_dir.folder() + file);
@@ -132,7 +162,7 @@ TEST_P(FailureTable, ShowsItsMessageAndResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, FailureTable, ::testing::ValuesIn(failureCases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 // Full paths of up to 259 characters are opened; longer ones are refused like a missing file.
 TEST_F(WalkFailures, FullPathOfAtMost259Characters)
@@ -167,9 +197,8 @@ TEST_F(WalkFailures, FullPathOfAtMost259Characters)
 TEST_F(WalkFailures, RecordFieldsAcrossAWalk)
 {
     vt::DemoWriter w;
-    w.addMessages({"PKG=Core FNA=Core.u SIZ=5 GUI=G GEN=1 FLA=2", "PKG=XGame", "PKG=Map LEV=DM-Early",
-                   "WELCOME TICKRATE=35"},
-                  1);
+    w.addMessages(
+        {"PKG=Core FNA=Core.u SIZ=5 GUI=G GEN=1 FLA=2", "PKG=XGame", "PKG=Map LEV=DM-Early", "WELCOME TICKRATE=35"}, 1);
     w.write(m_dir.path() / "fields.demo4");
 
     Record r;
@@ -200,9 +229,11 @@ TEST_F(WalkFailures, RecordFieldsAcrossAWalk)
     r.info.nFlags = 7;
     const PackInfo before = r.info;
     std::string buffers(r.guid, sizeof(r.guid));
-    buffers.append(r.package, sizeof(r.package)).append(r.fileName, sizeof(r.fileName)).append(r.level, sizeof(r.level));
+    buffers.append(r.package, sizeof(r.package))
+        .append(r.fileName, sizeof(r.fileName))
+        .append(r.level, sizeof(r.level));
     EXPECT_EQ(FindClosePack(), VD_CLOSED);
-    EXPECT_EQ(FindClosePack(), VD_CLOSED);  // closing twice does nothing
+    EXPECT_EQ(FindClosePack(), VD_CLOSED); // closing twice does nothing
     std::string after(r.guid, sizeof(r.guid));
     after.append(r.package, sizeof(r.package)).append(r.fileName, sizeof(r.fileName)).append(r.level, sizeof(r.level));
     EXPECT_EQ(after, buffers);
@@ -221,11 +252,14 @@ TEST_F(WalkFailures, NullFieldsAndRecordsAreSkipped)
     EXPECT_EQ(info.nTickRate, 9);
     FindClosePack();
     EXPECT_EQ(FindFirstPack("n.demo4", m_dir.folder().c_str(), nullptr), VD_WALK_END);
-    EXPECT_EQ(FindNextPack(&info), VD_WALK_END);  // no walk open
+    EXPECT_EQ(FindNextPack(&info), VD_WALK_END); // no walk open
     FindClosePack();
 }
 
-size_t openDescriptors() { return portable::openFileCount(); }
+size_t openDescriptors()
+{
+    return portable::openFileCount();
+}
 
 // A new FindFirstPack closes a walk left open; a missing file opens nothing.
 TEST_F(WalkFailures, WalksCloseTheirFiles)
@@ -267,47 +301,54 @@ TEST(MessageHandler, DefaultWritesOneLineToStandardError)
     ::close(saved);
     ::close(fd);
     EXPECT_EQ(result, VD_FILE_ERROR);
-    EXPECT_EQ(readFile(errPath), "UTVandrel: Unable to open specified file. FullPath: " + dir.folder() + "gone.demo4\n");
+    EXPECT_EQ(readFile(errPath),
+              "UTVandrel: Unable to open specified file. FullPath: " + dir.folder() + "gone.demo4\n");
 }
 
 // A FIFO or a device is refused like a missing file, at once: neither the demo nor the dump
 // path may leave the call waiting for a writer or a reader.
 struct SpecialFileCase {
     std::string name;
-    bool dump;                                         // Vd_GetFileInfo, else FindFirstPack
-    std::function<void(const TempDir &)> prepare;      // makes "x.dem" and its neighbours
-    std::string text;                                  // the warning; "@" is the folder
+    bool dump;                                   // Vd_GetFileInfo, else FindFirstPack
+    std::function<void(const TempDir&)> prepare; // makes "x.dem" and its neighbours
+    std::string text;                            // the warning; "@" is the folder
 };
 
-void PrintTo(const SpecialFileCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SpecialFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-void makeFifo(const fs::path &path)
+void makeFifo(const fs::path& path)
 {
     if (::mkfifo(path.c_str(), 0600) != 0)
         throw std::runtime_error("mkfifo failed");
 }
 
-void writeSmallDemo(const TempDir &dir) { vt::writeDemo(dir.path() / "x.dem", {"PKG=Core", "WEL LEV=DM-X TIC=20"}); }
+void writeSmallDemo(const TempDir& dir)
+{
+    vt::writeDemo(dir.path() / "x.dem", {"PKG=Core", "WEL LEV=DM-X TIC=20"});
+}
 
 std::vector<SpecialFileCase> specialFileCases()
 {
     const std::string openText = "Unable to open specified file.\n\nFullPath: @x.dem";
     const std::string createText = "Unable to create output file.\n\nFullPath: @x.dempacks.txt";
     return {
-        {"walk_of_a_fifo", false, [](const TempDir &d) { makeFifo(d.path() / "x.dem"); }, openText},
-        {"walk_of_a_device", false, [](const TempDir &d) { fs::create_symlink("/dev/null", d.path() / "x.dem"); },
+        {"walk_of_a_fifo", false, [](const TempDir& d) { makeFifo(d.path() / "x.dem"); }, openText},
+        {"walk_of_a_device", false, [](const TempDir& d) { fs::create_symlink("/dev/null", d.path() / "x.dem"); },
          openText},
-        {"dump_of_a_fifo", true, [](const TempDir &d) { makeFifo(d.path() / "x.dem"); }, openText},
-        {"dump_of_a_device", true, [](const TempDir &d) { fs::create_symlink("/dev/zero", d.path() / "x.dem"); },
+        {"dump_of_a_fifo", true, [](const TempDir& d) { makeFifo(d.path() / "x.dem"); }, openText},
+        {"dump_of_a_device", true, [](const TempDir& d) { fs::create_symlink("/dev/zero", d.path() / "x.dem"); },
          openText},
         {"dump_path_is_a_fifo", true,
-         [](const TempDir &d) {
+         [](const TempDir& d) {
              writeSmallDemo(d);
              makeFifo(d.path() / "x.dempacks.txt");
          },
          createText},
         {"dump_path_is_a_device", true,
-         [](const TempDir &d) {
+         [](const TempDir& d) {
              writeSmallDemo(d);
              fs::create_symlink("/dev/null", d.path() / "x.dempacks.txt");
          },
@@ -319,7 +360,7 @@ class SpecialFiles : public ::testing::TestWithParam<SpecialFileCase> {};
 
 TEST_P(SpecialFiles, AreRefusedWithoutWaiting)
 {
-    const SpecialFileCase &c = GetParam();
+    const SpecialFileCase& c = GetParam();
     TempDir dir;
     c.prepare(dir);
     const std::string folder = dir.folder();
@@ -341,7 +382,7 @@ TEST_P(SpecialFiles, AreRefusedWithoutWaiting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SpecialFiles, ::testing::ValuesIn(specialFileCases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 #endif
 
-}  // namespace
+} // namespace

@@ -52,8 +52,7 @@ void removeStaleTemporaries(const std::string& native)
             continue;
         std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
         auto dash = rest.find('-');
-        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
-            !allDigits(rest.substr(dash + 1)))
+        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1)))
             continue;
         const long pid = std::stol(std::string(rest.substr(0, dash)));
         if (pid <= 0 || pid == self || pid > 0x7fffffffL)
@@ -75,8 +74,7 @@ int openTempBeside(const std::string& native, std::string& temp)
     std::string dir = parentOf(native);
     std::string prefix = tempPrefixOf(native);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = dir + "/" + prefix + std::to_string(::getpid()) + "-" +
-               std::to_string(tempCounter++) + ".tmp";
+        temp = dir + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".tmp";
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -127,8 +125,7 @@ std::string writeTarget(const std::string& native)
 // Fills the temporary file through `fill`, then renames it over `target`.
 // A target without any write permission bit is read-only, for every user:
 // it is not replaced (kReadOnly).
-template <class Fill>
-int replaceAtomically(const std::string& target, const struct stat* keepMode, Fill fill)
+template <class Fill> int replaceAtomically(const std::string& target, const struct stat* keepMode, Fill fill)
 {
     removeStaleTemporaries(target);
     struct stat now {};
@@ -241,7 +238,7 @@ std::optional<std::time_t> fileModificationTime(const std::string& path)
 
 std::tm localTime(std::time_t t)
 {
-    std::tm out {};
+    std::tm out{};
     ::localtime_r(&t, &out);
     return out;
 }

@@ -26,8 +26,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -119,8 +118,7 @@ std::string findOnPath(const std::string& name)
             dir = ".";
         std::string candidate = dir + "/" + name;
         struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
     }
@@ -253,8 +251,8 @@ std::string toNative(const std::string& path)
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
 
-    std::string base;    // native part that is taken as it is
-    std::string rest;    // components to resolve
+    std::string base; // native part that is taken as it is
+    std::string rest; // components to resolve
     bool relative = false;
     if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
         base = winePrefix() + "/dosdevices/" + lowerAscii(p[0]) + ":";

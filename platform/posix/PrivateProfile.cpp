@@ -127,8 +127,7 @@ struct Lookup {
 // The key in the first section of that name; later sections of the same
 // name are never looked at. Lines before the first header form a section
 // with the empty name.
-Lookup find(std::string_view file, const std::vector<Line>& lines, std::string_view section,
-            std::string_view key)
+Lookup find(std::string_view file, const std::vector<Line>& lines, std::string_view section, std::string_view key)
 {
     Lookup r;
     bool inSection = section.empty();
@@ -193,10 +192,10 @@ Encoding encodingOf(std::string_view file)
 // the code page lacks become "?", each half of a surrogate pair one.
 std::string utf16ToAnsi(std::string_view file, bool bigEndian)
 {
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     auto unitAt = [&](std::size_t i) {
         const unsigned a = static_cast<unsigned char>(file[i]);
         const unsigned b = static_cast<unsigned char>(file[i + 1]);
@@ -230,12 +229,8 @@ Parsed parsedForm(std::string file)
 {
     Parsed p;
     switch (encodingOf(file)) {
-    case Encoding::Utf16Le:
-        p.text = utf16ToAnsi(file, false);
-        break;
-    case Encoding::Utf16Be:
-        p.text = utf16ToAnsi(file, true);
-        break;
+    case Encoding::Utf16Le: p.text = utf16ToAnsi(file, false); break;
+    case Encoding::Utf16Be: p.text = utf16ToAnsi(file, true); break;
     case Encoding::Bytes:
         p.text = std::move(file);
         if (p.text.starts_with("\xEF\xBB\xBF"))
@@ -247,9 +242,8 @@ Parsed parsedForm(std::string file)
 
 } // namespace
 
-std::string getPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& def, const std::string& path,
-                                    int bufferSize)
+std::string getPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
+                                    const std::string& path, int bufferSize)
 {
     if (bufferSize <= 0)
         return {};
@@ -274,8 +268,8 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
     return copyEntry(d, size);
 }
 
-Result writePrivateProfileString(const std::string& section, const std::string& key,
-                                 const std::string& value, const std::string& path)
+Result writePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                                 const std::string& path)
 {
     // A line break in any of the three would add lines of its own to the file.
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))

@@ -2,8 +2,8 @@
 #include "platform/Platform.h"
 #include "platform/posix/Posix.h"
 
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 
 #include <unistd.h>
 

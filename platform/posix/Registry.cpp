@@ -584,8 +584,7 @@ long regOpenKeyEx(RegKey root, const std::string& path, std::uint32_t /*access*/
     return REG_OK;
 }
 
-long regQueryValueEx(RegKey key, const std::string& name, std::uint32_t* type, unsigned char* data,
-                     std::uint32_t* size)
+long regQueryValueEx(RegKey key, const std::string& name, std::uint32_t* type, unsigned char* data, std::uint32_t* size)
 {
     std::lock_guard lock(registryMutex);
     auto it = openKeys.find(key);

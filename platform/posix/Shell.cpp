@@ -36,21 +36,15 @@ int shellCodeOf(int err)
     switch (err) {
     case ENOENT:
     case ELOOP:
-    case ENAMETOOLONG:
-        return kFileNotFound;
-    case ENOTDIR:
-        return kPathNotFound;
+    case ENAMETOOLONG: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
     case EACCES:
-    case EPERM:
-        return kAccessDenied;
-    case ENOEXEC:
-        return kBadFormat;
+    case EPERM: return kAccessDenied;
+    case ENOEXEC: return kBadFormat;
     case ENOMEM:
     case EAGAIN:
-    case E2BIG:
-        return kOutOfResources;
-    default:
-        return kNoAssociation;
+    case E2BIG: return kOutOfResources;
+    default: return kNoAssociation;
     }
 }
 
@@ -183,7 +177,11 @@ bool looksLikeProgram(const std::string& native)
     char head[4] = {};
     ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
-    return (n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) || (n >= 2 && head[0] == '#' && head[1] == '!');
+    return (n == 4 && std::memcmp(head,
+                                  "\x7f"
+                                  "ELF",
+                                  4) == 0) ||
+           (n >= 2 && head[0] == '#' && head[1] == '!');
 }
 
 std::string unquoted(std::string text)

@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    rlimit saved_ {};
+    rlimit saved_{};
     void (*old_)(int) = nullptr;
 };
 
@@ -169,13 +169,11 @@ TEST(AtomicWrite, RemovesStaleTemporariesOfItsTarget)
     const std::string alive = std::to_string(::getppid());
     const std::string own = std::to_string(::getpid());
     const std::vector<std::string> kept = {
-        ".Sorv2004.ini." + alive + "-1.tmp",     // its writer still runs
-        ".Sorv2004.ini." + own + "-9999.tmp",    // this process's own
-        ".Other.ini." + dead + "-1.tmp",         // another target's
-        ".Sorv2004.ini.x" + dead + "-1.tmp",     // not the pattern
-        ".Sorv2004.ini." + dead + "-1.tmp.bak",
-        ".Sorv2004.ini." + dead + ".tmp",
-        "Sorv2004.ini." + dead + "-1.tmp",
+        ".Sorv2004.ini." + alive + "-1.tmp",  // its writer still runs
+        ".Sorv2004.ini." + own + "-9999.tmp", // this process's own
+        ".Other.ini." + dead + "-1.tmp",      // another target's
+        ".Sorv2004.ini.x" + dead + "-1.tmp",  // not the pattern
+        ".Sorv2004.ini." + dead + "-1.tmp.bak", ".Sorv2004.ini." + dead + ".tmp", "Sorv2004.ini." + dead + "-1.tmp",
     };
     const std::vector<std::string> stale = {
         ".Sorv2004.ini." + dead + "-0.tmp",
@@ -294,7 +292,7 @@ TEST(ListFiles, EntryTypesAndPatterns)
 TEST(ListFiles, OrderIgnoresCaseAndThenTakesBytes)
 {
     TempFolder t;
-    const std::vector<std::string> sorted = {"_x.ini", "a.ini",  "A_.ini", "a_.ini", "AB.ini",
+    const std::vector<std::string> sorted = {"_x.ini", "a.ini",   "A_.ini", "a_.ini", "AB.ini",
                                              "ab.ini", "aB1.ini", "b.ini",  "Z.ini",  "zz.ini"};
     std::vector<std::string> shuffled = sorted;
     std::reverse(shuffled.begin(), shuffled.end());

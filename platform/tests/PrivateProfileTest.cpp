@@ -10,22 +10,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kGameIni =
-    "; comment=not a key\r\n"
-    "[Engine.Engine]\r\n"
-    "RenderDevice=D3DDrv.D3DRenderDevice\r\n"
-    "  Spaced Key  =   spaced value   \r\n"
-    "Quoted=\"  inner blanks  \"\r\n"
-    "Single='x'\r\n"
-    "Half=\"open\r\n"
-    "Equals=a=b\r\n"
-    "Empty=\r\n"
-    "\r\n"
-    "[URL]\r\n"
-    "Protocol=unreal\r\n"
-    "[engine.engine]\r\n"
-    "Later=from the second block\r\n"
-    "RenderDevice=second\r\n";
+const char* const kGameIni = "; comment=not a key\r\n"
+                             "[Engine.Engine]\r\n"
+                             "RenderDevice=D3DDrv.D3DRenderDevice\r\n"
+                             "  Spaced Key  =   spaced value   \r\n"
+                             "Quoted=\"  inner blanks  \"\r\n"
+                             "Single='x'\r\n"
+                             "Half=\"open\r\n"
+                             "Equals=a=b\r\n"
+                             "Empty=\r\n"
+                             "\r\n"
+                             "[URL]\r\n"
+                             "Protocol=unreal\r\n"
+                             "[engine.engine]\r\n"
+                             "Later=from the second block\r\n"
+                             "RenderDevice=second\r\n";
 
 TEST(PrivateProfileRead, WindowsContract)
 {
@@ -94,12 +93,12 @@ TEST(PrivateProfileRead, LinesAsTheWindowsFunctionsSeeThem)
         {"the default loses its quotes", "[A]\n", "A", "none", "\"quoted\"  ", "quoted"},
         {"a quoted value that just fits loses a character", "[A]\nk=\"" + std::string(255, 'x') + "\"\n", "A", "k", "",
          std::string(254, 'x')},
-        {"a quoted value too long is cut after its opening quote", "[A]\nk=\"" + std::string(256, 'x') + "\"\n", "A", "k",
-         "", std::string(255, 'x')},
+        {"a quoted value too long is cut after its opening quote", "[A]\nk=\"" + std::string(256, 'x') + "\"\n", "A",
+         "k", "", std::string(255, 'x')},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "", "1"},
         {"UTF-8 byte-order mark before a key", "\xEF\xBB\xBFk=1\r\n", "", "k", "", "1"},
-        {"UTF-16 LE", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE9\0\xAC\x20\x2D\x4E=\0\x3D\xD8\x00\xDE\r\0\n\0"s,
-         "a", "K", "", "\xE9\x80?=??"},
+        {"UTF-16 LE", "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE9\0\xAC\x20\x2D\x4E=\0\x3D\xD8\x00\xDE\r\0\n\0"s, "a", "K", "",
+         "\xE9\x80?=??"},
         {"UTF-16 BE", "\xFE\xFF\0[\0A\0]\0\n\0k\0=\0v\0\n"s, "A", "k", "", "v"},
     };
     for (const auto& tc : cases) {
@@ -113,7 +112,8 @@ TEST(PrivateProfileWrite, Utf16FilesAreNotWritten)
 {
     using namespace std::string_literals;
     TempFolder t;
-    const std::string utf16 = "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "1\0\r\0\n\0"s;
+    const std::string utf16 = "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0"
+                              "1\0\r\0\n\0"s;
     const std::string path = t.write("User.ini", utf16);
     for (const char* key : {"k", "new"}) {
         auto r = plat::writePrivateProfileString("A", key, "2", path);
@@ -147,12 +147,14 @@ TEST(PrivateProfileWrite, ChangesOneKeyAndKeepsEveryOtherByte)
         {"blanks at the start of the value are not written", "[A]\nk=1\n", "A", "k", " \t v ", "[A]\nk=v \n"},
         {"keys before the first header: the empty section", "k=1\n[A]\n", "", "j", "2", "k=1\nj=2\n[A]\n"},
         {"empty section without keys", "\xEF\xBB\xBF[A]\n", "", "j", "2", "\xEF\xBB\xBFj=2\n[A]\n"},
-        {"a NUL ends a section name", std::string("[A\0B]\nk=1\n", 11), "a", "k", "2", std::string("[A\0B]\nk=2\n", 11)},
+        {"a NUL ends a section name", std::string("[A\0B]\nk=1\n", 11), "a", "k", "2",
+         std::string("[A\0B]\nk=2\n", 11)},
         {"'[' without ']' is a key line", "[A]\n[B\nk=1\n", "A", "k", "2", "[A]\n[B\nk=2\n"},
         {"new key goes to the first of repeated sections", "[A]\nx=1\n[B]\n[a]\nk=1\n", "A", "new", "v",
          "[A]\nx=1\nnew=v\n[B]\n[a]\nk=1\n"},
         {"byte-order mark kept", "\xEF\xBB\xBF[A]\nk=1\n", "A", "k", "2", "\xEF\xBB\xBF[A]\nk=2\n"},
-        {"bytes that are not text kept", "[A]\nk=\xE9t\xE9\nn=\xff\n", "A", "k", "\xC3\xA9", "[A]\nk=\xC3\xA9\nn=\xff\n"},
+        {"bytes that are not text kept", "[A]\nk=\xE9t\xE9\nn=\xff\n", "A", "k", "\xC3\xA9",
+         "[A]\nk=\xC3\xA9\nn=\xff\n"},
         {"empty file", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
     };
     for (const auto& tc : cases) {

@@ -84,12 +84,9 @@ TEST_F(Registry, OwnFileKeepsTypedValues)
         std::uint32_t type;
         std::string data;
     } cases[] = {
-        {"FOLDER", plat::REG_TYPE_SZ, "C:\\UT 2004\0"s},
-        {"Version", plat::REG_TYPE_DWORD, "\x72\x0c\0\0"s},
-        {"Expand", plat::REG_TYPE_EXPAND_SZ, "%A%\0"s},
-        {"bin", 3, "\x01\x02\xff"s},
-        {"Odd \"name\"\\", plat::REG_TYPE_SZ, "two\r\nlines\0"s},
-        {"", plat::REG_TYPE_SZ, "default\0"s},
+        {"FOLDER", plat::REG_TYPE_SZ, "C:\\UT 2004\0"s},          {"Version", plat::REG_TYPE_DWORD, "\x72\x0c\0\0"s},
+        {"Expand", plat::REG_TYPE_EXPAND_SZ, "%A%\0"s},           {"bin", 3, "\x01\x02\xff"s},
+        {"Odd \"name\"\\", plat::REG_TYPE_SZ, "two\r\nlines\0"s}, {"", plat::REG_TYPE_SZ, "default\0"s},
     };
     for (const auto& tc : cases) {
         Read v = get(r, tc.name);

@@ -70,10 +70,9 @@ struct Shell : ::testing::Test {
 
     void installStub(const std::string& name)
     {
-        std::string p = t.write("bin/" + name,
-                                "#!/bin/sh\n"
-                                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$SORV_STUB_LOG\"\n"
-                                ": > \"$SORV_STUB_LOG.done\"\n");
+        std::string p = t.write("bin/" + name, "#!/bin/sh\n"
+                                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$SORV_STUB_LOG\"\n"
+                                               ": > \"$SORV_STUB_LOG.done\"\n");
         fs::permissions(p, fs::perms::owner_all);
     }
 
@@ -123,8 +122,7 @@ TEST_F(Shell, LinksAndDocumentsGoToTheDesktopOpener)
 TEST_F(Shell, ProgramsStartDirectlyWithSplitParameters)
 {
     // No shell sees the parameters: its special characters stay in the names.
-    const std::string params = "\"" + (t / "a b.txt") + "\" " + (t / "x;y") + " " + (t / "$HOME") + " " +
-                               (t / "`q`");
+    const std::string params = "\"" + (t / "a b.txt") + "\" " + (t / "x;y") + " " + (t / "$HOME") + " " + (t / "`q`");
     std::string error;
     EXPECT_GT(plat::shellOpen("/usr/bin/touch", params, &error), 32) << error;
     for (const char* name : {"a b.txt", "x;y", "$HOME", "`q`"})
@@ -162,7 +160,8 @@ TEST_F(Shell, FailuresAreReportedAtOnce)
     t.write("wine/drive_c/UT2004/System/UT2004.exe", "MZ");
     std::string text = t.write("garbage.bin", "neither a program nor a script");
     fs::permissions(text, fs::perms::owner_all);
-    std::string locked = t.write("Tools/ut2004-bin", "\x7f" "ELF and the rest");
+    std::string locked = t.write("Tools/ut2004-bin", "\x7f"
+                                                     "ELF and the rest");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
     struct Case {
         std::string file, params;

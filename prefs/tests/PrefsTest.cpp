@@ -43,9 +43,13 @@ std::vector<std::string> sectionLines(const CCfgIO& store, const std::string& se
 std::string handEditedSettings(const Sandbox& box)
 {
     return "[Sorv.Default]\r\nUGame=UT2004\r\n\r\n"
-           "[Sorv.Paths]\r\nUPath=" + box.gameSetting() + "\r\nUExec=System\\UT2004.exe\r\n"
+           "[Sorv.Paths]\r\nUPath=" +
+           box.gameSetting() +
+           "\r\nUExec=System\\UT2004.exe\r\n"
            "UParms=-log\r\nUEdExec=System\\UnrealEd.exe\r\nUEdParms=-silent\r\n"
-           "SorvPath=" + box.tool() + "\\\r\nUDemos=Demos\r\n\r\n"
+           "SorvPath=" +
+           box.tool() +
+           "\\\r\nUDemos=Demos\r\n\r\n"
            "[Sorv.Demo]\r\nDemoLoop=1\r\nDemoNoFrameCap=1\r\n\r\n"
            "[Sorv.Cache.Extensions]\r\nu=System\r\nint=OldInt\\\r\nut2=Maps\r\nutx=Textures\\\r\n"
            "ogg=Music\\\r\nuax=Sounds\\\r\nusx=StaticMeshes\\\r\nukx=Animations\\\r\nka=KarmaData\\\r\n";
@@ -86,7 +90,8 @@ TEST(Preferences, TheDialogDeclaresItsControlsInTheirGroups)
         {Kind::Label, "lblPref", 7, ".usx", "frmPref(3)"},
         {Kind::Label, "lblPref", 8, ".ukx", "frmPref(3)"},
         {Kind::Label, "lblPref", 9, ".ka", "frmPref(3)"},
-        {Kind::Label, "lblPref", 10, "All the folders must be within the UT2004 directory in order to work.", "frmPref(3)"},
+        {Kind::Label, "lblPref", 10, "All the folders must be within the UT2004 directory in order to work.",
+         "frmPref(3)"},
         {Kind::Label, "lblPref", 11, "Demo folder", "frmPref(2)"},
         {Kind::TextBox, "txtPref", 200, "", "frmPref(2)"},
         {Kind::CheckBox, "chkDemo", 0, "NoFrameCap", "frmPref(2)"},
@@ -158,8 +163,8 @@ TEST(Preferences, OkWithoutChangesRewritesEveryKeyAndTheFileShowsItAfterClose)
         EXPECT_EQ(f.ctl("optTab", 0).value(), 1);
         // The fields show the stored values as they are.
         const std::pair<int, std::string> shown[] = {
-            {0, "-log"}, {1, "-silent"}, {200, "Demos"}, {100, "System"}, {101, "Maps"},
-            {107, "KarmaData\\"}, {1000, "UT2004"}, {1001, box.gameSetting()}};
+            {0, "-log"},   {1, "-silent"},       {200, "Demos"},   {100, "System"},
+            {101, "Maps"}, {107, "KarmaData\\"}, {1000, "UT2004"}, {1001, box.gameSetting()}};
         for (const auto& [index, text] : shown)
             EXPECT_EQ(f.ctl("txtPref", index).text(), text) << "txtPref(" << index << ")";
         EXPECT_TRUE(f.ctl("txtPref", 1000).isLocked());
@@ -178,12 +183,12 @@ TEST(Preferences, OkWithoutChangesRewritesEveryKeyAndTheFileShowsItAfterClose)
                                         "UEdExec=System\\UnrealEd.exe", "UEdParms=-silent",
                                         "SorvPath=" + box.tool() + "\\", "UDemos=Demos\\"}));
     // Existing keys keep their places; missing ones follow in the dialog's order.
-    EXPECT_EQ(sectionLines(file, "Sorv.Demo"), (std::vector<std::string>{"DemoLoop=1", "DemoNoFrameCap=1",
-                                                                         "DemoTimeDemo=0", "Demo3rdPerson=0"}));
+    EXPECT_EQ(sectionLines(file, "Sorv.Demo"),
+              (std::vector<std::string>{"DemoLoop=1", "DemoNoFrameCap=1", "DemoTimeDemo=0", "Demo3rdPerson=0"}));
     EXPECT_EQ(sectionLines(file, "Sorv.Cache.Extensions"),
               (std::vector<std::string>{"u=System\\", "int=System\\", "ut2=Maps\\", "utx=Textures\\", "ogg=Music\\",
-                                        "uax=Sounds\\", "usx=StaticMeshes\\", "ukx=Animations\\",
-                                        "ka=KarmaData\\", "unr=Maps\\"}));
+                                        "uax=Sounds\\", "usx=StaticMeshes\\", "ukx=Animations\\", "ka=KarmaData\\",
+                                        "unr=Maps\\"}));
 }
 
 TEST(Preferences, TypedValuesAreStoredWithTheBackslashRuleOfFolderFields)
@@ -228,8 +233,8 @@ TEST(Preferences, TypedValuesAreStoredWithTheBackslashRuleOfFolderFields)
     for (const Case& c : cases)
         EXPECT_EQ(s.getValue(c.section, c.key), c.stored) << c.key;
     EXPECT_EQ(s.getValue("Sorv.Default", "UGame"), "UT2004");
-    EXPECT_EQ(sectionLines(s, "Sorv.Demo"), (std::vector<std::string>{"DemoLoop=0", "DemoNoFrameCap=0",
-                                                                      "DemoTimeDemo=0", "Demo3rdPerson=1"}));
+    EXPECT_EQ(sectionLines(s, "Sorv.Demo"),
+              (std::vector<std::string>{"DemoLoop=0", "DemoNoFrameCap=0", "DemoTimeDemo=0", "Demo3rdPerson=1"}));
 }
 
 TEST(Preferences, CancelEscapeAndCloseBoxLeaveTheStoreAsItWas)
@@ -284,10 +289,34 @@ TEST(Preferences, StoredCheckBoxTextsOpenAsANumberReadsAndSaveAsZeroOrOne)
 TEST(Preferences, CheckStateIsTheRoundedLeadingNumber)
 {
     const std::pair<const char*, int> cases[] = {
-        {"", 0},      {"0", 0},       {"1", 1},      {"2", 1},     {"-1", 1},    {"17abc", 1}, {"  1", 1},
-        {"+1", 1},    {"abc", 0},     {"True", 0},   {"-", 0},     {".", 0},     {"0.4", 0},   {"0.6", 1},
-        {"0.5", 0},   {"0.50", 0},    {"0.501", 1},  {"1.5", 1},   {"-0.7", 1},  {".7", 1},    {"00.09", 0},
-        {"5e-1", 0},  {"6e-1", 1},    {"1e-9", 0},   {"1e400", 1}, {"0e5", 0},   {"1e", 1},    {"0x1", 0},
+        {"", 0},
+        {"0", 0},
+        {"1", 1},
+        {"2", 1},
+        {"-1", 1},
+        {"17abc", 1},
+        {"  1", 1},
+        {"+1", 1},
+        {"abc", 0},
+        {"True", 0},
+        {"-", 0},
+        {".", 0},
+        {"0.4", 0},
+        {"0.6", 1},
+        {"0.5", 0},
+        {"0.50", 0},
+        {"0.501", 1},
+        {"1.5", 1},
+        {"-0.7", 1},
+        {".7", 1},
+        {"00.09", 0},
+        {"5e-1", 0},
+        {"6e-1", 1},
+        {"1e-9", 0},
+        {"1e400", 1},
+        {"0e5", 0},
+        {"1e", 1},
+        {"0x1", 0},
         {"99999999999999999999999999999999999999999", 1},
     };
     for (const auto& [text, expected] : cases)
@@ -377,8 +406,8 @@ TEST(RegistryRestore, WritesTheGamesKeyIntoTheStandInAndNeverTheWinePrefix)
         box.makeGame(c.game);
         box.writeSettings(c.game);
         const std::string wineReg = "WINE REGISTRY Version 2\n\n"
-                                    "[Software\\\\Unreal Technology\\\\Installed Apps\\\\" + c.key +
-                                    "] 1600000000\n\"Folder\"=\"C:\\\\Old\"\n";
+                                    "[Software\\\\Unreal Technology\\\\Installed Apps\\\\" +
+                                    c.key + "] 1600000000\n\"Folder\"=\"C:\\\\Old\"\n";
         box.write("wine/system.reg", wineReg);
         auto run = start(box);
         const std::string upath = run->app->gameFolder();
@@ -484,9 +513,9 @@ TEST(RegistryRestore, AFailedWriteNamesTheFileAndTheReason)
         box.writeSettings();
         const std::string file = plat::registryFile();
         c.spoil(box, file);
-        const std::string before = std::filesystem::is_regular_file(file) ? box.read(
-                                       std::filesystem::relative(file, box.root()).string())
-                                                                           : std::string();
+        const std::string before = std::filesystem::is_regular_file(file)
+                                       ? box.read(std::filesystem::relative(file, box.root()).string())
+                                       : std::string();
         auto run = start(box);
 
         restoreFromDialog(*run, "D:\\UT2004", mb::Ok);
@@ -496,7 +525,8 @@ TEST(RegistryRestore, AFailedWriteNamesTheFileAndTheReason)
         EXPECT_NE(msgs[1].text, "Operation completed.");
         EXPECT_EQ(msgs[1].text.rfind("Unable to write the value 'Folder' of the registry key "
                                      "'HKEY_LOCAL_MACHINE\\SOFTWARE\\Unreal Technology\\Installed Apps\\UT2004' "
-                                     "to the file '" + file + "':\r\n",
+                                     "to the file '" +
+                                         file + "':\r\n",
                                      0),
                   0u)
             << msgs[1].text;

@@ -37,7 +37,8 @@ TEST(CfgIORead, LineRulesAndWrittenForm)
         std::string in, out;
     } cases[] = {
         {"empty file", "", ""},
-        {"two sections, one blank line between", "[Sorv.Default]\r\nUGame=UT2004\r\n\r\n\r\n[Sorv.Demo]\r\nDemoLoop=1\r\n",
+        {"two sections, one blank line between",
+         "[Sorv.Default]\r\nUGame=UT2004\r\n\r\n\r\n[Sorv.Demo]\r\nDemoLoop=1\r\n",
          "[Sorv.Default]\r\nUGame=UT2004\r\n\r\n[Sorv.Demo]\r\nDemoLoop=1\r\n"},
         {"repeated section and key merge, first spelling kept",
          "[Sorv.Paths]\r\nupath=X\r\n[sorv.paths]\r\nUPATH=Y\r\n", "[Sorv.Paths]\r\nupath=Y\r\n"},
@@ -194,7 +195,7 @@ TEST(CfgIOStore, BigSectionMatchesALinearModel)
 TEST(CfgIORead, BigTextsReadLikeSmallOnes)
 {
     struct Model {
-        std::vector<std::string> order; // lower-cased keys, first position
+        std::vector<std::string> order;                                  // lower-cased keys, first position
         std::map<std::string, std::pair<std::string, std::string>> keys; // spelling, value
         void set(const std::string& k, const std::string& v)
         {
@@ -326,12 +327,9 @@ TEST(CfgIOStore, SplitEqual)
         bool found;
         std::string par, val;
     } cases[] = {
-        {"a=b=c", "=", true, "a", "b=c"},
-        {"=x", "=", true, "", "x"},
-        {"k=", "=", true, "k", ""},
-        {"no separator", "=", false, "old-par", "old-val"},
-        {"a: b", ": ", true, "a", "b"},
-        {"abc", "", false, "old-par", "old-val"},
+        {"a=b=c", "=", true, "a", "b=c"}, {"=x", "=", true, "", "x"},
+        {"k=", "=", true, "k", ""},       {"no separator", "=", false, "old-par", "old-val"},
+        {"a: b", ": ", true, "a", "b"},   {"abc", "", false, "old-par", "old-val"},
     };
     for (const auto& tc : cases) {
         std::string par = "old-par", val = "old-val";
@@ -397,7 +395,7 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
     // A failing write keeps the old file and says where and why.
     for (int i = 0; i < 2000; ++i)
         c.setValue("Sorv.Default", "Key" + std::to_string(i), std::string(20, 'x'));
-    rlimit saved {};
+    rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -431,9 +429,9 @@ TEST(CfgIORealFiles, RoundTrip)
     if (!realDataAvailable())
         GTEST_SKIP() << "the real game files are not available";
     const char* files[] = {
-        "ut2004/Cache/Cache.ini",     "ut2004/System/UT2004.ini",         "ut2004/System/User.ini",
-        "ut99/Cache/cache.ini",       "ut99/System/UnrealTournament.ini", "ut99/System/User.ini",
-        "ut99/System/Default.ini",    "ut99/System/DefUser.ini",
+        "ut2004/Cache/Cache.ini",  "ut2004/System/UT2004.ini",         "ut2004/System/User.ini",
+        "ut99/Cache/cache.ini",    "ut99/System/UnrealTournament.ini", "ut99/System/User.ini",
+        "ut99/System/Default.ini", "ut99/System/DefUser.ini",
     };
     for (const char* rel : files) {
         TempDir t;

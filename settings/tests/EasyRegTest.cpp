@@ -1,7 +1,7 @@
 #include "settings/EasyReg.h"
-#include "tests/support/RegistrySandbox.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Files.h"
+#include "tests/support/RegistrySandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +102,8 @@ TEST_F(EasyReg, WritesNeedAnExistingKeyAndLeaveOtherValues)
     regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Other", std::string("stays"), REG_SZ);
     for (int round = 0; round < 2; ++round) {
         regCreateKey(other, HKEY_LOCAL_MACHINE);
-        regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Folder", std::string("C:\\Program Files\\UnrealTournament"), REG_SZ);
+        regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Folder", std::string("C:\\Program Files\\UnrealTournament"),
+                         REG_SZ);
         regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Version", std::string("436"), REG_SZ);
         regWriteKeyValue(HKEY_LOCAL_MACHINE, other, "Year", std::string("1999"), REG_SZ);
     }
@@ -122,14 +123,13 @@ TEST_F(EasyReg, WineMachineHive)
 #if defined(_WIN32)
     GTEST_SKIP() << "a Wine prefix's system.reg stands in for the registry on POSIX only";
 #endif
-    t.write("wine/system.reg",
-            "WINE REGISTRY Version 2\n"
-            ";; All keys relative to \\\\Machine\n\n"
-            "#arch=win32\n\n"
-            "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1234567890\n"
-            "#time=1d6f3b2c4a5e6f0\n"
-            "\"Folder\"=\"C:\\\\UT2004\"\n"
-            "\"Version\"=dword:00000c72\n");
+    t.write("wine/system.reg", "WINE REGISTRY Version 2\n"
+                               ";; All keys relative to \\\\Machine\n\n"
+                               "#arch=win32\n\n"
+                               "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1234567890\n"
+                               "#time=1d6f3b2c4a5e6f0\n"
+                               "\"Folder\"=\"C:\\\\UT2004\"\n"
+                               "\"Version\"=dword:00000c72\n");
     EXPECT_EQ(regReadKeyValue(HKEY_LOCAL_MACHINE, kKey, "Folder"), RegValue(std::string("C:\\UT2004")));
     EXPECT_EQ(regReadKeyValue(HKEY_LOCAL_MACHINE, kKey, "Version"), RegValue(std::int32_t(3186)));
 }

@@ -16,7 +16,8 @@ TEST(CIni, ReadsLikeTheSystemFunctionThroughABuffer)
     t.write("System/UT2004.ini", "[Core.System]\r\n"
                                  "Lead=   value\r\n"
                                  "Quoted=\"  blanks both ends  \"\r\n"
-                                 "Long=" + std::string(300, 'x') + "\r\n");
+                                 "Long=" +
+                                     std::string(300, 'x') + "\r\n");
     CIni ini;
     ini.setIni(t / "System\\UT2004.ini");
     struct Case {

@@ -1,8 +1,8 @@
-#include "settings/EasyReg.h"
 #include "settings/Schema.h"
-#include "tests/support/RegistrySandbox.h"
+#include "settings/EasyReg.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Files.h"
+#include "tests/support/RegistrySandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -46,31 +46,30 @@ TEST_F(FirstRun, SettingsFileAfterTheFirstRun)
     s.setValue(kSecDefault, "Profile", "0");
     s.setValue(kSecDefault, "Config", "0");
 
-    const std::string expected =
-        "[Sorv.Default]\r\n"
-        "UGame=UT2004\r\n"
-        "Profile=0\r\n"
-        "Config=0\r\n"
-        "\r\n"
-        "[Sorv.Paths]\r\n"
-        "UPath=C:\\UT2004\\\r\n"
-        "UExec=System\\UT2004.exe\r\n"
-        "UParms=\r\n"
-        "UEdExec=System\\UnrealEd.exe\r\n"
-        "UEdParms=\r\n"
-        "SorvPath=D:\\Tools\\\r\n"
-        "UDemos=Demos\\\r\n"
-        "\r\n"
-        "[Sorv.Cache.Extensions]\r\n"
-        "u=System\\\r\n"
-        "int=System\\\r\n"
-        "ut2=Maps\\\r\n"
-        "utx=Textures\\\r\n"
-        "ogg=Music\\\r\n"
-        "uax=Sounds\\\r\n"
-        "usx=StaticMeshes\\\r\n"
-        "ukx=Animations\\\r\n"
-        "ka=KarmaData\\\r\n";
+    const std::string expected = "[Sorv.Default]\r\n"
+                                 "UGame=UT2004\r\n"
+                                 "Profile=0\r\n"
+                                 "Config=0\r\n"
+                                 "\r\n"
+                                 "[Sorv.Paths]\r\n"
+                                 "UPath=C:\\UT2004\\\r\n"
+                                 "UExec=System\\UT2004.exe\r\n"
+                                 "UParms=\r\n"
+                                 "UEdExec=System\\UnrealEd.exe\r\n"
+                                 "UEdParms=\r\n"
+                                 "SorvPath=D:\\Tools\\\r\n"
+                                 "UDemos=Demos\\\r\n"
+                                 "\r\n"
+                                 "[Sorv.Cache.Extensions]\r\n"
+                                 "u=System\\\r\n"
+                                 "int=System\\\r\n"
+                                 "ut2=Maps\\\r\n"
+                                 "utx=Textures\\\r\n"
+                                 "ogg=Music\\\r\n"
+                                 "uax=Sounds\\\r\n"
+                                 "usx=StaticMeshes\\\r\n"
+                                 "ukx=Animations\\\r\n"
+                                 "ka=KarmaData\\\r\n";
     s.writeCfg(kSettingsFile, t.path());
     EXPECT_EQ(t.read(kSettingsFile), expected);
 }
@@ -118,13 +117,12 @@ TEST_F(FirstRun, GameFolderFromAWinePrefix)
 #if defined(_WIN32)
     GTEST_SKIP() << "a Wine prefix's system.reg stands in for the registry on POSIX only";
 #endif
-    t.write("wine/system.reg",
-            "WINE REGISTRY Version 2\n"
-            ";; All keys relative to \\\\Machine\n\n"
-            "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1700000000\n"
-            "#time=1da0b0c0d0e0f00\n"
-            "\"Folder\"=\"E:\\\\Games\\\\UT2004\"\n"
-            "\"Version\"=\"3369\"\n");
+    t.write("wine/system.reg", "WINE REGISTRY Version 2\n"
+                               ";; All keys relative to \\\\Machine\n\n"
+                               "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UT2004] 1700000000\n"
+                               "#time=1da0b0c0d0e0f00\n"
+                               "\"Folder\"=\"E:\\\\Games\\\\UT2004\"\n"
+                               "\"Version\"=\"3369\"\n");
     CCfgIO s;
     writeGameDefaults(s, "UT2004");
     EXPECT_EQ(s.getValue(kSecPaths, "UPath"), "E:\\Games\\UT2004");
@@ -138,9 +136,11 @@ TEST(GameIdentity, FromUGame)
         std::optional<std::uint32_t> colour;
         PackageListMode mode;
     } cases[] = {
-        {"[Sorv.Default]\r\nUGame=UT2004\r\n", "UT2004", "UT2004", "demo4", "UT2004", 0xF7C27B, PackageListMode::Hidden},
+        {"[Sorv.Default]\r\nUGame=UT2004\r\n", "UT2004", "UT2004", "demo4", "UT2004", 0xF7C27B,
+         PackageListMode::Hidden},
         {"[Sorv.Default]\r\nUGame=ut2003\r\n", "UT2003", "UT2003", "dem", "UT2003", 0x00FFFF, PackageListMode::Shown},
-        {"[sorv.default]\r\nugame=UT\r\n", "UT", "UnrealTournament", "dem", "UT99", 0xC0C000, PackageListMode::Disabled},
+        {"[sorv.default]\r\nugame=UT\r\n", "UT", "UnrealTournament", "dem", "UT99", 0xC0C000,
+         PackageListMode::Disabled},
         {"[Sorv.Default]\r\nUGame=Unreal\r\n", "UNREAL", "", "", "", std::nullopt, PackageListMode::Shown},
         {"[Sorv.Default]\r\nUGame= UT2004\r\n", " UT2004", "", "", "", std::nullopt, PackageListMode::Shown},
         {"[Sorv.Paths]\r\nUPath=C:\\UT2004\\\r\n", "", "", "", "", std::nullopt, PackageListMode::Shown},

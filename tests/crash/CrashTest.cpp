@@ -280,8 +280,7 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
     for (int kill = 0; kill < kExtractionKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         KilledExtraction s(kEntries);
-        interrupted += runAndKill([&](int ready) { s.extractAll([&] { signalReady(ready); }); }, window * 11 / 10,
-                                  rng);
+        interrupted += runAndKill([&](int ready) { s.extractAll([&] { signalReady(ready); }); }, window * 11 / 10, rng);
         s.expectNothingLost();
         if (::testing::Test::HasFatalFailure())
             return;

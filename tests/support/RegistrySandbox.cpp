@@ -10,7 +10,9 @@ namespace sorv::testing {
 struct RegistrySandbox::Impl {
     portable::RegistrySandbox sandbox;
 };
-RegistrySandbox::RegistrySandbox() : impl_(std::make_unique<Impl>()) {}
+RegistrySandbox::RegistrySandbox() : impl_(std::make_unique<Impl>())
+{
+}
 #else
 struct RegistrySandbox::Impl {};
 RegistrySandbox::RegistrySandbox() = default;

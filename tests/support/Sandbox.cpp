@@ -89,13 +89,21 @@ void Sandbox::writeSettings(const std::string& game, const std::string& extra) c
     const std::string demos = game == "UT2004" ? "Demos\\" : "System\\";
     std::string s = "[Sorv.Default]\r\nUGame=" + game +
                     "\r\n\r\n[Sorv.Paths]\r\n"
-                    "UPath=" + gameSetting() + "\r\n"
-                    "UExec=System\\" + name + ".exe\r\n"
+                    "UPath=" +
+                    gameSetting() +
+                    "\r\n"
+                    "UExec=System\\" +
+                    name +
+                    ".exe\r\n"
                     "UParms=\r\n"
                     "UEdExec=System\\UnrealEd.exe\r\n"
                     "UEdParms=\r\n"
-                    "SorvPath=" + tool() + "\\\r\n"
-                    "UDemos=" + demos + "\r\n"
+                    "SorvPath=" +
+                    tool() +
+                    "\\\r\n"
+                    "UDemos=" +
+                    demos +
+                    "\r\n"
                     "\r\n[Sorv.Cache.Extensions]\r\n"
                     "u=System\\\r\nint=System\\\r\nut2=Maps\\\r\nutx=Textures\\\r\nogg=Music\\\r\n"
                     "uax=Sounds\\\r\nusx=StaticMeshes\\\r\nukx=Animations\\\r\nka=KarmaData\\\r\n";
@@ -112,8 +120,8 @@ void Sandbox::makeGame(const std::string& game) const
 
 void Sandbox::writeRecorder(const std::string& rel, const std::string& record) const
 {
-    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\n/bin/mv '" +
-                   record + ".tmp' '" + record + "'\n");
+    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\n/bin/mv '" + record +
+                   ".tmp' '" + record + "'\n");
     fs::permissions(fs::path(root()) / rel, fs::perms::owner_all, fs::perm_options::add);
 }
 
@@ -132,7 +140,9 @@ std::string pathWithFront(const std::string& folder, bool alone)
 
 } // namespace
 
-PathFront::PathFront(const std::string& folder, bool alone) : path_("PATH", pathWithFront(folder, alone)) {}
+PathFront::PathFront(const std::string& folder, bool alone) : path_("PATH", pathWithFront(folder, alone))
+{
+}
 
 std::optional<std::vector<std::string>> waitForLines(const std::string& path, std::chrono::milliseconds wait)
 {

@@ -88,7 +88,6 @@ struct Run {
 
 // Runs the start-up on the sandbox. Answers for dialogs shown during it
 // (the first-run dialog) can be queued through `prepare`.
-std::unique_ptr<Run> start(const Sandbox& box,
-                           const std::function<void(forms::ScriptedDialogs&)>& prepare = {});
+std::unique_ptr<Run> start(const Sandbox& box, const std::function<void(forms::ScriptedDialogs&)>& prepare = {});
 
 } // namespace sorv::testing

@@ -15,13 +15,12 @@ using vandrel::testing::welcomeMessage;
 
 namespace {
 
-const char kUsage[] =
-    "Usage: sample-demos GAMEFOLDER [--folder NAME] [--ext EXT]\n"
-    "\n"
-    "Writes sample demos into GAMEFOLDER/NAME (default Demos) with the extension EXT\n"
-    "(default demo4; dem for UT2003). They use packages of the sample installation\n"
-    "(System, Textures, Maps, StaticMeshes, Sounds, Animations and one cached .uxx file)\n"
-    "and some that it lacks.\n";
+const char kUsage[] = "Usage: sample-demos GAMEFOLDER [--folder NAME] [--ext EXT]\n"
+                      "\n"
+                      "Writes sample demos into GAMEFOLDER/NAME (default Demos) with the extension EXT\n"
+                      "(default demo4; dem for UT2003). They use packages of the sample installation\n"
+                      "(System, Textures, Maps, StaticMeshes, Sounds, Animations and one cached .uxx file)\n"
+                      "and some that it lacks.\n";
 
 // Installed in the sample game folder.
 const std::vector<PackageEntry> kInstalled = {
@@ -38,7 +37,8 @@ const std::vector<PackageEntry> kInstalled = {
 const PackageEntry kRankin = {"DM-Rankin", "DM-Rankin.ut2", 9519104, "A81F0B7242D811D9B7A6C2D3E4F50009", 1, 0};
 
 // Not installed in the sample game folder.
-const PackageEntry kDeck17 = {"DM-Deck17Remix", "DM-Deck17Remix.ut2", 6815744, "3E4D5C6B7A8911D9A1B2C3D4E5F60011", 3, 0};
+const PackageEntry kDeck17 = {
+    "DM-Deck17Remix", "DM-Deck17Remix.ut2", 6815744, "3E4D5C6B7A8911D9A1B2C3D4E5F60011", 3, 0};
 const std::vector<PackageEntry> kMissing = {
     {"CoolSkins", "CoolSkins.utx", 1048576, "3E4D5C6B7A8911D9A1B2C3D4E5F60012", 1, 0},
     {"MutBonusPack", "MutBonusPack.u", 262144, "3E4D5C6B7A8911D9A1B2C3D4E5F60013", 2, 1},
@@ -51,20 +51,20 @@ const std::vector<PackageEntry> kDeck17Extras = {
     {"Deck17Sounds", "Deck17Sounds.uax", 786432, "3E4D5C6B7A8911D9A1B2C3D4E5F60017", 1, 0},
 };
 
-std::vector<std::string> messagesFor(const std::vector<std::vector<PackageEntry>> &groups,
-                                     const std::string &level, int tickRate)
+std::vector<std::string> messagesFor(const std::vector<std::vector<PackageEntry>>& groups, const std::string& level,
+                                     int tickRate)
 {
     std::vector<std::string> messages;
-    for (const auto &group : groups)
-        for (const PackageEntry &p : group)
+    for (const auto& group : groups)
+        for (const PackageEntry& p : group)
             messages.push_back(packageMessage(p));
     messages.push_back(welcomeMessage(level, tickRate));
     return messages;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     std::string game, folder = "Demos", ext = "demo4";
     for (int i = 1; i < argc; ++i) {
@@ -97,16 +97,19 @@ int main(int argc, char **argv)
         };
         const std::vector<Sample> samples = {
             {"Rankin-Duel", messagesFor({kInstalled, {kRankin}, kMissing}, "DM-Rankin", 30), {0, false, 40}},
-            {"Deck17-TDM", messagesFor({kInstalled, {kDeck17}, kDeck17Extras, {kMissing[0], kMissing[2]}}, "DM-Deck17Remix", 20),
+            {"Deck17-TDM",
+             messagesFor({kInstalled, {kDeck17}, kDeck17Extras, {kMissing[0], kMissing[2]}}, "DM-Deck17Remix", 20),
              {4, false, 25}},
-            {"Rankin-LAN", messagesFor({{kRankin}, kInstalled, kMissing, kDeck17Extras}, "DM-Rankin", 35), {0, true, 60}},
+            {"Rankin-LAN",
+             messagesFor({{kRankin}, kInstalled, kMissing, kDeck17Extras}, "DM-Rankin", 35),
+             {0, true, 60}},
         };
-        for (const Sample &sample : samples) {
+        for (const Sample& sample : samples) {
             const fs::path path = dir / (sample.name + "." + ext);
             vandrel::testing::writeDemo(path, sample.messages, sample.options);
             std::printf("%s\n", path.string().c_str());
         }
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "sample-demos: %s\n", e.what());
         return 1;
     }

@@ -9,24 +9,23 @@
 
 namespace {
 
-const char kHelp[] =
-    "Usage: vandrel-info [--json | --dump] DEMO\n"
-    "\n"
-    "Shows what a UT2003 or UT2004 demo (.demo4, .dem) needs without starting the game:\n"
-    "its level, its tick rate and one line per package it uses (name, file name, size in\n"
-    "bytes, GUID, generation, flags), read by the Vandrel library.\n"
-    "\n"
-    "Options:\n"
-    "  --json   print the same as one JSON object:\n"
-    "           {\"demo\", \"level\", \"tickRate\", \"packages\": [{\"name\", \"fileName\",\n"
-    "           \"size\", \"guid\", \"generation\", \"flags\"}, ...]}\n"
-    "  --dump   write the packet dump beside the demo, to DEMO followed by \"packs.txt\":\n"
-    "           the words of every control message, one per line, each message followed\n"
-    "           by a line of hyphens\n"
-    "  --help   show this help\n"
-    "\n"
-    "Exit status: 0 on success; 1 when the library cannot read the demo (its message is\n"
-    "printed on standard error); 2 for wrong arguments.\n";
+const char kHelp[] = "Usage: vandrel-info [--json | --dump] DEMO\n"
+                     "\n"
+                     "Shows what a UT2003 or UT2004 demo (.demo4, .dem) needs without starting the game:\n"
+                     "its level, its tick rate and one line per package it uses (name, file name, size in\n"
+                     "bytes, GUID, generation, flags), read by the Vandrel library.\n"
+                     "\n"
+                     "Options:\n"
+                     "  --json   print the same as one JSON object:\n"
+                     "           {\"demo\", \"level\", \"tickRate\", \"packages\": [{\"name\", \"fileName\",\n"
+                     "           \"size\", \"guid\", \"generation\", \"flags\"}, ...]}\n"
+                     "  --dump   write the packet dump beside the demo, to DEMO followed by \"packs.txt\":\n"
+                     "           the words of every control message, one per line, each message followed\n"
+                     "           by a line of hyphens\n"
+                     "  --help   show this help\n"
+                     "\n"
+                     "Exit status: 0 on success; 1 when the library cannot read the demo (its message is\n"
+                     "printed on standard error); 2 for wrong arguments.\n";
 
 struct Captured {
     std::string text;
@@ -35,7 +34,7 @@ struct Captured {
 };
 std::vector<Captured> g_messages;
 
-int VD_API captureMessage(const char *text, const char *title, unsigned int type)
+int VD_API captureMessage(const char* text, const char* title, unsigned int type)
 {
     g_messages.push_back({text ? text : "", title ? title : "", type});
     return 1;
@@ -43,7 +42,7 @@ int VD_API captureMessage(const char *text, const char *title, unsigned int type
 
 void printMessages(bool bWarningsOnly)
 {
-    for (const Captured &m : g_messages) {
+    for (const Captured& m : g_messages) {
         if (bWarningsOnly && m.type != VD_MB_ICONWARNING)
             continue;
         std::string line = m.title + ": ";
@@ -62,7 +61,7 @@ void printMessages(bool bWarningsOnly)
 bool hasWarning()
 {
     return std::any_of(g_messages.begin(), g_messages.end(),
-                       [](const Captured &m) { return m.type == VD_MB_ICONWARNING; });
+                       [](const Captured& m) { return m.type == VD_MB_ICONWARNING; });
 }
 
 struct Package {
@@ -72,7 +71,7 @@ struct Package {
 
 // Text from the demo is bytes: UTF-8 when valid, otherwise Windows-1252. Both outputs show
 // it through toUtf8.
-bool isUtf8(const std::string &s)
+bool isUtf8(const std::string& s)
 {
     size_t i = 0;
     while (i < s.size()) {
@@ -98,7 +97,7 @@ bool isUtf8(const std::string &s)
     return true;
 }
 
-void appendUtf8(std::string &out, unsigned cp)
+void appendUtf8(std::string& out, unsigned cp)
 {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -112,14 +111,14 @@ void appendUtf8(std::string &out, unsigned cp)
     }
 }
 
-std::string toUtf8(const std::string &s)
+std::string toUtf8(const std::string& s)
 {
     if (isUtf8(s))
         return s;
-    static const unsigned short k1252[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    static const unsigned short k1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                             0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     std::string out;
     for (char ch : s) {
         unsigned c = static_cast<unsigned char>(ch);
@@ -129,20 +128,19 @@ std::string toUtf8(const std::string &s)
 }
 
 // Characters of a UTF-8 text: the bytes that start one.
-int displayWidth(const std::string &s)
+int displayWidth(const std::string& s)
 {
-    return static_cast<int>(std::count_if(s.begin(), s.end(), [](char ch) {
-        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    }));
+    return static_cast<int>(
+        std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
 // A UTF-8 text followed by spaces up to `width` characters.
-std::string padded(const std::string &s, int width)
+std::string padded(const std::string& s, int width)
 {
     return s + std::string(static_cast<size_t>(std::max(0, width - displayWidth(s))), ' ');
 }
 
-std::string jsonString(const std::string &raw)
+std::string jsonString(const std::string& raw)
 {
     std::string s = toUtf8(raw);
     std::string out = "\"";
@@ -168,7 +166,7 @@ std::string jsonString(const std::string &raw)
 }
 
 // Splits a path into the folder (with its trailing separator) and the file name.
-void splitPath(const std::string &path, std::string &folder, std::string &file)
+void splitPath(const std::string& path, std::string& folder, std::string& file)
 {
     size_t pos = path.find_last_of(
 #if defined(_WIN32)
@@ -181,7 +179,7 @@ void splitPath(const std::string &path, std::string &folder, std::string &file)
     file = pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-int runDump(const std::string &demo)
+int runDump(const std::string& demo)
 {
     std::string folder, file;
     splitPath(demo, folder, file);
@@ -194,7 +192,7 @@ int runDump(const std::string &demo)
     return 0;
 }
 
-int runList(const std::string &demo, bool bJson)
+int runList(const std::string& demo, bool bJson)
 {
     std::string folder, file;
     splitPath(demo, folder, file);
@@ -207,8 +205,8 @@ int runList(const std::string &demo, bool bJson)
     std::vector<Package> packages;
     int32_t result = FindFirstPack(file.c_str(), folder.c_str(), &record);
     while (result == VD_RECORD) {
-        packages.push_back({toUtf8(szPackage), toUtf8(szFileName), toUtf8(szGuid), record.nFileSize,
-                            record.nGeneration, record.nFlags});
+        packages.push_back({toUtf8(szPackage), toUtf8(szFileName), toUtf8(szGuid), record.nFileSize, record.nGeneration,
+                            record.nFlags});
         result = FindNextPack(&record);
     }
     FindClosePack();
@@ -222,7 +220,7 @@ int runList(const std::string &demo, bool bJson)
         std::printf("{\n  \"demo\": %s,\n  \"level\": %s,\n  \"tickRate\": %d,\n  \"packages\": [",
                     jsonString(demo).c_str(), jsonString(level).c_str(), record.nTickRate);
         for (size_t i = 0; i < packages.size(); ++i) {
-            const Package &p = packages[i];
+            const Package& p = packages[i];
             std::printf("%s\n    {\"name\": %s, \"fileName\": %s, \"size\": %d, \"guid\": %s, "
                         "\"generation\": %d, \"flags\": %d}",
                         i ? "," : "", jsonString(p.name).c_str(), jsonString(p.fileName).c_str(), p.size,
@@ -238,22 +236,22 @@ int runList(const std::string &demo, bool bJson)
     if (packages.empty())
         return 0;
     int wName = 4, wFile = 4, wGuid = 4;
-    for (const Package &p : packages) {
+    for (const Package& p : packages) {
         wName = std::max(wName, displayWidth(p.name));
         wFile = std::max(wFile, displayWidth(p.fileName));
         wGuid = std::max(wGuid, displayWidth(p.guid));
     }
     std::printf("\n%s  %s  %10s  %s  %10s  %10s\n", padded("NAME", wName).c_str(), padded("FILE", wFile).c_str(),
                 "SIZE", padded("GUID", wGuid).c_str(), "GENERATION", "FLAGS");
-    for (const Package &p : packages)
+    for (const Package& p : packages)
         std::printf("%s  %s  %10d  %s  %10d  %10d\n", padded(p.name, wName).c_str(), padded(p.fileName, wFile).c_str(),
                     p.size, padded(p.guid, wGuid).c_str(), p.generation, p.flags);
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     bool bJson = false, bDump = false;
     std::string demo;

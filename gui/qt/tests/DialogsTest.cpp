@@ -58,8 +58,10 @@ TEST(QtDialogsTest, MessageBoxesShowTheStyleAndReturnTheChosenButton)
             text = box->text();
             buttons = box->standardButtons();
             icon = box->icon();
-            if (c.press == B::NoButton) QTest::keyClick(box, Qt::Key_Escape);
-            else box->button(c.press)->click();
+            if (c.press == B::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(c.press)->click();
         });
         const int result = dialogs.msgBox("Delete \x93old\x94?", c.style, c.style & mb::YesNo ? "Sorvane" : "");
         EXPECT_EQ(result, c.result) << c.style;
@@ -84,7 +86,8 @@ TEST(QtDialogsTest, InputBoxSitsAtItsTwipsPositionAndCancelGivesNothing)
         answer->setText(QString::fromUtf8("new d\xc3\xa9mo"));
         QTest::keyClick(answer, Qt::Key_Return);
     });
-    EXPECT_EQ(dialogs.inputBox("Insert the new demo name", "Sorvane Demo Rename", "old", 3030, 2580), "new d\xc3\xa9mo");
+    EXPECT_EQ(dialogs.inputBox("Insert the new demo name", "Sorvane Demo Rename", "old", 3030, 2580),
+              "new d\xc3\xa9mo");
     EXPECT_EQ(pos, QPoint(202, 172));
     EXPECT_EQ(title, QStringLiteral("Sorvane Demo Rename"));
     EXPECT_EQ(shownDefault, QStringLiteral("old"));
@@ -92,7 +95,8 @@ TEST(QtDialogsTest, InputBoxSitsAtItsTwipsPositionAndCancelGivesNothing)
     onNextModal([&](QWidget* m) {
         m->findChild<QLineEdit*>(QStringLiteral("answer"))->setText(QStringLiteral("typed"));
         for (auto* b : m->findChildren<QPushButton*>())
-            if (b->text().contains(QStringLiteral("Cancel"))) b->click();
+            if (b->text().contains(QStringLiteral("Cancel")))
+                b->click();
     });
     EXPECT_EQ(dialogs.inputBox("Prompt", "", "", 0, 0), "");
 }
@@ -109,7 +113,8 @@ TEST(QtDialogsTest, FileDialogsTakeTheFilterTextAndRememberTheFolder)
         {"Pictures|*.bmp;*.gif", {QStringLiteral("Pictures (*.bmp *.gif)")}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(QtDialogs::nameFilters(c.filter), c.qt) << c.filter;
+    for (const Case& c : cases)
+        EXPECT_EQ(QtDialogs::nameFilters(c.filter), c.qt) << c.filter;
     EXPECT_EQ(QtDialogs::settingsForm(QStringLiteral("/home/u/x.ini")), "\\home\\u\\x.ini");
 
     QTemporaryDir dir;

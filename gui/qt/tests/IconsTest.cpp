@@ -33,7 +33,8 @@ TEST(Icons, TheProgramsIconIsTheCommittedPictureInEverySize)
 {
     const QIcon icon = sorvqt::programIcon();
     const QList<QSize> sizes = icon.availableSizes();
-    for (int s : {16, 22, 24, 32, 48, 64, 128}) EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+    for (int s : {16, 22, 24, 32, 48, 64, 128})
+        EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
     const QImage want(QStringLiteral(":/icons/48x48/sorvane2004.png"));
     ASSERT_FALSE(want.isNull());
     EXPECT_EQ(at48(icon), premultiplied(want));

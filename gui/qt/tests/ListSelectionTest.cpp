@@ -46,16 +46,14 @@ public:
     void run(const SelectionStep& s)
     {
         Qt::KeyboardModifiers m;
-        if (s.ctrl) m |= Qt::ControlModifier;
-        if (s.shift) m |= Qt::ShiftModifier;
+        if (s.ctrl)
+            m |= Qt::ControlModifier;
+        if (s.shift)
+            m |= Qt::ShiftModifier;
         QWidget* vp = widget->viewport();
         switch (s.op) {
-        case SelectionStep::Click:
-            QTest::mouseClick(vp, Qt::LeftButton, m, centre(s.row));
-            break;
-        case SelectionStep::Press:
-            QTest::mousePress(vp, Qt::LeftButton, m, centre(s.row));
-            break;
+        case SelectionStep::Click: QTest::mouseClick(vp, Qt::LeftButton, m, centre(s.row)); break;
+        case SelectionStep::Press: QTest::mousePress(vp, Qt::LeftButton, m, centre(s.row)); break;
         case SelectionStep::Move: {
             const QPoint p = centre(s.row);
             QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, m);
@@ -71,9 +69,7 @@ public:
             QTest::keyClick(widget, keys[int(s.key)], m);
             break;
         }
-        case SelectionStep::Char:
-            QTest::keyClick(widget, s.ch);
-            break;
+        case SelectionStep::Char: QTest::keyClick(widget, s.ch); break;
         }
     }
 
@@ -134,10 +130,13 @@ TEST(ListSelectionQt, KeysTheListDoesNotUseReachTheWindowAndChangeNoSelection)
         Qt::KeyboardModifiers mods;
     };
     const Case cases[] = {
-        {Qt::Key_Insert, {}}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_F2, {}}, {Qt::Key_Backspace, {}},
-        {Qt::Key_Delete, {}}, {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Asterisk, {}},
+        {Qt::Key_Insert, {}},   {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_F2, {}},       {Qt::Key_Backspace, {}},
+        {Qt::Key_Delete, {}},   {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Asterisk, {}},
     };
-    for (const Case& c : cases) QTest::keyClick(r.widget, c.key, c.mods);
+    for (const Case& c : cases)
+        QTest::keyClick(r.widget, c.key, c.mods);
     EXPECT_EQ(forms::testing::selectionOf(r.list()), before);
     EXPECT_EQ(r.highlight(), before);
     QTest::keyClick(r.widget, Qt::Key_Return);

@@ -1,10 +1,10 @@
 // The real main window through the real start-up, rendered on the
 // offscreen platform over a sandboxed program and game folder.
 #include "app/App.h"
+#include "entry/Program.h"
 #include "gui/qt/QtDialogs.h"
 #include "gui/qt/Widgets.h"
 #include "gui/qt/tests/NextModal.h"
-#include "entry/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QAccessible>
@@ -62,14 +62,12 @@ TEST(MainWindowQt, RendersFSorvaneAndSwitchesTabs)
             QRect px;
         };
         const Case cases[] = {
-            {"optTab", 3, QRect(288, 72, 89, 17)},
-            {"frmMain", 2, QRect(-8, 96, 441, 289)},
-            {"lstProfiles", -1, QRect(44, 32, 161, 108)},
-            {"btnGo", 0, QRect(304, 232, 81, 41)},
-            {"btnGo", 2, QRect(8, 395, 81, 25)},
-            {"lblVer", -1, QRect(248, 416, 129, 9)},
+            {"optTab", 3, QRect(288, 72, 89, 17)},        {"frmMain", 2, QRect(-8, 96, 441, 289)},
+            {"lstProfiles", -1, QRect(44, 32, 161, 108)}, {"btnGo", 0, QRect(304, 232, 81, 41)},
+            {"btnGo", 2, QRect(8, 395, 81, 25)},          {"lblVer", -1, QRect(248, 416, 129, 9)},
         };
-        for (const Case& c : cases) EXPECT_EQ(w(c.name, c.index)->geometry(), c.px) << c.name;
+        for (const Case& c : cases)
+            EXPECT_EQ(w(c.name, c.index)->geometry(), c.px) << c.name;
         EXPECT_EQ(static_cast<QLabel*>(w("lblVer"))->text(), QStringLiteral("v0.4 build 23"));
         EXPECT_EQ(static_cast<QPushButton*>(w("btnGo", 0))->text(), QStringLiteral("&Play"));
         EXPECT_TRUE(static_cast<QPushButton*>(w("optTab", 0))->isChecked());
@@ -139,10 +137,18 @@ TEST(MainWindowQt, AccessKeysOfHiddenPagesDoNothingAndEveryControlHasItsName)
             const char* accessible;
         };
         const Case cases[] = {
-            {"lstProfiles", -1, "User"},        {"lstConfig", -1, "UT2004"},   {"btnProfile", 1, "Delete"},
-            {"btnConfig", 3, "Rename"},         {"btnGo", 1, "UnrealEd"},       {"optTab", 2, "Demo"},
-            {"txtCache", -1, "Purge Cache Days"}, {"hscCache", -1, "Purge Cache Days"}, {"lstCache", -1, "Cache"},
-            {"lstPacks", -1, "Possible Missing Packages"}, {"txtDemoLevel", -1, "Level"}, {"btnDemos", 3, "Rename"},
+            {"lstProfiles", -1, "User"},
+            {"lstConfig", -1, "UT2004"},
+            {"btnProfile", 1, "Delete"},
+            {"btnConfig", 3, "Rename"},
+            {"btnGo", 1, "UnrealEd"},
+            {"optTab", 2, "Demo"},
+            {"txtCache", -1, "Purge Cache Days"},
+            {"hscCache", -1, "Purge Cache Days"},
+            {"lstCache", -1, "Cache"},
+            {"lstPacks", -1, "Possible Missing Packages"},
+            {"txtDemoLevel", -1, "Level"},
+            {"btnDemos", 3, "Rename"},
         };
         for (const Case& c : cases) {
             QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w(c.name, c.index));
@@ -155,7 +161,8 @@ TEST(MainWindowQt, AccessKeysOfHiddenPagesDoNothingAndEveryControlHasItsName)
         EXPECT_EQ(top->role(), QAccessible::Window);
         std::vector<QString> pages;
         for (int k = 0; k < top->childCount(); ++k)
-            if (top->child(k)->role() == QAccessible::Grouping) pages.push_back(top->child(k)->text(QAccessible::Name));
+            if (top->child(k)->role() == QAccessible::Grouping)
+                pages.push_back(top->child(k)->text(QAccessible::Name));
         EXPECT_EQ(pages, std::vector<QString>{QStringLiteral("Profiles")});
         QAccessibleInterface* page = QAccessible::queryAccessibleInterface(w("frmMain", 0));
         for (int k = 0; k < page->childCount(); ++k)

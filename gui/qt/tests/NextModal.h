@@ -16,7 +16,8 @@ inline void onNextModal(std::function<void(QWidget*)> act)
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         QWidget* m = QApplication::activeModalWidget();
-        if (!m || !m->isVisible()) return;
+        if (!m || !m->isVisible())
+            return;
         timer->stop();
         timer->deleteLater();
         act(m);

@@ -53,7 +53,8 @@ TEST(Options, DecidesByTheFirstDecisiveArgument)
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (const char* a : c.args) shown += std::string(" [") + a + "]";
+        for (const char* a : c.args)
+            shown += std::string(" [") + a + "]";
         const auto r = parse(c.args);
         EXPECT_EQ(r.action, c.action) << shown;
         EXPECT_EQ(r.error, c.error) << shown;
@@ -78,7 +79,9 @@ TEST(Options, AnswersOnTheRightStreamWithTheExitStatus)
         {{"-style", "Fusion"}, -1, "", ""},
         {{"--help"}, 0, "Usage: Sorvane2004 [OPTION]...\n", ""},
         {{"--version"}, 0, kVersionLine, ""},
-        {{"--frobnicate"}, 2, "",
+        {{"--frobnicate"},
+         2,
+         "",
          "Sorvane2004: unknown option '--frobnicate'\nTry 'Sorvane2004 --help' for more information.\n"},
     };
     for (const Answer& a : answers) {

@@ -65,7 +65,10 @@ public:
         Control& page0 = form.add(Kind::Frame, "frmPage", 0).at(-120, 1700, 6615, 2100).caption("First");
         Control& page1 = form.add(Kind::Frame, "frmPage", 1).at(-120, 1700, 6615, 2100).caption("Second");
         form.add(Kind::List, "lstSingle").in(page0).at(240, 240, 2415, 1200);
-        form.add(Kind::CheckBox, "chkDelete").in(page0).at(3000, 240, 1575, 375).caption("Delete cache file after extracting");
+        form.add(Kind::CheckBox, "chkDelete")
+            .in(page0)
+            .at(3000, 240, 1575, 375)
+            .caption("Delete cache file after extracting");
         form.add(Kind::Line, "shpF").in(page0).line(3000, 900, 5400, 900);
         form.add(Kind::List, "lstMulti").in(page1).at(240, 240, 2415, 1200).multi(forms::MultiSelect::Extended);
         form.add(Kind::HScrollBar, "hscDays").in(page1).at(3000, 240, 2355, 255).range(0, 1000, 10, 100);
@@ -75,8 +78,10 @@ public:
         form.add(Kind::Button, "btnCancel").at(1440, 3900, 1215, 375).caption("Cancel");
         form.add(Kind::PictureButton, "btnPic").at(2760, 3900, 375, 375).picture("edit-copy").tip("Copy");
         form.ctl("optTab", 0).setValue(1);
-        for (const char* s : {"alpha", "beta", "gamma", "delta"}) form.ctl("lstSingle").addItem(s);
-        for (const char* s : {"a.u", "b.utx", "c.ogg", "d.uax"}) form.ctl("lstMulti").addItem(s);
+        for (const char* s : {"alpha", "beta", "gamma", "delta"})
+            form.ctl("lstSingle").addItem(s);
+        for (const char* s : {"a.u", "b.utx", "c.ogg", "d.uax"})
+            form.ctl("lstMulti").addItem(s);
         form.setDefaultButton(&form.ctl("btnOk"));
         form.setCancelButton(&form.ctl("btnCancel"));
         for (const auto& c : form.controls()) {
@@ -105,12 +110,12 @@ protected:
     }
     void TearDown() override
     {
-        if (win) win->detach();
+        if (win)
+            win->detach();
         win.reset();
     }
 
-    template <class W = QWidget>
-    W* w(const std::string& name, int index = -1)
+    template <class W = QWidget> W* w(const std::string& name, int index = -1)
     {
         auto* widget = dynamic_cast<W*>(win->widgetFor(s.ctl(name, index)));
         EXPECT_NE(widget, nullptr) << name;
@@ -124,25 +129,25 @@ protected:
         for (int r = 0; r < list->count(); ++r) {
             const bool told = list->selectionModel()->isSelected(list->model()->index(r, 0));
             EXPECT_EQ(list->highlighted(r), told) << r;
-            if (list->highlighted(r)) rows.push_back(r);
+            if (list->highlighted(r))
+                rows.push_back(r);
         }
         return rows;
     }
-    bool logged(const std::string& entry) const
-    {
-        return std::find(s.log.begin(), s.log.end(), entry) != s.log.end();
-    }
+    bool logged(const std::string& entry) const { return std::find(s.log.begin(), s.log.end(), entry) != s.log.end(); }
     // The log without the focus events.
     std::vector<std::string> clicks() const
     {
         std::vector<std::string> out;
         for (const std::string& e : s.log)
-            if (e.find(":lostfocus") == std::string::npos) out.push_back(e);
+            if (e.find(":lostfocus") == std::string::npos)
+                out.push_back(e);
         return out;
     }
     static bool waitFor(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(10);
+        for (int i = 0; i < 100 && !done(); ++i)
+            QTest::qWait(10);
         return done();
     }
 
@@ -161,19 +166,15 @@ TEST_F(Renderer, PlacesEveryControlAtItsTwipsGeometry)
         QRect px; // relative to the container
     };
     const Case cases[] = {
-        {"shpBack", -1, QRect(-32, -8, 689, 73)},
-        {"lblTitle", -1, QRect(120, 8, 121, 33)},
-        {"txtName", -1, QRect(68, 74, 100, 19)},
-        {"optTab", 1, QRect(96, 96, 89, 17)},
-        {"frmPage", 0, QRect(-8, 113, 441, 140)},
-        {"lstSingle", -1, QRect(16, 16, 161, 80)},
-        {"chkDelete", -1, QRect(200, 16, 105, 25)},
-        {"shpF", -1, QRect(200, 60, 161, 1)},
-        {"hscDays", -1, QRect(200, 16, 157, 17)},
-        {"btnOk", -1, QRect(8, 260, 81, 25)},
+        {"shpBack", -1, QRect(-32, -8, 689, 73)},   {"lblTitle", -1, QRect(120, 8, 121, 33)},
+        {"txtName", -1, QRect(68, 74, 100, 19)},    {"optTab", 1, QRect(96, 96, 89, 17)},
+        {"frmPage", 0, QRect(-8, 113, 441, 140)},   {"lstSingle", -1, QRect(16, 16, 161, 80)},
+        {"chkDelete", -1, QRect(200, 16, 105, 25)}, {"shpF", -1, QRect(200, 60, 161, 1)},
+        {"hscDays", -1, QRect(200, 16, 157, 17)},   {"btnOk", -1, QRect(8, 260, 81, 25)},
         {"btnPic", -1, QRect(184, 260, 25, 25)},
     };
-    for (const Case& c : cases) EXPECT_EQ(w(c.name, c.index)->geometry(), c.px) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(w(c.name, c.index)->geometry(), c.px) << c.name;
     // The frame's children lie in the frame.
     EXPECT_EQ(w("lstSingle")->parentWidget(), w("frmPage", 0));
 
@@ -384,7 +385,8 @@ TEST_F(Renderer, BringToFrontRaisesAFrameAndTabSkipsTheFramesBehind)
         QWidget* at = win->childAt(p);
         for (int i : {0, 1}) {
             QWidget* f = w("frmPage", i);
-            if (at == f || f->isAncestorOf(at)) return i;
+            if (at == f || f->isAncestorOf(at))
+                return i;
         }
         return -1;
     };
@@ -467,7 +469,8 @@ TEST_F(Renderer, ScreenReadersSeeRolesNamesAndTheCheckedTab)
     };
     for (const Case& c : cases) {
         QAccessibleInterface* i = iface(c.name, c.index);
-        if (!i) continue;
+        if (!i)
+            continue;
         EXPECT_EQ(i->role(), c.role) << c.name;
         EXPECT_EQ(i->text(QAccessible::Name), QString::fromUtf8(c.text)) << c.name;
     }
@@ -493,7 +496,8 @@ TEST_F(Renderer, ScreenReadersSeeRolesNamesAndTheCheckedTab)
         QAccessibleInterface* cell = list->tableInterface()->cellAt(r, 0);
         ASSERT_NE(cell, nullptr) << r;
         names.push_back(cell->text(QAccessible::Name).toStdString());
-        if (cell->state().selected) selected.push_back(names.back());
+        if (cell->state().selected)
+            selected.push_back(names.back());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"a.u", "b.utx", "c.ogg", "d.uax"}));
     EXPECT_EQ(selected, (std::vector<std::string>{"b.utx", "c.ogg"}));
@@ -544,14 +548,15 @@ TEST(RendererText, DecodesUtf8OrWindows1252)
     };
     const Case cases[] = {
         {"plain", QStringLiteral("plain")},
-        {"Caf\xc3\xa9", QString::fromUtf8("Caf\xc3\xa9")},            // UTF-8
-        {"Caf\xe9", QString::fromUtf8("Caf\xc3\xa9")},                 // Windows-1252
+        {"Caf\xc3\xa9", QString::fromUtf8("Caf\xc3\xa9")}, // UTF-8
+        {"Caf\xe9", QString::fromUtf8("Caf\xc3\xa9")},     // Windows-1252
         {"\x93quoted\x94 \x80", QString::fromUtf8("\xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x82\xac")},
-        {"\xc0\xaf", QString::fromUtf8("\xc3\x80\xc2\xaf")},          // overlong UTF-8 is not UTF-8
+        {"\xc0\xaf", QString::fromUtf8("\xc3\x80\xc2\xaf")},                 // overlong UTF-8 is not UTF-8
         {"\xed\xa0\x80", QString::fromUtf8("\xc3\xad\xc2\xa0\xe2\x82\xac")}, // nor is a surrogate
         {"line1\r\nline2", QStringLiteral("line1\nline2")},
     };
-    for (const Case& c : cases) EXPECT_EQ(sorvqt::fromBytes(c.bytes), c.shown) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(sorvqt::fromBytes(c.bytes), c.shown) << c.bytes;
     EXPECT_EQ(sorvqt::toBytes(QString::fromUtf8("\xc3\xa9")), "\xc3\xa9");
     EXPECT_EQ(sorvqt::stripMnemonic(QStringLiteral("&Play && Go")), QStringLiteral("Play & Go"));
     EXPECT_FALSE(sorvqt::hasMnemonic(QStringLiteral("R && D")));

@@ -12,11 +12,13 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt keeps its dialog history and runtime files there.
     sorv::testing::TempDir home;
     namespace fs = std::filesystem;
-    for (const char* sub : {"config", "cache", "data", "run"}) fs::create_directories(home.path() + "/" + sub);
+    for (const char* sub : {"config", "cache", "data", "run"})
+        fs::create_directories(home.path() + "/" + sub);
     fs::permissions(home.path() + "/run", fs::perms::owner_all, fs::perm_options::replace);
     sorv::testing::EnvVar vars[] = {
         {"HOME", home.path()},
