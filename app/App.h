@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide state of one run: the settings store, the game identity,
 // the two game-ini accessors, the main window and the dialog service. The
 // tests make one per scenario; the program makes one in main().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first run's search for an installed game: Wine prefixes (their
 // system.reg, then their usual install folders), Steam libraries and the
 // native ports' folders. Bounded: a fixed set of places and one folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the game and the editor with the selected config and profile.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window FSorvane: its declaration, the game identity's look, the
 // tab switch and the About links.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run dialog FSetup: which game the tool serves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Cache tab: the game's cache index, extraction and the purge days.
 #pragma once
 

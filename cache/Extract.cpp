@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 (posix threads),
 # statically linked so that a program needs nothing but the system's DLLs.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Included after project(Sorvane) in the windows build: there is no GoogleTest
 # package for MinGW-w64, so it is built from the sources that Debian's
 # libgtest-dev ships, and find_package(GTest) is redirected to those targets.

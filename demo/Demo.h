@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Demo tab: list, details, missing packages, playback, rename, delete.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library Vandrel, loaded by name on the first call from the Demo tab and
 // bound by its function names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which version of a package is installed, and whether the game's cache
 // holds a package: the package header's GUID and the GUID keys of
 // Cache.ini. Only the header (and, before file version 68, the last

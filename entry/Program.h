@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composition root: the one place that knows every feature. It fills
 // the hooks that app/ offers with the Profiles, Cache and Demo tabs and the
 // preferences dialog. The program's entry for each renderer and the tests

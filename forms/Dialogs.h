@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog service: message boxes, input boxes, file dialogs and the
 // showing of forms. The Qt renderer implements it with real dialogs; the
 // scripted implementation below answers from a queue and records what was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI-neutral control layer. A form is declared as data (controls with
 // kind, name, index, text, twips geometry, font, colours and flags); the
 // handlers read and change the controls and receive their events. This

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the settings store: any bytes read, written and read again give
 // the same store; a run of set, delete and look-up calls agrees with a
 // plain model of sections and keys.

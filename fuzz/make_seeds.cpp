@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz target's seed corpus with the demo writer: one file per packet form.
 #include "packreader/testing/DemoWriter.h"
 

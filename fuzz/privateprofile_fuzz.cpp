@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the game-ini stand-in: on any file, a written value reads back, no
 // other key's value and no other line changes, and a refused write (a bad
 // name, a read-only or UTF-16 file) leaves the file as it was. No temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to Vandrel as a demo file: a whole walk, the dump, and the decoder.
 #include "Vandrel.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Vandrel: reads the control messages at the start of a UT2003/UT2004 demo file.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting a parameter text into arguments by the Windows command-line
 // rules, shared by every backend.
 #include "platform/Platform.h"

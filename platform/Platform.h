@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The only interface to the operating system. Everything above this layer
 // passes paths in the Windows form of the settings file (backslashes, an
 // optional drive letter); the backend converts them at this boundary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Letter case of ASCII letters, as the file names and ini names of the
 // games are compared: the texts are bytes, not decoded characters.
 #pragma once

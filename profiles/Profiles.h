@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Profiles tab: the catalogue of stored user and main ini files, the
 // commands on them and the import.
 #pragma once

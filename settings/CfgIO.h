@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory store of an ini-style text file: ordered sections of ordered
 // key/value pairs, addressed by name (without regard to letter case) or by
 // 1-based position, read from and written back to a file whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single values of the game's Windows ini files, read and written through
 // the platform's private-profile functions; nothing is held in memory.
 #pragma once

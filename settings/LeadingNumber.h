@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number at the start of a stored text, read by one set of rules that
 // each caller narrows: the purge days, the stored list positions, the
 // preferences' check boxes and the demo playback options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's schema: first-run defaults, the chosen game's
 // identity and the path helper that keeps folders ending in a backslash.
 #pragma once

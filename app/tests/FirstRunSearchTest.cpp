@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first run takes the game folder from the search when neither the
 // registry nor Wine's system.reg names one.
 #include "app/FolderChoice.h"

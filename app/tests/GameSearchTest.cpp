@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first run's search for an installed game in a sandbox home: Wine,
 // Lutris, Bottles and Steam prefixes, Steam libraries and native folders.
 #include "app/GameSearch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hooks app/ offers the features: a run without them, and a tab whose
 // loading fails.
 #include "app/App.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a big cache index on the Cache tab: loadCacheList (a fresh index,
 // the read, one row per entry) beside the read into an index alone and a
 // plain read of the same file; an extraction with delete of 10,000 entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a demo folder of 5,000 demos: plat::listFiles with the Demo tab's
 // pattern and fillDemoList into the list beside a plain readdir of the
 // same folder. The folder also holds other files and a subfolder.

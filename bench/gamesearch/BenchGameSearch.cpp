@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first run's game search on a home folder of 100,000 files: files in
 // the home folder itself and in documents, Wine prefixes of winetricks and
 // Lutris, Steam with a second library of many compatibility prefixes, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare Qt window of the size given as WIDTHxHEIGHT pixels, shown at once:
 // the floor a Qt program's start-up to its first window stands on.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a real X server (Xvfb), each beside its anchor:
 // - start-up: from the start of the process to the main window mapped,
 //   beside a bare Qt window of the same size;

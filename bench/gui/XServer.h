@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual X server for the benchmarks and a watch for windows being mapped
 // on it.
 #pragma once

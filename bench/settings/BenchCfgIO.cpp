@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on a big cache index: CCfgIO::readCfg beside inih
 // (its INIReader, which keeps every entry for look-ups, and its bare parser)
 // and a plain read of the same bytes, at 100,000 to 1,000,000 entries; and

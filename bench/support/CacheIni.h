@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A big Cache.ini for the benchmarks, as the game writes it: one section, a
 // 32-digit hex key and a package file name per line, LF line ends. It lies
 // in Cache/ of a temporary game folder removed at the end.

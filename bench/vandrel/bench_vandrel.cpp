@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A walk over a 300-package demo beside a plain read of the same file, and a dump of a 100 MB
 // demo beside the same reads and writes without decoding.
 #include "Vandrel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the keyboard and a screen reader reach: access keys and Tab act only
 // on controls on screen; every control has a name.
 #include "forms/Forms.h"

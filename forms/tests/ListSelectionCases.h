@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sequences of mouse and key actions on a list of eight rows and the
 // selection each must leave. Run against the forms model (forms/tests) and
 // through real Qt events on the rendered list (gui/qt/tests).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection rules of lists, on the model alone.
 #include "forms/Forms.h"
 #include "forms/tests/ListSelectionCases.h"

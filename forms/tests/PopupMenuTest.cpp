@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list's double click, its popup menu and Enter on a list that answers
 // double clicks.
 #include "forms/Forms.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted progress: every step recorded, and Cancel pressed during a
 // chosen step refuses the steps after it.
 #include "forms/Dialogs.h"

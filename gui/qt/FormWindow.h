@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A top-level window that renders one form: one widget per control, made
 // by the widget factory, which shows its control's properties. The window
 // keeps the layout (stacking, covered frames), the window's keys and

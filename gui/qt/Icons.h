@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Icons by freedesktop name: the desktop's theme when it has the name (or
 // one of its usual aliases), else a drawn picture of our own, so every
 // name gives a clear icon even without an icon theme. Each name is looked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog service with real Qt dialogs: message boxes, the input box,
 // the open and save file dialogs, and the showing of forms as windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a long run in a Qt window: the step's text, a bar with
 // the count of finished steps, and Cancel. The window appears once the run
 // has lasted the delay and is application modal over its owner; from then

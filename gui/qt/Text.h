@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text and measure conversions between the forms layer and Qt: the forms
 // keep bytes (UTF-8 or Windows-1252, as read from the game's files) and
 // twips; Qt wants QString and device-independent pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Qt widget class per control kind. Each shows its own kind's
 // properties of its control (sync) and forwards what the user does to the
 // control (click, clickRow, type, scroll..., mouseUp), leaving the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorvane2004: the program's entry. The behaviour starts the forms; Qt
 // renders them and runs the event loop until the main window is unloaded.
 #include "app/App.h"

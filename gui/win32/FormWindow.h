@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A top-level Win32 window that renders one form: one system control per
 // control of the form at its twips geometry, kept in step with the
 // controls through the form's observers, forwarding the user's actions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the picture buttons, drawn with GDI by freedesktop icon
 // name, so every button shows a clear picture without image files.
 #pragma once

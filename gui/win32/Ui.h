@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the Win32 renderer: the system headers, text between
 // the forms' bytes and the controls' UTF-16, twips and pixels at a DPI,
 // colours of the desktop's scheme, and fonts.

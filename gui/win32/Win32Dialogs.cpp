@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/win32/Win32Dialogs.h"
 
 #include "platform/Platform.h"

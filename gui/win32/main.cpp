@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorvane2004 on Windows: the program's entry. The behaviour starts the
 // forms; the Win32 renderer shows them and runs the message loop until the
 // main window is unloaded.

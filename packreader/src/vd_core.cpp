@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame reader, bit realignment and the message handler.
 #include "vd_internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet dump: Vd_GetFileInfo.
 #include "vd_internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package walk: FindFirstPack, FindNextPack, FindClosePack.
 #include "vd_internal.h"
 

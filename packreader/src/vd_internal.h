@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal parts of Vandrel shared by the enumeration and the dump. Not exported.
 #ifndef VANDREL_INTERNAL_H
 #define VANDREL_INTERNAL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File access by handle and the default message output, per operating system.
 #include "vd_internal.h"
 

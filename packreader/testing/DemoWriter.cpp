@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "packreader/testing/DemoWriter.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes demo files that Vandrel reads back: the inverse of its frame reading and packet
 // decoding. For tests, benchmarks and sample installations.
 //

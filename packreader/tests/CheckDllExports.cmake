@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the export table of DLL (read with OBJDUMP) holds exactly the
 # six names of the library, undecorated.
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE table RESULT_VARIABLE status)

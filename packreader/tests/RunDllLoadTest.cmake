@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the sample demos with SAMPLE into WORK, runs PROGRAM (through EMULATOR when
 # given) on them and compares its output with EXPECTED, the output of the Linux
 # library on the same demos. With -DUPDATE=ON the output replaces EXPECTED.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the Vandrel tests: temporary folders, captured messages, walks.
 #ifndef VANDREL_TESTS_SUPPORT_H
 #define VANDREL_TESTS_SUPPORT_H

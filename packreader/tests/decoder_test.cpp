@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit realignment of Vd_DecodeSinglePacket and the remembered terminator.
 #include "VdTestSupport.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Loads the Vandrel library by file name from this program's folder at run time, binds the
  * six exports by name, and for each demo given walks it, dumps it and writes what it saw:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet dump written by Vd_GetFileInfo, byte for byte.
 #include "VdTestSupport.h"
 

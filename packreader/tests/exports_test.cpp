@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built library as a program meets it: loaded by name, bound by name, plain export names.
 #include "VdTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of the walk with their messages, the record's fields, and the message handler.
 #include "VdTestSupport.h"
 

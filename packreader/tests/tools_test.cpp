@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line tools built beside the library: vandrel-info and sample-demos.
 #include "VdTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks over demos built by the demo writer and from hand-made packets.
 #include "VdTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File operations: existence, times, copy, rename, delete, folders, whole
 // reads and atomic writes.
 #include "platform/Platform.h"

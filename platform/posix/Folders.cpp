@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folder listing, ranged reads, resolved paths and the environment.
 #include "platform/Platform.h"
 #include "platform/posix/Posix.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared libraries loaded by file name.
 #include "platform/Platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Path conversion between the settings' Windows form and native paths, and
 // folder listings.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private-profile functions of Windows, over the file's bytes: a read
 // looks one value up; a write splices one key into the file and leaves every
 // other byte, line ends included, as it was.

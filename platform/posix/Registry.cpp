@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry stand-in: HKEY_LOCAL_MACHINE kept in a `.reg`-format text
 // file of the user configuration folder. Reads of a key or value that file
 // lacks fall back to the Wine prefix's system.reg, which is never written.

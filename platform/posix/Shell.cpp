@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell stand-in: links and documents go to the desktop's opener,
 // programs are started directly (never through a shell), detached so that
 // no child is left to reap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform tests' names for the low-level test support of tests/support
 // (sorvane_testbase): the temporary folder, the scoped environment variable,
 // whole-file reads and the real game files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File operations through the Win32 file functions: existence, times, copy,
 // rename, delete, folders, whole reads and atomic writes.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folder listing, ranged reads, resolved paths and the environment through
 // the Win32 file functions.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared libraries loaded by file name, always from an absolute path.
 #include "platform/Platform.h"
 #include "platform/win32/Win32.h"

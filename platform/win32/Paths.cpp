@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths and folder listings through the Win32 file functions.
 #include "platform/Platform.h"
 #include "platform/win32/Win32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private-profile reads through GetPrivateProfileStringA. Writes go through
 // the byte-keeping, atomic writer shared with the POSIX build (see
 // platform/CMakeLists.txt), over the helpers below.

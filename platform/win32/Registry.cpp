@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry through the Win32 functions. Every open and create asks for
 // the 32-bit view, so that a 64-bit build sees the keys the games wrote.
 #include "platform/Platform.h"

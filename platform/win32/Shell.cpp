@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows shell: ShellExecuteA with the default verb.
 #include "platform/Platform.h"
 #include "platform/win32/Win32.h"

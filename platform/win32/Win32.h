@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the Win32 backend's source files. Not part of the
 // platform interface: nothing outside platform/win32 includes this.
 #pragma once

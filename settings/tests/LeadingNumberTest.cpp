@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of a number at the start of a stored text, under the rules
 // of its callers: whole numbers (stored list positions), numbers with a
 // fraction (purge days, demo options) and with an exponent as well

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kill -9 of every write path: a child process writes in a loop (or runs a
 // whole extraction with "Delete cache file after extracting") and is killed
 // with SIGKILL at a random moment. After each kill the file holds the whole

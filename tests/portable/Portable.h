@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The root check, alike on POSIX and on Windows. Temporary folders and
 // environment variables come from tests/support (Files.h, EnvVar.h);
 // PortableSystem.h has the helpers that need the system's interface.

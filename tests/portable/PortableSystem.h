@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers that need the system's interface, alike on POSIX and on
 // Windows: the test program's own path, the number of open files and
 // loading a library by file name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One environment variable set (or removed) for the life of the object and
 // restored to what it was when the object goes. Part of the low-level test
 // support (sorvane_testbase). On Windows a variable cannot hold an empty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a test: a temporary folder that goes with everything in it,
 // whole-file reads and the real game files of tests/data. Part of the
 // low-level test support (sorvane_testbase): only the C++ library, no layer

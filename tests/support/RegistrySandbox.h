@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For its lifetime, the registry the program sees starts empty and is
 // thrown away at the end. On Windows HKEY_LOCAL_MACHINE of this process is
 // redirected to a fresh key of its own; on POSIX the registry stand-in is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary tool folder and game folder for a scenario, with the
 // environment pointed at them, and the start of a run on them.
 #pragma once

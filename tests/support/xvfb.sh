@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the real-window test scripts: starts a private Xvfb on a display
 # number the server picks itself (so parallel tests never share one), waits
 # until it answers, and sets DISPLAY and xvfb_pid. Returns 1 when it fails.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader meets: the program's accessibility tree read through
 AT-SPI, in the main window (each tab) and the dialogs.
 

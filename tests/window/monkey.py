@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Monkey test: random clicks, keys and key chords in the real window of a
 sandbox installation; every message box and dialog is answered at random.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Keyboard and mouse suite in the real window: the program on a sandbox
 installation under a private X server, driven by synthetic X events as a
 user would, results checked on disk.

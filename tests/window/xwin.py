@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program in a private X server: a sandbox installation, the
 program started on it with a private environment, and the user's hands
 (xdotool), eyes (screenshots) and a liveness ping (_NET_WM_PING).

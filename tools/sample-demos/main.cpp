@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sample-demos: writes a few demo files into a sample game folder, for the Demo tab.
 #include "packreader/testing/DemoWriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vandrel-info: shows what a UT2003/UT2004 demo needs, through the Vandrel library.
 #include "Vandrel.h"
 

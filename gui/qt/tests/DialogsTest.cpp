@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog service with real Qt dialogs on the offscreen platform. Each
 // test answers the dialog it opens from a timer, as a user would.
 #include "gui/qt/QtDialogs.h"

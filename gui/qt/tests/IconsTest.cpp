@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Icons by name: the program's own pictures, the desktop theme's where it
 // has the name, a drawn picture of our own where it does not.
 #include "gui/qt/Icons.h"

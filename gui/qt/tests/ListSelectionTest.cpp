@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection table of forms/tests driven through real Qt mouse and key
 // events on the rendered lists: the model's selection must come out as the
 // table says, and the highlight must equal the model's selection after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window through the real start-up, rendered on the
 // offscreen platform over a sandboxed program and game folder.
 #include "app/App.h"

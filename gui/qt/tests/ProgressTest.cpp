@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress window on the offscreen platform: when it appears, what it
 // shows, and Cancel, Esc and the close box pressed while a step works;
 // then a whole extraction run on the real main window, cancelled by Esc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer on the offscreen platform: a small form with every control
 // kind, rendered as a real window, driven both by the program (through the
 // controls) and by the user (through Qt events on the widgets).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Sorvane2004 in a virtual X server, takes screenshots of its window
 # and closes it with Esc, checking that it exits.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 renderer on real windows (under Wine on a virtual X server in
 // the build): the system controls it makes of the forms' declarations,
 // their places, the selection a list shows after real mouse and key

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The keyboard and mouse suite of the real window (tests/window/suite.py)
 # run against the Windows program under Wine: the suite starts "Sorvane2004"
 # from SORVANE_BIN, which here is a stand-in that runs the Windows program

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program's real window under Wine in a private virtual X
 # server, driven by synthetic X events as a user would, results checked on
 # disk. Without a window manager Wine maps a main window to an X window of

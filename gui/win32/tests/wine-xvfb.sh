@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows test program under Wine on a private virtual X server.
 #
 #   wine-xvfb.sh OUTDIR PROGRAM [ARGS...]

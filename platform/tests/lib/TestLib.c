@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /* Exports for the shared-library loader tests. */
 #if defined(_WIN32)
 #define EXPORT __declspec(dllexport)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 backend on the system's own functions: run under Windows or Wine.
 #include "platform/Platform.h"
 #include "platform/tests/TestFolder.h"

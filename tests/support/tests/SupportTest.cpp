@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The low-level test support: a variable comes back as it was, whatever the
 // test did to it; a temporary folder goes with everything in it.
 #include "tests/support/EnvVar.h"

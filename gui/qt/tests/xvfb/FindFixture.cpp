@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lays out the fixtures of the real-window test of the package list's cache
 // lines and of the first run's game search: a UT2003 installation whose
 // demo needs five packages that the cache holds and one that is missing,

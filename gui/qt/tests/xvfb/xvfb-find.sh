@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a virtual X server, driven with xdotool:
 #  1. the Demo tab of a UT2003 installation lists five packages of the
 #     selected demo as "[in cache]"; they are extracted one by one with a

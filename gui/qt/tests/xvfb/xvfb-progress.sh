@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a virtual X server, driven with xdotool: a cache of
 # a few thousand entries, Ctrl+A and Extract with "Delete cache file after
 # extracting" checked; the progress window appears with the entry being
