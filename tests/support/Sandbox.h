@@ -16,6 +16,13 @@
 
 namespace sorv::testing {
 
+// The reason the system gives when a file is written where a folder is.
+#if defined(_WIN32)
+inline constexpr const char* kReasonIsAFolder = "Access denied.";
+#else
+inline constexpr const char* kReasonIsAFolder = "Is a directory";
+#endif
+
 // root/tool is the program's folder ($SORVANE_HOME), root/game the game
 // folder, root/config the user configuration folder ($XDG_CONFIG_HOME),
 // root/wine the Wine prefix ($WINEPREFIX), root/home the home folder
