@@ -257,7 +257,10 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     if (plat::Result r = fromMap ? makeFolders(destination) : plat::Result::success(); !r)
         return failed(r.error);
     // The cache folder holds the only copies of the packages and their index.
-    if (nativeFolder(destination) == nativeFolder(cacheFolder))
+    // Two spellings of one folder (letter case, links) are one folder.
+    const std::string resolved = plat::resolvedPath(destination);
+    if (nativeFolder(destination) == nativeFolder(cacheFolder) ||
+        (!resolved.empty() && resolved == plat::resolvedPath(cacheFolder)))
         return failed("the target lies in the cache folder");
 
     const std::string nativeTarget = plat::toNative(target);

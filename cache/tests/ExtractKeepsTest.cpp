@@ -74,7 +74,7 @@ TEST(CacheExtractionKeeps, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo)
         s.addCacheFile("K1");
         const std::string installed = c.installed == "=" ? standIn("K0") : c.installed;
         s.box.write("game/System/Core.u", installed);
-        const std::string target = s.box.game() + "/System/Core.u";
+        const std::string target = s.box.below("game/System/Core.u");
         setOldTime(target);
         const std::time_t before = mtimeOf(target);
         s.start();
@@ -128,7 +128,7 @@ TEST(CacheExtractionKeeps, TwoEntriesOfOneNameInOneMoveKeepBothPackages)
             s.addCacheFile(key);
         s.box.write("game/Cache/K2.uxx", standIn("K0"));
         if (!c.chosen.empty())
-            fs::create_directories(s.box.root() + "/out");
+            fs::create_directories(s.box.below("out"));
         s.start();
 
         // Whenever a box comes up, the disk already shows what is done.
@@ -149,7 +149,7 @@ TEST(CacheExtractionKeeps, TwoEntriesOfOneNameInOneMoveKeepBothPackages)
 
         const auto shown = s.messages();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, "The cache entry 'Pack.u' is not extracted: '" + s.box.root() + "/" + c.lands +
+        EXPECT_EQ(shown[0].text, "The cache entry 'Pack.u' is not extracted: '" + s.box.below(c.lands) +
                                      "' holds another package of the same name, moved there by this extraction.\r\n"
                                      "The entry and its cache file stay in the cache.");
         EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
@@ -177,7 +177,7 @@ TEST(CacheExtractionKeeps, TheCacheFolderIsNeverATarget)
     const std::string index = s.index();
     s.start();
 
-    s.dialogs.answer(s.box.game() + "/cache/pick.bin");
+    s.dialogs.answer(s.box.below("game/cache/pick.bin"));
     s.select({0, 1});
     s.setDelete(true);
     s.ctl("btnCache", 1).click();
@@ -210,7 +210,7 @@ TEST(CacheExtractionKeeps, AFailedIndexWriteStopsTheRunAndKeepsEveryCacheFile)
              fs::remove(p);
              fs::create_directory(p);
          },
-         "Is a directory", {}},
+         kReasonIsAFolder, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +219,7 @@ TEST(CacheExtractionKeeps, AFailedIndexWriteStopsTheRunAndKeepsEveryCacheFile)
         s.addCacheFile("K0");
         s.addCacheFile("K2");
         s.start();
-        const std::string file = s.box.game() + "/Cache/Cache.ini";
+        const std::string file = s.box.below("game/Cache/Cache.ini");
         c.spoil(file);
 
         // Row 0 is moved; before the question about row 1 its removal is written, which fails.
@@ -279,16 +279,19 @@ TEST(CacheExtractionKeeps, AChosenFolderWhoseNameCannotBeCarriedIsRefused)
         {"tab\there", "it holds a control character"},
         {"quote\"d", "it holds a character Windows forbids in file names"},
     };
+#if defined(_WIN32)
+    GTEST_SKIP() << "folders with these names cannot be made on Windows";
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         CacheScenario s;
         s.writeIndex(cacheIni({{"K0", "Pack.u"}}));
         s.addCacheFile("K0");
-        fs::create_directories(s.box.root() + "/" + c.folder);
+        fs::create_directories(s.box.below("") + c.folder);
         const std::string index = s.index();
         s.start();
 
-        const std::string chosen = s.box.root() + "/" + c.folder + "/pick.bin";
+        const std::string chosen = s.box.below("") + c.folder + "/pick.bin";
         s.dialogs.answer(chosen);
         s.select({0});
         s.setDelete(true);
@@ -296,15 +299,18 @@ TEST(CacheExtractionKeeps, AChosenFolderWhoseNameCannotBeCarriedIsRefused)
 
         const auto shown = s.messages();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, "Nothing is extracted to '" + s.box.root() + "/" + c.folder +
+        EXPECT_EQ(shown[0].text, "Nothing is extracted to '" + s.box.below("") + c.folder +
                                      "/': the folder name '" + c.folder + "' cannot be used, because " + c.reason +
                                      ".");
         EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
-        EXPECT_TRUE(fs::is_empty(s.box.root() + "/" + c.folder));
+        EXPECT_TRUE(fs::is_empty(s.box.below("") + c.folder));
         EXPECT_EQ(s.index(), index);
         EXPECT_TRUE(s.cacheFile("K0"));
     }
+}
 
+TEST(CacheExtractionKeeps, FolderNamesInTheSettingsFormAreCheckedPartByPart)
+{
     // A drive and a path in the settings' form pass.
     const std::pair<std::string, UnfitName> names[] = {
         {"C:\\Games\\Out\\", {}},
@@ -325,10 +331,10 @@ TEST(CacheExtractionKeeps, ExtractToOpensWhereTheLastFileDialogWasLeft)
     CacheScenario s;
     s.writeIndex(cacheIni({{"K0", "Pack.u"}}));
     s.addCacheFile("K0");
-    fs::create_directories(s.box.root() + "/first");
+    fs::create_directories(s.box.below("first"));
     s.start();
     s.select({0});
-    s.dialogs.answer(s.box.root() + "/first/pick.bin");
+    s.dialogs.answer(s.box.below("first/pick.bin"));
     s.ctl("btnCache", 1).click();
     s.dialogs.answer(std::string());
     s.ctl("btnCache", 1).click();

@@ -61,7 +61,7 @@ TEST(CacheExtractionProgress, CancelStopsAfterTheCurrentEntryAndLeavesTheRestUnt
             if (isMissing(row))
                 s.dialogs.answer(mb::Yes);
         if (c.extractTo) {
-            s.dialogs.answer(s.box.root() + "/out/pick.bin");
+            s.dialogs.answer(s.box.below("out/pick.bin"));
             s.select(c.rows);
             s.setDelete(c.del);
             s.ctl("btnCache", 1).click();

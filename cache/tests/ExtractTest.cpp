@@ -61,10 +61,10 @@ TEST(CacheExtraction, RemovalsMoveLaterRowsUpAndTheRightEntriesAreMoved)
     if (!realDataAvailable())
         GTEST_SKIP() << "real game files absent";
     CacheScenario s;
-    fs::create_directories(s.box.game() + "/Cache");
-    fs::copy_file(realDataPath("ut2004/Cache/Cache.ini"), s.box.game() + "/Cache/Cache.ini");
+    fs::create_directories(s.box.below("game/Cache"));
+    fs::copy_file(realDataPath("ut2004/Cache/Cache.ini"), s.box.below("game/Cache/Cache.ini"));
     // The fixtures are kept read-only; the game's own index is writable.
-    fs::permissions(s.box.game() + "/Cache/Cache.ini", fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(s.box.below("game/Cache/Cache.ini"), fs::perms::owner_write, fs::perm_options::add);
     const std::vector<Entry> before = entriesOf(s.index());
     for (const Entry& e : before)
         s.addCacheFile(e.key);
@@ -208,7 +208,7 @@ TEST(CacheExtraction, AnEmptyExtensionMapWarnsForEveryEntryAlsoForExtractTo)
         settings.valueDel(kSecExtensions, settings.fieldGetIdx(kSecExtensions, i));
 
     s.extract({0, 2}, true);
-    s.dialogs.answer(s.box.root() + "/out/pick.bin");
+    s.dialogs.answer(s.box.below("out/pick.bin"));
     s.select({0, 1});
     s.ctl("btnCache", 1).click();
 
@@ -241,7 +241,7 @@ TEST(CacheExtraction, ExtractToPutsEverySelectedEntryIntoTheChosenFolder)
         s.writeIndex(cacheIni(entries));
         for (const Entry& e : entries)
             s.addCacheFile(e.key);
-        fs::create_directories(s.box.root() + "/out");
+        fs::create_directories(s.box.below("out"));
         s.start();
 
         s.dialogs.answer(s.box.root() + c.chosen);
@@ -382,7 +382,7 @@ TEST(CacheExtraction, AFailedCopyChangesNothingForItsEntry)
 
         const auto shown = s.messages();
         ASSERT_EQ(shown.size(), c.failures);
-        const std::string source = s.box.game() + "/Cache/K0.uxx";
+        const std::string source = s.box.below("game/Cache/K0.uxx");
         const std::string text = shown[0].text;
         EXPECT_NE(text.find("'" + source + "'"), std::string::npos) << text;
         EXPECT_NE(text.find("Map.ut2'"), std::string::npos) << text;
@@ -410,20 +410,20 @@ TEST(CacheExtraction, AnIndexThatCannotBeWrittenIsReported)
     s.addCacheFile("K1");
     s.start();
     // Something takes the index's place after the listing.
-    fs::remove(s.box.game() + "/Cache/Cache.ini");
-    fs::create_directory(s.box.game() + "/Cache/Cache.ini");
+    fs::remove(s.box.below("game/Cache/Cache.ini"));
+    fs::create_directory(s.box.below("game/Cache/Cache.ini"));
 
     s.extract({0}, true);
 
     const auto shown = s.messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text.rfind("Unable to write the cache index '" + s.box.game() + "/Cache/Cache.ini':\r\n", 0),
+    EXPECT_EQ(shown[0].text.rfind("Unable to write the cache index '" + s.box.below("game/Cache/Cache.ini':\r\n"), 0),
               0u)
         << shown[0].text;
     EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
     EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
     EXPECT_TRUE(s.cacheFile("K0")); // the index still names it
-    EXPECT_TRUE(fs::is_directory(s.box.game() + "/Cache/Cache.ini"));
+    EXPECT_TRUE(fs::is_directory(s.box.below("game/Cache/Cache.ini")));
     EXPECT_TRUE(s.rows().empty()); // the next listing shows what the disk holds
 }
 
@@ -436,10 +436,10 @@ TEST(CacheExtraction, ACacheFolderWithoutWriteAccessIsReported)
     s.addCacheFile("K0");
     const std::string indexBefore = s.index();
     s.start();
-    ::chmod((s.box.game() + "/Cache").c_str(), 0555);
+    ::chmod((s.box.below("game/Cache")).c_str(), 0555);
 
     s.extract({0}, true);
-    ::chmod((s.box.game() + "/Cache").c_str(), 0755);
+    ::chmod((s.box.below("game/Cache")).c_str(), 0755);
 
     // The index cannot be written, so the cache file is not deleted.
     const auto shown = s.messages();

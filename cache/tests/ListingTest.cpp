@@ -39,8 +39,8 @@ TEST(CacheListing, RealIndexesListTheirFileNamesInFileOrder)
         SCOPED_TRACE(c.fixture);
         CacheScenario s(c.game);
         s.indexName = c.spelledAs;
-        std::filesystem::create_directories(s.box.game() + "/Cache");
-        std::filesystem::copy_file(realDataPath(c.fixture), s.box.game() + "/Cache/" + c.spelledAs);
+        std::filesystem::create_directories(s.box.below("game/Cache"));
+        std::filesystem::copy_file(realDataPath(c.fixture), s.box.below("game/Cache/") + c.spelledAs);
         const std::vector<Entry> expected = entriesOf(s.index());
         ASSERT_GT(expected.size(), 40u);
         for (const Entry& e : expected)

@@ -174,12 +174,12 @@ TEST(CachePurgeDays, AFailedWriteIsReportedWithTheFileAndTheReason)
              std::filesystem::remove(p);
              std::filesystem::create_directory(p);
          },
-         "Is a directory", 2},
+         kReasonIsAFolder, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PurgeScenario s(ini);
-        const std::string file = s.box.game() + "/System/UT2004.ini";
+        const std::string file = s.box.below("game/System/UT2004.ini");
         c.spoil(file);
         s.start();
 

@@ -3,6 +3,7 @@
 #include "demo/tests/DemoScene.h"
 #include "demo/DemoLibrary.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -155,6 +156,10 @@ TEST(DemoDetails, NegativeFirstResultShowsTheLibrarysMessageAndTheErrorBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(_WIN32)
+        if (c.longFolder)
+            continue; // the system's ANSI file functions reach no path beyond 259 characters
+#endif
         DemoScene scene("UT2003");
         std::string badName = "b";
         if (c.longFolder) {
@@ -240,11 +245,16 @@ TEST(DemoLibrary, LibraryThatCannotBeBoundIsReportedOnceAndTheTabStaysUsable)
         const char* garbage;                      // bytes of a libVandrel file there, or null
         std::vector<std::string> mentioned;       // texts the message holds
     };
+    const std::string libName = plat::sharedLibraryFileName("Vandrel");
+    std::string incomplete = DEMO_INCOMPLETE_LIBRARY_DIR;
+#if defined(_WIN32)
+    std::replace(incomplete.begin(), incomplete.end(), '/', '\\'); // the folder as the system names it
+#endif
     const Case cases[] = {
-        {"no file", "", nullptr, {"libVandrel.so", "Looked for"}},
-        {"not a library", "", "not a shared library", {"libVandrel.so", "Looked for"}},
+        {"no file", "", nullptr, {libName, "Looked for"}},
+        {"not a library", "", "not a shared library", {libName, "Looked for"}},
         {"a function is missing", DEMO_INCOMPLETE_LIBRARY_DIR, nullptr,
-         {"FindNextPack", "FindClosePack", "Vd_SetMessageHandler", DEMO_INCOMPLETE_LIBRARY_DIR}},
+         {"FindNextPack", "FindClosePack", "Vd_SetMessageHandler", incomplete}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,10 +263,10 @@ TEST(DemoLibrary, LibraryThatCannotBeBoundIsReportedOnceAndTheTabStaysUsable)
         scene.writeDemo("two", {"WELCOME LEVEL=DM-Two TICKRATE=30"});
         std::string folder = c.folder;
         if (folder.empty()) {
-            folder = scene.box.root() + "/libs";
+            folder = scene.box.below("libs");
             fs::create_directories(folder);
             if (c.garbage)
-                scene.box.write("libs/libVandrel.so", c.garbage);
+                scene.box.write("libs/" + libName, c.garbage);
         }
         scene.start();
         scene.app().setState(sorv::openDemoLibrary(scene.app(), folder));
@@ -265,7 +275,8 @@ TEST(DemoLibrary, LibraryThatCannotBeBoundIsReportedOnceAndTheTabStaysUsable)
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, "Sorvane2004");
         EXPECT_EQ(shown[0].style & forms::mb::IconMask, forms::mb::Exclamation);
-        EXPECT_NE(shown[0].text.find(folder), std::string::npos) << shown[0].text;
+        const std::string named = c.folder.empty() ? folder : incomplete;
+        EXPECT_NE(shown[0].text.find(named), std::string::npos) << shown[0].text;
         for (const std::string& m : c.mentioned)
             EXPECT_NE(shown[0].text.find(m), std::string::npos) << m << " in " << shown[0].text;
 
@@ -284,7 +295,11 @@ TEST(DemoLibrary, RealLibraryIsLoadedFromTheProgramsFolder)
     scene.start();
     sorv::DemoLibrary* lib = sorv::demoLibrary(scene.app());
     ASSERT_NE(lib, nullptr);
+#if defined(_WIN32)
+    EXPECT_EQ(lib->file, plat::executableFolder() + "\\Vandrel.dll");
+#else
     EXPECT_EQ(lib->file, plat::executableFolder() + "/libVandrel.so");
+#endif
     EXPECT_TRUE(lib->ready());
     EXPECT_EQ(sorv::demoLibrary(scene.app()), lib);
     EXPECT_TRUE(scene.messages().empty());

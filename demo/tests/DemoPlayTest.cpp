@@ -1,6 +1,7 @@
 // Playback: the exec file's bytes, the started game's command line through
 // a stand-in game, and the cases where the game is not started.
 #include "demo/tests/DemoScene.h"
+#include "platform/Platform.h"
 #include "settings/Schema.h"
 
 #include <chrono>
@@ -20,8 +21,10 @@ const std::vector<std::string> kDemo = {"PKG=Core FNA=Core.u SIZ=2048", "WELCOME
 // A stand-in game that writes its arguments, one a line, to args.txt beside it.
 void installFakeGame(DemoScene& scene)
 {
-    scene.box.writeRecorder("game/System/fakegame.sh", scene.box.game() + "/System/args.txt");
-    scene.app().settings.setValue(sorv::kSecPaths, "UExec", "System\\fakegame.sh");
+    scene.box.writeRecorder(std::string("game/System/fakegame") + sorv::testing::kProgramEnding,
+                            scene.box.game() + "/System/args.txt");
+    scene.app().settings.setValue(sorv::kSecPaths, "UExec",
+                                  std::string("System\\fakegame") + sorv::testing::kProgramEnding);
 }
 
 // The stand-in's arguments; it runs detached, so wait for them a while.
@@ -100,7 +103,14 @@ TEST(DemoPlay, EnterOnTheTabStartsTheGameWithTheExecParameter)
     ASSERT_EQ(args->size(), 3u);
     EXPECT_EQ((*args)[0].rfind("-ini=", 0), 0u) << (*args)[0];
     EXPECT_EQ((*args)[1].rfind("-userini=", 0), 0u) << (*args)[1];
+#if defined(_WIN32)
+    // The exec file goes by its short name, which holds no blank.
+    const std::string shortName = plat::shortPath(scene.box.below("my tool/Sorvane.temp.exec"));
+    EXPECT_EQ(shortName.find(' '), std::string::npos) << shortName;
+    EXPECT_EQ((*args)[2], "-exec=" + shortName);
+#else
     EXPECT_EQ((*args)[2], "-exec=" + tool + "/Sorvane.temp.exec");
+#endif
     std::ifstream in(tool + "/Sorvane.temp.exec", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -136,7 +146,7 @@ TEST(DemoPlay, ExecFileThatCannotBeWrittenIsReportedAndTheGameNotStarted)
 
     const auto shown = scene.messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find(scene.box.tool() + "/Sorvane.temp.exec"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(scene.box.below("tool/Sorvane.temp.exec")), std::string::npos) << shown[0].text;
     EXPECT_NE(shown[0].text.find("not played"), std::string::npos);
     EXPECT_FALSE(launchedArgs(scene, std::chrono::milliseconds(700)).has_value());
 }
@@ -148,7 +158,9 @@ TEST(DemoPlay, DemoNameWithAControlCharacterIsNotPlayed)
     for (const char* name : {"two\nlines", "cr\rhere", "tab\there", "esc\x1b"}) {
         SCOPED_TRACE(name);
         DemoScene scene("UT2004");
+#if !defined(_WIN32) // such a file cannot be made on Windows
         scene.writeDemo(name, kDemo);
+#endif
         scene.start();
         installFakeGame(scene);
         scene.showDemoTab();

@@ -30,9 +30,9 @@ public:
     Sandbox box;
 
     // Native demo folder of the default settings.
-    std::string demoDir() const { return box.game() + (game_ == "UT2004" ? "/Demos" : "/System"); }
+    std::string demoDir() const { return box.below(demoRel()); }
     std::string extension() const { return game_ == "UT2004" ? "demo4" : "dem"; }
-    std::string demoPath(const std::string& name) const { return demoDir() + "/" + name + "." + extension(); }
+    std::string demoPath(const std::string& name) const { return box.below(demoRel() + "/" + name + "." + extension()); }
 
     void writeDemo(const std::string& name, const std::vector<std::string>& messages) const
     {
@@ -71,6 +71,8 @@ public:
     std::vector<forms::ScriptedDialogs::Shown> messages() { return run_->dialogs.messages(); }
 
 private:
+    std::string demoRel() const { return game_ == "UT2004" ? "game/Demos" : "game/System"; }
+
     std::string game_;
     std::unique_ptr<Run> run_;
 };

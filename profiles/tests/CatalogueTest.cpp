@@ -216,6 +216,9 @@ TEST(Catalogue, NamesThePathFormCannotCarryAreNotListedAndLeadNowhere)
         {"a wildcard", "UT2004.user.x?.ini", ""},
         {"a control character", "UT2004.user.x\ty.ini", ""},
     };
+#if defined(_WIN32)
+    GTEST_SKIP() << "files with these names cannot be made on Windows";
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scenario s("UT2004", {{c.file, userIni("Odd")}, {"UT2004.user.Good.ini", userIni("Good")},

@@ -294,7 +294,7 @@ TEST(Commands, RenameOntoATakenNameNamesBothFilesAndTheReason)
     ASSERT_EQ(messages.size(), 1u);
     const std::string data = s.toolSetting() + "Data\\";
     EXPECT_EQ(messages[0].text, "Unable to rename the file '" + native(data + "UT2004.user.A.ini") + "' to '" +
-                                    native(data + "UT2004.user.B.ini") + "':\r\nFile exists");
+                                    native(data + "UT2004.user.B.ini") + "':\r\n" + kReasonExists);
     EXPECT_EQ(s.data("UT2004.user.A.ini"), userIni("Alice"));
     EXPECT_EQ(s.data("UT2004.user.B.ini"), userIni("Bob"));
 }
@@ -313,7 +313,7 @@ TEST(Commands, FileSystemRefusalsAreReportedAndTheListFollowsTheFolder)
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].text, "Unable to delete the file '" +
                                         native(s.toolSetting() + "Data\\UT2004.user.A.ini") +
-                                        "':\r\nNo such file or directory");
+                                        "':\r\n" + kReasonNoFile);
         EXPECT_EQ(messages[1].style, mb::OkOnly | mb::Exclamation);
         EXPECT_EQ(s.ctl("lstProfiles").items().size(), 2u);
         EXPECT_FALSE(shows(s, "lstProfiles", "A"));
@@ -328,7 +328,7 @@ TEST(Commands, FileSystemRefusalsAreReportedAndTheListFollowsTheFolder)
         ASSERT_EQ(messages.size(), 1u);
         const std::string d = s.toolSetting() + "Data\\";
         EXPECT_EQ(messages[0].text, "Unable to copy the file '" + native(d + "UT2004.user..ini") + "' to '" +
-                                        native(d + "UT2004.user.X.ini") + "':\r\nNo such file or directory");
+                                        native(d + "UT2004.user.X.ini") + "':\r\n" + kReasonNoFile);
         EXPECT_FALSE(s.box.exists("tool/Data/UT2004.user.X.ini"));
     }
     {
@@ -341,7 +341,7 @@ TEST(Commands, FileSystemRefusalsAreReportedAndTheListFollowsTheFolder)
         const auto messages = s.dialogs().messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text.substr(0, 25), "Unable to copy the file '");
-        EXPECT_NE(messages[0].text.find("Not a directory"), std::string::npos) << messages[0].text;
+        EXPECT_NE(messages[0].text.find(kReasonNotAFolder), std::string::npos) << messages[0].text;
         EXPECT_EQ(s.ctl("lstConfig").items(), (Names{"<default>"}));
         EXPECT_EQ(s.box.read("tool/Data"), "in the way");
     }
@@ -359,6 +359,9 @@ TEST(Commands, EditOpensTheFileInTheDesktopsEditorAndChangesNothing)
         {"btnConfig", "lstConfig", "Fast", "tool/Data/UT2004.ut2004.Fast.ini"},
         {"btnProfile", "lstProfiles", "B", "tool/Data/UT2004.user.B.ini"},
     };
+#if defined(_WIN32)
+    GTEST_SKIP() << "the desktop's editor on Windows is the file type's registered program, outside the sandbox";
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button + " " + c.entry);
         Scenario s("UT2004", kStored);

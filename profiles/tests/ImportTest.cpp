@@ -188,6 +188,9 @@ TEST(Import, AChosenFileOrFolderThePathFormCannotCarryIsRefused)
         {"od:d/User.ini", "The folder 'od:d' cannot be used: it holds a drive colon" + nothing},
         {"wh*re/User.ini", "The folder 'wh*re' cannot be used: it holds a character Windows forbids in file names" + nothing},
     };
+#if defined(_WIN32)
+    GTEST_SKIP() << "files with these names cannot be made on Windows";
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rel);
         Scenario s("UT2004");

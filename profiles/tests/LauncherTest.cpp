@@ -46,7 +46,12 @@ TEST(Launcher, ParameterTextOfTheSelectedPair)
     };
     // The sandbox's game is a Windows program: with wine on the PATH the
     // paths go out in the Windows form, without it as native paths.
-    for (const bool wine : {false, true}) {
+#if defined(_WIN32)
+    const bool wines[] = {false}; // programs start directly
+#else
+    const bool wines[] = {false, true};
+#endif
+    for (const bool wine : wines) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.config + "/" + c.profile + (c.editor ? " editor" : " game") + (wine ? " wine" : ""));
             Scenario s("UT2004", {{"UT2004.ut2004.Fast.ini", mainIni("1")}, {"UT2004.user.Me.ini", userIni("Me")}},
@@ -59,7 +64,13 @@ TEST(Launcher, ParameterTextOfTheSelectedPair)
             const std::string ini = selectedIniPath(s.app(), s.ctl("lstConfig"), false);
             const std::string userini = selectedIniPath(s.app(), s.ctl("lstProfiles"), true);
             auto form = [&](const std::string& rel) {
-                std::string p = s.box.root() + "/" + rel;
+                std::string p = s.box.below(rel);
+#if defined(_WIN32)
+                // The file system matches letter case: the path goes out as
+                // formed, with the game's name in its own case.
+                if (const auto at = p.find(".ut2004."); at != std::string::npos)
+                    p.replace(at, 8, ".UT2004.");
+#endif
                 if (wine) {
                     // Wine matches letter case itself: the path goes out as
                     // formed, with the game's name in its own case.
@@ -89,10 +100,11 @@ TEST(Launcher, PlayAndUnrealEdStartTheConfiguredProgramWithTheSelectedFiles)
         // Stored names that a shell would split or act on.
         Scenario s("UT2004",
                    {{"UT2004.ut2004.a;b&c.ini", mainIni("1")}, {"UT2004.user.My Clan $(x).ini", userIni("Me")}},
-                   "[Sorv.Paths]\r\nUExec=System\\fakegame.sh\r\nUParms=-windowed -log\r\n"
-                   "UEdExec=System\\fakeeditor.sh\r\nUEdParms=\r\n");
-        s.box.writeRecorder("game/System/fakegame.sh", s.box.root() + "/game.args");
-        s.box.writeRecorder("game/System/fakeeditor.sh", s.box.root() + "/editor.args");
+                   std::string("[Sorv.Paths]\r\nUExec=System\\fakegame") + kProgramEnding +
+                       "\r\nUParms=-windowed -log\r\nUEdExec=System\\fakeeditor" + kProgramEnding +
+                       "\r\nUEdParms=\r\n");
+        s.box.writeRecorder(std::string("game/System/fakegame") + kProgramEnding, s.box.root() + "/game.args");
+        s.box.writeRecorder(std::string("game/System/fakeeditor") + kProgramEnding, s.box.root() + "/editor.args");
         select(s, "lstConfig", "a;b&c");
         select(s, "lstProfiles", "My Clan $(x)");
         s.dialogs().forget();
@@ -103,8 +115,13 @@ TEST(Launcher, PlayAndUnrealEdStartTheConfiguredProgramWithTheSelectedFiles)
         else
             s.ctl("btnGo", 1).click();
 
-        const std::string data = s.box.tool() + "/Data/";
-        Names expected = {"-ini=" + data + "UT2004.ut2004.a;b&c.ini", "-userini=" + data + "UT2004.user.My Clan $(x).ini"};
+        const std::string data = s.box.below("tool/Data/");
+#if defined(_WIN32)
+        const std::string formed = "UT2004.UT2004."; // the file system matches letter case
+#else
+        const std::string formed = "UT2004.ut2004.";
+#endif
+        Names expected = {"-ini=" + data + formed + "a;b&c.ini", "-userini=" + data + "UT2004.user.My Clan $(x).ini"};
         if (c.how != "UnrealEd")
             expected.insert(expected.begin(), {"-windowed", "-log"});
         EXPECT_EQ(waitForLines(s.box.root() + "/" + c.record).value_or(Names{}), expected);
@@ -125,6 +142,9 @@ TEST(Launcher, AWindowsProgramGoesThroughWineWithWindowsPaths)
         {"C:\\Games\\UT2004\\", "-ini=C:\\Games\\UT2004\\System\\UT2004.ini",
          "-userini=C:\\Games\\UT2004\\System\\User.ini"},
     };
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows programs start through Wine on POSIX only";
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.upath);
         std::string settings = "[Sorv.Paths]\r\nUExec=System\\UT2004.exe\r\n";
@@ -159,10 +179,12 @@ TEST(Launcher, AProgramThatCannotStartIsReported)
         std::string exec, file, bytes, reason;
     };
     const Case cases[] = {
-        {"System\\missing.sh", "", "", "No such file or directory"},
-        {"NoFolder\\game.sh", "", "", "No such file or directory"},
+        {"System\\missing.sh", "", "", kReasonNoFile},
+        {"NoFolder\\game.sh", "", "", kReasonNoFolder},
+#if !defined(_WIN32)
         // A Windows program without Wine on the PATH.
         {"System\\UT2004.exe", "game/System/UT2004.exe", "MZ", "wine is not on the PATH"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exec);
@@ -187,8 +209,8 @@ TEST(Launcher, AProgramThatCannotStartIsReported)
 TEST(Launcher, CloseShutsDownAndStartsNothing)
 {
     Scenario s("UT2004", {{"UT2004.user.A.ini", userIni("Alice")}},
-               "[Sorv.Paths]\r\nUExec=System\\fakegame.sh\r\n");
-    s.box.writeRecorder("game/System/fakegame.sh", s.box.root() + "/game.args");
+               std::string("[Sorv.Paths]\r\nUExec=System\\fakegame") + kProgramEnding + "\r\n");
+    s.box.writeRecorder(std::string("game/System/fakegame") + kProgramEnding, s.box.root() + "/game.args");
     s.ctl("lstProfiles").clickRow(1);
     s.ctl("btnGo", 2).click();
     EXPECT_TRUE(s.app().ended);

@@ -2,6 +2,7 @@
 #include "tests/support/Sandbox.h"
 
 #include "entry/Program.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,9 +122,17 @@ void Sandbox::makeGame(const std::string& game) const
 
 void Sandbox::writeRecorder(const std::string& rel, const std::string& record) const
 {
-    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\n/bin/mv '" + record +
-                   ".tmp' '" + record + "'\n");
+#if defined(_WIN32)
+    const fs::path target = fs::path(root()) / rel;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(plat::executableFolder()) / "test_recorder.exe", target,
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(target.string() + ".record", std::ios::binary) << record;
+#else
+    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\n/bin/mv '" +
+                   record + ".tmp' '" + record + "'\n");
     fs::permissions(fs::path(root()) / rel, fs::perms::owner_all, fs::perm_options::add);
+#endif
 }
 
 namespace {

@@ -17,6 +17,29 @@
 
 namespace sorv::testing {
 
+// The reasons the system gives: a file written where a folder is, a missing
+// file, a missing folder, a taken name, a file where a folder should be.
+#if defined(_WIN32)
+inline constexpr const char* kReasonIsAFolder = "Access denied.";
+inline constexpr const char* kReasonNoFile = "File not found.";
+inline constexpr const char* kReasonNoFolder = "Path not found.";
+inline constexpr const char* kReasonExists = "File already exists.";
+inline constexpr const char* kReasonNotAFolder = "Path not found.";
+#else
+inline constexpr const char* kReasonIsAFolder = "Is a directory";
+inline constexpr const char* kReasonNoFile = "No such file or directory";
+inline constexpr const char* kReasonNoFolder = "No such file or directory";
+inline constexpr const char* kReasonExists = "File exists";
+inline constexpr const char* kReasonNotAFolder = "Not a directory";
+#endif
+
+// The file name ending of the stand-in programs the tests start.
+#if defined(_WIN32)
+inline constexpr const char* kProgramEnding = ".exe";
+#else
+inline constexpr const char* kProgramEnding = ".sh";
+#endif
+
 // root/tool is the program's folder ($SORVANE_HOME), root/game the game
 // folder, root/config the user configuration folder ($XDG_CONFIG_HOME),
 // root/wine the Wine prefix ($WINEPREFIX), root/home the home folder
@@ -56,7 +79,8 @@ public:
     void makeGame(const std::string& game = "UT2004") const;
 
     // A stand-in program at `rel` (made executable) that writes its
-    // arguments, one a line, to `record` (an absolute path) all at once.
+    // arguments, one a line, to `record` (an absolute path) all at once. On
+    // Windows it is a copy of test_recorder.exe with `rel`.record beside it.
     void writeRecorder(const std::string& rel, const std::string& record) const;
 
 private:
