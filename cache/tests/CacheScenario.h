@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the Cache tab's scenarios: a game folder with a cache
 // index and stand-in cache files, a started run on it, and readers of what
 // the tab and the folders show.
 #pragma once
 
 #include "app/App.h"
-#include "forms/Dialogs.h"
 #include "entry/Program.h"
+#include "forms/Dialogs.h"
 #include "settings/Schema.h"
 #include "tests/support/Sandbox.h"
 

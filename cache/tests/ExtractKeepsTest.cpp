@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extraction loses nothing: a file at the target is never replaced without
 // the user's word, a package moved by a run is never replaced by the same
 // run, a move deletes its cache file only after Cache.ini no longer names
@@ -53,8 +54,8 @@ TEST(CacheExtractionKeeps, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo)
         std::string name;
         std::string installed; // the bytes at the target before; "=" for the cache file's own bytes
         bool del;
-        int answer;            // to the replace question; 0 when none is expected
-        bool replaced;         // the target holds the cached package afterwards
+        int answer;    // to the replace question; 0 when none is expected
+        bool replaced; // the target holds the cached package afterwards
         bool entryLeaves;
     };
     const Case cases[] = {
@@ -87,7 +88,8 @@ TEST(CacheExtractionKeeps, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo)
         if (c.answer) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0].text, replaceQuestion(target, "Core.u"));
-            EXPECT_EQ(shown[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2) << "No is the default: Enter keeps the file";
+            EXPECT_EQ(shown[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2)
+                << "No is the default: Enter keeps the file";
             EXPECT_EQ(shown[0].title, "Sorvane2004");
         } else {
             EXPECT_TRUE(shown.empty());
@@ -203,14 +205,17 @@ TEST(CacheExtractionKeeps, AFailedIndexWriteStopsTheRunAndKeepsEveryCacheFile)
         std::vector<std::string> rowsAfter;
     };
     const Case cases[] = {
-        {"read-only index", [](const std::string& p) { fs::permissions(p, fs::perms(0444)); }, "File is read-only",
+        {"read-only index",
+         [](const std::string& p) { fs::permissions(p, fs::perms(0444)); },
+         "File is read-only",
          {"Pack.u", "Gone.u", "Other.u"}},
         {"a folder in the index's place",
          [](const std::string& p) {
              fs::remove(p);
              fs::create_directory(p);
          },
-         kReasonIsAFolder, {}},
+         kReasonIsAFolder,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,9 +304,8 @@ TEST(CacheExtractionKeeps, AChosenFolderWhoseNameCannotBeCarriedIsRefused)
 
         const auto shown = s.messages();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, "Nothing is extracted to '" + s.box.below("") + c.folder +
-                                     "/': the folder name '" + c.folder + "' cannot be used, because " + c.reason +
-                                     ".");
+        EXPECT_EQ(shown[0].text, "Nothing is extracted to '" + s.box.below("") + c.folder + "/': the folder name '" +
+                                     c.folder + "' cannot be used, because " + c.reason + ".");
         EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
         EXPECT_TRUE(fs::is_empty(s.box.below("") + c.folder));
         EXPECT_EQ(s.index(), index);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress of an extraction run: every selected entry is a step named by
 // its file name, and Cancel during a step stops the run after that entry,
 // with every finished entry done, the rest untouched and Cache.ini naming

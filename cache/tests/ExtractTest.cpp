@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extraction: the row-to-entry mapping during a run, the folders of the
 // extensions, "Extract to", the questions and what happens to names and
 // files that do not behave.
@@ -94,7 +95,7 @@ TEST(CacheExtraction, RemovalsMoveLaterRowsUpAndTheRightEntriesAreMoved)
 
 TEST(CacheExtraction, MissingFilesAreAskedAboutAndEachRemovalIsWrittenAtOnce)
 {
-    const std::vector<Entry> entries = {{"K0", "Pack0.u"}, {"K1", "Pack1.u"}, {"K2", "Gone2.u"},
+    const std::vector<Entry> entries = {{"K0", "Pack0.u"}, {"K1", "Pack1.u"},   {"K2", "Gone2.u"},
                                         {"K3", "Pack3.u"}, {"K4", "Gone4.utx"}, {"K5", "Pack5.u"}};
     CacheScenario s;
     s.writeIndex(cacheIni(entries));
@@ -143,13 +144,13 @@ TEST(CacheExtraction, EachFileGoesToTheFolderOfItsExtensionCaseSensitively)
         {"x.u", "System/x.u"},
         {"Foo.int", "System/Foo.int"},
         {"MyMap.ut2", "Maps/MyMap.ut2"},
-        {"Map.UT2", "Map.UT2"},             // capitals match no key
+        {"Map.UT2", "Map.UT2"}, // capitals match no key
         {"Skins.ka", "KarmaData/Skins.ka"},
         {"Foo.ukx", "Animations/Foo.ukx"},
         {"Song.ogg", "Music/Song.ogg"},
-        {"NoDotHere", "NoDotHere"},         // the whole name is the extension
-        {"a.b.u", "a.b.u"},                 // extension b.u
-        {"Foo.unr", "Foo.unr"},             // no unr key yet
+        {"NoDotHere", "NoDotHere"}, // the whole name is the extension
+        {"a.b.u", "a.b.u"},         // extension b.u
+        {"Foo.unr", "Foo.unr"},     // no unr key yet
     };
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -187,9 +188,18 @@ TEST(CacheExtraction, EachFileGoesToTheFolderOfItsExtensionCaseSensitively)
 TEST(CacheExtraction, TheExtensionIsTakenFromTheLastFiveCharacters)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"MyMap.ut2", "ut2"}, {"Pack.u", "u"}, {"Skins.ka", "ka"}, {"a.b.u", "b.u"}, {"x.u", "u"},
-        {"Map.UT2", "UT2"},   {"NoDotHere", "NoDotHere"}, {"Long.Name.utx", "utx"}, {"Pack.usx2", "usx2"},
-        {"Pack.uasx2", "Pack.uasx2"}, {".u", "u"}, {"", ""},
+        {"MyMap.ut2", "ut2"},
+        {"Pack.u", "u"},
+        {"Skins.ka", "ka"},
+        {"a.b.u", "b.u"},
+        {"x.u", "u"},
+        {"Map.UT2", "UT2"},
+        {"NoDotHere", "NoDotHere"},
+        {"Long.Name.utx", "utx"},
+        {"Pack.usx2", "usx2"},
+        {"Pack.uasx2", "Pack.uasx2"},
+        {".u", "u"},
+        {"", ""},
     };
     for (const auto& [name, ext] : cases)
         EXPECT_EQ(cacheExtension(name), ext) << name;
@@ -256,7 +266,7 @@ TEST(CacheExtraction, ExtractToPutsEverySelectedEntryIntoTheChosenFolder)
         EXPECT_EQ(dialog.file.filter, "All Files|*.*");
         EXPECT_EQ(dialog.file.filterIndex, 1);
         EXPECT_EQ(dialog.file.fileName, "Map.ut2"); // the current row's text
-        EXPECT_EQ(dialog.file.initialFolder, ""); // where the last file dialog was left
+        EXPECT_EQ(dialog.file.initialFolder, "");   // where the last file dialog was left
         EXPECT_TRUE(dialog.file.overwritePrompt);
         EXPECT_TRUE(dialog.file.hideReadOnly);
         EXPECT_FALSE(dialog.file.mustExist);
@@ -353,7 +363,7 @@ TEST(CacheExtraction, AFailedCopyChangesNothingForItsEntry)
     const std::vector<Entry> entries = {{"K0", "Map.ut2"}, {"K1", "Pack.u"}};
     struct Case {
         std::string name;
-        std::string chosen; // "" for Extract, else the path given to "Extract to"
+        std::string chosen;  // "" for Extract, else the path given to "Extract to"
         std::string blocker; // a regular file where a folder is needed
         std::size_t failures;
         std::vector<std::string> kept;

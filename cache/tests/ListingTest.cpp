@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cache list: what the tab shows of Cache.ini, where the cursor goes on
 // a refresh, and the folder text.
 #include "cache/Cache.h"
@@ -71,9 +72,8 @@ TEST(CacheListing, ARefreshKeepsTheCursorOnItsRowNumberOrTheLastRow)
         int before, current, after, expected;
     };
     const Case cases[] = {
-        {10, 7, 5, 4}, {10, 7, 8, 7}, {10, 7, 12, 7}, {10, 0, 10, 0},
-        {10, -1, 6, 0}, // no current row counts as row 0
-        {3, 2, 0, -1},  // an empty list has no current row
+        {10, 7, 5, 4}, {10, 7, 8, 7}, {10, 7, 12, 7}, {10, 0, 10, 0}, {10, -1, 6, 0}, // no current row counts as row 0
+        {3, 2, 0, -1}, // an empty list has no current row
         {0, -1, 4, 0},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The purge days: the text box and the scroll bar mirror each other, and
 // the box's text goes into the selected config's main ini when either
 // control loses the focus.

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Details of the selected demo through the real library: level, tick rate,
 // the package lines and the library's and the tab's failure boxes.
-#include "demo/tests/DemoScene.h"
 #include "demo/DemoLibrary.h"
+#include "demo/tests/DemoScene.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -44,20 +45,20 @@ TEST(DemoDetails, Ut2003ListsTheMissingPackagesAndAllOfThemWithShowAll)
 {
     struct Case {
         dw::PackageEntry entry;
-        const char* line;   // its line
-        bool installed;     // listed only with "show all"
+        const char* line; // its line
+        bool installed;   // listed only with "show all"
     };
     const Case cases[] = {
         {package("Engine", "Engine.u", 1572864), "Engine (1,536 Kb)", true},
         {package("XGame", "XGame.u", 1572864), "XGame (1,536 Kb)", false},
-        {package("Deck", "DM-Deck17.ut2", 4096), "Deck (4 Kb)", true},          // Maps, other case
-        {package("Skins", "Skins.utx", 2048), "Skins (2 Kb)", true},            // Textures
-        {package("Meshes", "Meshes.usx", 2048), "Meshes (2 Kb)", true},         // StaticMeshes
-        {package("Voices", "Voices.uax", 2048), "Voices (2 Kb)", true},         // Sounds
-        {package("Anims", "Anims.ukx", 2048), "Anims (2 Kb)", true},            // Animations
+        {package("Deck", "DM-Deck17.ut2", 4096), "Deck (4 Kb)", true},  // Maps, other case
+        {package("Skins", "Skins.utx", 2048), "Skins (2 Kb)", true},    // Textures
+        {package("Meshes", "Meshes.usx", 2048), "Meshes (2 Kb)", true}, // StaticMeshes
+        {package("Voices", "Voices.uax", 2048), "Voices (2 Kb)", true}, // Sounds
+        {package("Anims", "Anims.ukx", 2048), "Anims (2 Kb)", true},    // Animations
         {package("Cached", "5C1E7B2A4F7D11D9A0B1C2D3E4F50617.uxx", 3000), "[C] Cached (3 Kb)", true},
         {package("Gone", "0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F.uxx", 12288), "[C] Gone (12 Kb)", false},
-        {package("Upper", "ABC.UXX", 512), "Upper (1 Kb)", false},              // half rounds up
+        {package("Upper", "ABC.UXX", 512), "Upper (1 Kb)", false}, // half rounds up
         {package("Half", "Half.u", 1536), "Half (2 Kb)", false},
         {package("Below", "Below.u", 1535), "Below (1 Kb)", false},
         {package("Tiny", "Tiny.u", 300), "Tiny ( Kb)", false},
@@ -73,9 +74,9 @@ TEST(DemoDetails, Ut2003ListsTheMissingPackagesAndAllOfThemWithShowAll)
     };
 
     DemoScene scene("UT2003");
-    for (const char* rel : {"System/Engine.u", "Maps/dm-deck17.UT2", "Textures/Skins.utx", "StaticMeshes/Meshes.usx",
-                            "Sounds/Voices.uax", "Animations/Anims.ukx",
-                            "Cache/5C1E7B2A4F7D11D9A0B1C2D3E4F50617.uxx", "Music/Tiny.u"})
+    for (const char* rel :
+         {"System/Engine.u", "Maps/dm-deck17.UT2", "Textures/Skins.utx", "StaticMeshes/Meshes.usx", "Sounds/Voices.uax",
+          "Animations/Anims.ukx", "Cache/5C1E7B2A4F7D11D9A0B1C2D3E4F50617.uxx", "Music/Tiny.u"})
         scene.gameFile(rel);
     std::vector<std::string> messages;
     std::vector<std::string> missing, all;
@@ -121,7 +122,9 @@ TEST(DemoDetails, LevelAndTickRateAreUndefinedWhenNoMessageCarriesThem)
     };
     const Case cases[] = {
         {"welcome without either", {"PKG=Core FNA=Core.u SIZ=2048", "WELCOME"}, "Undefined", "Undefined"},
-        {"welcome with the level only", {"PKG=Core FNA=Core.u SIZ=2048", "WELCOME LEVEL=DM-Curse"}, "Undefined",
+        {"welcome with the level only",
+         {"PKG=Core FNA=Core.u SIZ=2048", "WELCOME LEVEL=DM-Curse"},
+         "Undefined",
          "DM-Curse"},
         {"first message is the welcome", {"WELCOME TICKRATE=20"}, "20", "Undefined"},
         {"an earlier message carries them", {"PKG=Core LEVEL=DM-Early TICKRATE=35", "WELCOME"}, "35", "DM-Early"},
@@ -145,10 +148,10 @@ TEST(DemoDetails, NegativeFirstResultShowsTheLibrarysMessageAndTheErrorBox)
     // and empties the package list.
     struct Case {
         const char* what;
-        bool longFolder;      // the bad demo's full path is too long for the library
-        const char* result;   // the error box's text
-        unsigned style;       // the library's message icon
-        const char* library;  // start of the library's message
+        bool longFolder;     // the bad demo's full path is too long for the library
+        const char* result;  // the error box's text
+        unsigned style;      // the library's message icon
+        const char* library; // start of the library's message
     };
     const Case cases[] = {
         {"cut short", false, "Error '-3'", 0x40, "Read: "},
@@ -241,9 +244,9 @@ TEST(DemoLibrary, LibraryThatCannotBeBoundIsReportedOnceAndTheTabStaysUsable)
 {
     struct Case {
         const char* what;
-        std::string folder;                       // "" : a fresh folder of the sandbox
-        const char* garbage;                      // bytes of a libVandrel file there, or null
-        std::vector<std::string> mentioned;       // texts the message holds
+        std::string folder;                 // "" : a fresh folder of the sandbox
+        const char* garbage;                // bytes of a libVandrel file there, or null
+        std::vector<std::string> mentioned; // texts the message holds
     };
     const std::string libName = plat::sharedLibraryFileName("Vandrel");
     std::string incomplete = DEMO_INCOMPLETE_LIBRARY_DIR;
@@ -253,7 +256,9 @@ TEST(DemoLibrary, LibraryThatCannotBeBoundIsReportedOnceAndTheTabStaysUsable)
     const Case cases[] = {
         {"no file", "", nullptr, {libName, "Looked for"}},
         {"not a library", "", "not a shared library", {libName, "Looked for"}},
-        {"a function is missing", DEMO_INCOMPLETE_LIBRARY_DIR, nullptr,
+        {"a function is missing",
+         DEMO_INCOMPLETE_LIBRARY_DIR,
+         nullptr,
          {"FindNextPack", "FindClosePack", "Vd_SetMessageHandler", incomplete}},
     };
     for (const Case& c : cases) {

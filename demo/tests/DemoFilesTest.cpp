@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delete and Rename of the selected demo with queued answers, the refused
 // names, and the failures of the file operations.
 #include "demo/tests/DemoScene.h"
@@ -68,9 +69,9 @@ TEST(DemoFiles, RenameTakesTheTypedNameAndRefillsTheList)
 {
     struct Case {
         const char* what;
-        const char* typed;               // the input box's answer
-        std::vector<std::string> files;  // in the folder afterwards
-        const char* reported;            // part of a message, or null for none
+        const char* typed;              // the input box's answer
+        std::vector<std::string> files; // in the folder afterwards
+        const char* reported;           // part of a message, or null for none
     };
     const Case cases[] = {
         {"new name", "beta", {"beta.demo4", "gamma.demo4", "late.demo4"}, nullptr},
@@ -143,8 +144,8 @@ TEST(DemoFiles, RenameThatTheFileSystemRefusesIsReportedWithItsReason)
 
 TEST(DemoFiles, UnsafeRenameNamesAreRefused)
 {
-    const char* const names[] = {"sub/evil", "..\\up", "a\\b", "tab\there", "line\nbreak", "a*b", "a?b",
-                                 "a\"b",     "a<b",    "a>b",  "a|b",       ".hidden"};
+    const char* const names[] = {"sub/evil", "..\\up", "a\\b", "tab\there", "line\nbreak", "a*b",
+                                 "a?b",      "a\"b",   "a<b",  "a>b",       "a|b",         ".hidden"};
     for (const char* typed : names) {
         SCOPED_TRACE(typed);
         DemoScene scene("UT2004");
@@ -170,8 +171,8 @@ TEST(DemoFiles, CommandsOnAVanishedDemoAreReportedAndTheListRefilled)
 {
     struct Case {
         int button;
-        bool queueOk;        // delete: answer the question with OK
-        const char* typed;   // rename: the new name
+        bool queueOk;      // delete: answer the question with OK
+        const char* typed; // rename: the new name
         const char* reported;
     };
     const Case cases[] = {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo list: names, reselection after a refill, the file date, UT99
 // selections and a file that vanished after the listing.
 #include "demo/tests/DemoScene.h"
@@ -88,11 +89,8 @@ TEST(DemoList, RefillReselectsTheSamePosition)
         int expected; // selected row afterwards (-1: none)
     };
     const Case cases[] = {
-        {"row 5 of 6, three left", 6, 5, 3, 2},
-        {"row 0, three left", 6, 0, 3, 0},
-        {"row 2 of 4, all left", 4, 2, 4, 2},
-        {"no selection before", 0, -1, 3, 0},
-        {"row 1, none left", 3, 1, 0, -1},
+        {"row 5 of 6, three left", 6, 5, 3, 2}, {"row 0, three left", 6, 0, 3, 0}, {"row 2 of 4, all left", 4, 2, 4, 2},
+        {"no selection before", 0, -1, 3, 0},   {"row 1, none left", 3, 1, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playback: the exec file's bytes, the started game's command line through
 // a stand-in game, and the cases where the game is not started.
 #include "demo/tests/DemoScene.h"

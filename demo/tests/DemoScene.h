@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game installation in a sandbox with demo files written by the demo
 // writer, a started run on it, and short ways to reach the Demo tab.
 #pragma once
@@ -32,7 +33,10 @@ public:
     // Native demo folder of the default settings.
     std::string demoDir() const { return box.below(demoRel()); }
     std::string extension() const { return game_ == "UT2004" ? "demo4" : "dem"; }
-    std::string demoPath(const std::string& name) const { return box.below(demoRel() + "/" + name + "." + extension()); }
+    std::string demoPath(const std::string& name) const
+    {
+        return box.below(demoRel() + "/" + name + "." + extension());
+    }
 
     void writeDemo(const std::string& name, const std::vector<std::string>& messages) const
     {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package list of a demo against the installed versions and the game's
 // cache, and extraction of in-cache packages from the Demo tab through the
 // Cache tab's extraction.

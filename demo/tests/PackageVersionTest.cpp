@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed package's GUID from its header, and the cache entry of a
 // GUID in Cache.ini.
 #include "demo/PackageVersion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes package files with a crafted header, from the package format's
 // facts: the tag 0x9E2A83C1, file and licensee versions, flags, the three
 // table counts and offsets, then the GUID (file version 68 on) or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two catalogue lists: what they list, the remembered positions, the
 // selection handlers and the paths an entry stands for.
 #include "app/Launcher.h"
@@ -127,8 +128,9 @@ TEST(Catalogue, RememberedPositionsAreRestoredWhenTheyFitTheList)
         int selected;       // -1: nothing
     };
     const Case cases[] = {
-        {nullptr, 0}, {"0", 0}, {"2", 2}, {"3", -1}, {"-1", -1},
-        {" 1 apples", 1}, {"pears", 0}, {"", 0}, {"99999999999999999999", -1},
+        {nullptr, 0}, {"0", 0},   {"2", 2},
+        {"3", -1},    {"-1", -1}, {" 1 apples", 1},
+        {"pears", 0}, {"", 0},    {"99999999999999999999", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(absent)");
@@ -221,7 +223,8 @@ TEST(Catalogue, NamesThePathFormCannotCarryAreNotListedAndLeadNowhere)
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scenario s("UT2004", {{c.file, userIni("Odd")}, {"UT2004.user.Good.ini", userIni("Good")},
+        Scenario s("UT2004", {{c.file, userIni("Odd")},
+                              {"UT2004.user.Good.ini", userIni("Good")},
                               {"UT2004.ut2004.Good.ini", mainIni("5")}});
         if (!c.victim.empty())
             s.box.write("tool/Data/" + c.victim, userIni("Victim"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy, Delete, Edit and Rename beside the two lists, with the answers a
 // user gives queued before each click.
 #include "profiles/Profiles.h"
@@ -55,9 +56,8 @@ std::string native(const std::string& path)
     return plat::toNative(path);
 }
 
-const std::string kRefusal =
-    "A name may not hold a dot, a colon, a slash or backslash, a control character "
-    "or any of these characters: * ? \" < > |";
+const std::string kRefusal = "A name may not hold a dot, a colon, a slash or backslash, a control character "
+                             "or any of these characters: * ? \" < > |";
 
 } // namespace
 
@@ -102,11 +102,11 @@ TEST(Commands, CopyAnswers)
 {
     struct Case {
         std::string answer;
-        std::string made;     // file that appears ("" none)
+        std::string made; // file that appears ("" none)
         bool refused;
     };
     const Case cases[] = {
-        {"", "", false}, // Cancel and an empty text are the same answer
+        {"", "", false},                   // Cancel and an empty text are the same answer
         {"B", "UT2004.user.B.ini", false}, // replaces the entry of that name
         {"b", "UT2004.user.B.ini", false}, // so does a name in another letter case
         {"A", "UT2004.user.A.ini", false}, // onto itself: the file stays whole
@@ -166,10 +166,10 @@ TEST(Commands, DeleteGuardsQuestionAndRefill)
 {
     struct Case {
         std::string button, list, entry;
-        int answer;           // to the question; 0: no question expected
-        std::string message;  // the refusal or the question
+        int answer;          // to the question; 0: no question expected
+        std::string message; // the refusal or the question
         unsigned style;
-        std::string gone;     // file deleted ("" none)
+        std::string gone; // file deleted ("" none)
     };
     const Case cases[] = {
         {"btnProfile", "lstProfiles", "<default>", 0, "You can't delete the original User.ini file.",
@@ -217,10 +217,10 @@ TEST(Commands, RenameGuardsDefaultTextAndTheFileSystemsAnswer)
 {
     struct Case {
         std::string button, list, entry;
-        const char* answer;    // nullptr: no input box expected
+        const char* answer; // nullptr: no input box expected
         std::string title;
-        std::string message;   // "" none; else the start of the one message
-        Names files;           // the stored files afterwards (without the markers)
+        std::string message; // "" none; else the start of the one message
+        Names files;         // the stored files afterwards (without the markers)
         bool refilled;
     };
     const Names all = {"UT2004.user.A.ini", "UT2004.user.B.ini", "UT2004.ut2004.Fast.ini", "UT2004.ut2004.Slow.ini"};
@@ -230,13 +230,31 @@ TEST(Commands, RenameGuardsDefaultTextAndTheFileSystemsAnswer)
         {"btnConfig", "lstConfig", "<default>", nullptr, "", "You can't rename the original UT2004.ini file.", all,
          false},
         {"btnProfile", "lstProfiles", "A", "", "Sorvane Profile Rename", "", all, true},
-        {"btnProfile", "lstProfiles", "A", "Z", "Sorvane Profile Rename", "",
-         {"UT2004.user.B.ini", "UT2004.user.Z.ini", "UT2004.ut2004.Fast.ini", "UT2004.ut2004.Slow.ini"}, true},
-        {"btnConfig", "lstConfig", "Fast", "Quick", "Sorvane Config Rename", "",
-         {"UT2004.user.A.ini", "UT2004.user.B.ini", "UT2004.ut2004.Quick.ini", "UT2004.ut2004.Slow.ini"}, true},
+        {"btnProfile",
+         "lstProfiles",
+         "A",
+         "Z",
+         "Sorvane Profile Rename",
+         "",
+         {"UT2004.user.B.ini", "UT2004.user.Z.ini", "UT2004.ut2004.Fast.ini", "UT2004.ut2004.Slow.ini"},
+         true},
+        {"btnConfig",
+         "lstConfig",
+         "Fast",
+         "Quick",
+         "Sorvane Config Rename",
+         "",
+         {"UT2004.user.A.ini", "UT2004.user.B.ini", "UT2004.ut2004.Quick.ini", "UT2004.ut2004.Slow.ini"},
+         true},
         // Only the letter case changes.
-        {"btnConfig", "lstConfig", "Fast", "FAST", "Sorvane Config Rename", "",
-         {"UT2004.user.A.ini", "UT2004.user.B.ini", "UT2004.ut2004.FAST.ini", "UT2004.ut2004.Slow.ini"}, true},
+        {"btnConfig",
+         "lstConfig",
+         "Fast",
+         "FAST",
+         "Sorvane Config Rename",
+         "",
+         {"UT2004.user.A.ini", "UT2004.user.B.ini", "UT2004.ut2004.FAST.ini", "UT2004.ut2004.Slow.ini"},
+         true},
         {"btnProfile", "lstProfiles", "A", "A", "Sorvane Profile Rename", "", all, true},
         // A name that is taken is refused by the file system.
         {"btnProfile", "lstProfiles", "A", "B", "Sorvane Profile Rename", "Unable to rename the file '", all, true},
@@ -312,8 +330,7 @@ TEST(Commands, FileSystemRefusalsAreReportedAndTheListFollowsTheFolder)
         const auto messages = s.dialogs().messages();
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].text, "Unable to delete the file '" +
-                                        native(s.toolSetting() + "Data\\UT2004.user.A.ini") +
-                                        "':\r\n" + kReasonNoFile);
+                                        native(s.toolSetting() + "Data\\UT2004.user.A.ini") + "':\r\n" + kReasonNoFile);
         EXPECT_EQ(messages[1].style, mb::OkOnly | mb::Exclamation);
         EXPECT_EQ(s.ctl("lstProfiles").items().size(), 2u);
         EXPECT_FALSE(shows(s, "lstProfiles", "A"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of an ini file from anywhere: recognition, the name box, the
 // copy, both refills and the focus.
 #include "profiles/Profiles.h"
@@ -96,8 +97,7 @@ TEST(Import, RecognitionByTheTwoKeys)
     const Case cases[] = {
         {"both.ini", "[Engine.Engine]\r\nRenderDevice=X\r\n[DefaultPlayer]\r\nClass=Y\r\n", "UT2004.user.N.ini"},
         {"lower.ini", "[defaultplayer]\nclass=xGame.xPawn\n", "UT2004.user.N.ini"},
-        {"emptyclass.ini", "[DefaultPlayer]\r\nClass=\r\n[Engine.Engine]\r\nRenderDevice=X\r\n",
-         "UT2004.ut2004.N.ini"},
+        {"emptyclass.ini", "[DefaultPlayer]\r\nClass=\r\n[Engine.Engine]\r\nRenderDevice=X\r\n", "UT2004.ut2004.N.ini"},
         {"blankclass.txt", "[DefaultPlayer]\r\nClass=   \r\nName=Me\r\n", ""},
         {"elsewhere.ini", "[URL]\r\nClass=Engine.Pawn\r\n[Render]\r\nRenderDevice=X\r\n", ""},
         {"notes.txt", "just some words\r\n", ""},
@@ -135,10 +135,10 @@ TEST(Import, RecognitionByTheTwoKeys)
 TEST(Import, CancelsRefusalsAndOverwrites)
 {
     struct Case {
-        const char* file;    // the file dialog's answer; "" cancels
-        const char* name;    // the name box's answer (nullptr: not shown)
+        const char* file; // the file dialog's answer; "" cancels
+        const char* name; // the name box's answer (nullptr: not shown)
         bool refilled;
-        std::string message; // the one message ("" none)
+        std::string message;   // the one message ("" none)
         std::string aliceFile; // contents of UT2004.user.A.ini afterwards
     };
     const std::string refused = "The name 'a.b' cannot be used.\r\n"
@@ -183,10 +183,12 @@ TEST(Import, AChosenFileOrFolderThePathFormCannotCarryIsRefused)
     };
     const std::string nothing = ".\r\nNothing was done.";
     const Case cases[] = {
-        {"elsewhere/a|b.ini", "The file 'a|b.ini' cannot be used: it holds a character Windows forbids in file names" + nothing},
+        {"elsewhere/a|b.ini",
+         "The file 'a|b.ini' cannot be used: it holds a character Windows forbids in file names" + nothing},
         {"elsewhere/tab\there.ini", "The file 'tab?here.ini' cannot be used: it holds a control character" + nothing},
         {"od:d/User.ini", "The folder 'od:d' cannot be used: it holds a drive colon" + nothing},
-        {"wh*re/User.ini", "The folder 'wh*re' cannot be used: it holds a character Windows forbids in file names" + nothing},
+        {"wh*re/User.ini",
+         "The folder 'wh*re' cannot be used: it holds a character Windows forbids in file names" + nothing},
     };
 #if defined(_WIN32)
     GTEST_SKIP() << "files with these names cannot be made on Windows";

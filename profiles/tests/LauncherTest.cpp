@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Play, UnrealEd and Close: the parameter text and the start of a stand-in
 // game through the real shell layer.
 #include "app/Launcher.h"
@@ -32,7 +33,7 @@ TEST(Launcher, ParameterTextOfTheSelectedPair)
 {
     struct Case {
         bool editor;
-        std::string stored;   // UParms or UEdParms
+        std::string stored; // UParms or UEdParms
         std::string config, profile, extra;
         std::string iniFile, userFile; // below the sandbox root
     };
@@ -82,8 +83,7 @@ TEST(Launcher, ParameterTextOfTheSelectedPair)
                 return p;
             };
             EXPECT_EQ(launchParameters(s.app(), ini, userini, c.editor, c.extra),
-                      c.stored + " -ini=\"" + form(c.iniFile) + "\" -userini=\"" + form(c.userFile) + "\" " +
-                          c.extra);
+                      c.stored + " -ini=\"" + form(c.iniFile) + "\" -userini=\"" + form(c.userFile) + "\" " + c.extra);
         }
     }
 }
@@ -98,11 +98,10 @@ TEST(Launcher, PlayAndUnrealEdStartTheConfiguredProgramWithTheSelectedFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         // Stored names that a shell would split or act on.
-        Scenario s("UT2004",
-                   {{"UT2004.ut2004.a;b&c.ini", mainIni("1")}, {"UT2004.user.My Clan $(x).ini", userIni("Me")}},
-                   std::string("[Sorv.Paths]\r\nUExec=System\\fakegame") + kProgramEnding +
-                       "\r\nUParms=-windowed -log\r\nUEdExec=System\\fakeeditor" + kProgramEnding +
-                       "\r\nUEdParms=\r\n");
+        Scenario s(
+            "UT2004", {{"UT2004.ut2004.a;b&c.ini", mainIni("1")}, {"UT2004.user.My Clan $(x).ini", userIni("Me")}},
+            std::string("[Sorv.Paths]\r\nUExec=System\\fakegame") + kProgramEnding +
+                "\r\nUParms=-windowed -log\r\nUEdExec=System\\fakeeditor" + kProgramEnding + "\r\nUEdParms=\r\n");
         s.box.writeRecorder(std::string("game/System/fakegame") + kProgramEnding, s.box.root() + "/game.args");
         s.box.writeRecorder(std::string("game/System/fakeeditor") + kProgramEnding, s.box.root() + "/editor.args");
         select(s, "lstConfig", "a;b&c");
@@ -151,7 +150,8 @@ TEST(Launcher, AWindowsProgramGoesThroughWineWithWindowsPaths)
         if (!c.upath.empty())
             settings += "UPath=" + c.upath + "\r\n";
         Scenario s("UT2004", {}, settings);
-        const std::string gameNative = c.upath.empty() ? s.box.game() : s.box.root() + "/wine/dosdevices/c:/Games/UT2004";
+        const std::string gameNative = c.upath.empty() ? s.box.game()
+                                                       : s.box.root() + "/wine/dosdevices/c:/Games/UT2004";
         std::filesystem::create_directories(gameNative + "/System");
         std::ofstream(gameNative + "/System/UT2004.exe") << "MZ";
         s.box.writeRecorder("bin/wine", s.box.root() + "/wine.args");

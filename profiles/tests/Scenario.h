@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the Profiles tab's scenarios: a sandbox with stored
 // files, a started run and readers of what the lists show.
 #pragma once

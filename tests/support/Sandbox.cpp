@@ -129,8 +129,8 @@ void Sandbox::writeRecorder(const std::string& rel, const std::string& record) c
                   fs::copy_options::overwrite_existing);
     std::ofstream(target.string() + ".record", std::ios::binary) << record;
 #else
-    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\n/bin/mv '" +
-                   record + ".tmp' '" + record + "'\n");
+    write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".tmp'\n/bin/mv '" + record +
+                   ".tmp' '" + record + "'\n");
     fs::permissions(fs::path(root()) / rel, fs::perms::owner_all, fs::perm_options::add);
 #endif
 }

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /* A stand-in program for the tests on Windows: it writes its arguments, one
  * a line, to the file named in "<its own path>.record", all at once (through
  * a temporary file and a rename). */
