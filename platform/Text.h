@@ -73,4 +73,29 @@ inline bool nameFits(std::string_view name)
     return nameUnfitReason(name).empty();
 }
 
+// `name` matches `pattern`, whose `*` stands for any run of characters and
+// `?` for one, without regard to the letter case of ASCII letters.
+inline bool wildcardMatch(std::string_view pattern, std::string_view name)
+{
+    // Iterative match with one backtrack point: the last `*` seen.
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 } // namespace plat

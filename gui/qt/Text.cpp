@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/qt/Text.h"
 
+#include "forms/Text.h"
+
 #include <cmath>
 
 namespace sorvqt {
@@ -15,46 +17,6 @@ QRect rectFromTwips(int left, int top, int width, int height)
     const int x1 = px(left), y1 = px(top);
     const int x2 = px(left + width), y2 = px(top + height);
     return QRect(x1, y1, x2 - x1, y2 - y1);
-}
-
-bool isValidUtf8(const std::string& bytes)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = 0;
-        char32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else
-            return false;
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF)
-            return false;
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            return false;
-        i += len;
-    }
-    return true;
 }
 
 namespace {
@@ -72,7 +34,7 @@ constexpr char16_t kCp1252High[32] = {
 QString fromBytes(const std::string& bytes)
 {
     QString out;
-    if (isValidUtf8(bytes)) {
+    if (forms::isValidUtf8(bytes)) {
         out = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     } else {
         out.reserve(qsizetype(bytes.size()));

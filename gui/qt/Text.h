@@ -24,8 +24,6 @@ inline int twips(int pixels)
 // controls stay adjacent.
 QRect rectFromTwips(int left, int top, int width, int height);
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool isValidUtf8(const std::string& bytes);
 // Bytes for display: UTF-8 when valid, else Windows-1252. CR LF becomes LF.
 QString fromBytes(const std::string& bytes);
 // Text typed by the user, as UTF-8 bytes.

@@ -36,8 +36,6 @@ RECT rectFromTwips(int left, int top, int width, int height, int dpi);
 // else for the screen.
 int dpiFor(HWND hwnd);
 
-// True when `bytes` is well-formed UTF-8.
-bool isValidUtf8(const std::string& bytes);
 // Bytes for display: UTF-8 when valid, else Windows-1252. A lone LF becomes
 // CR LF, as the controls break lines there.
 std::wstring fromBytes(const std::string& bytes);

@@ -10,9 +10,6 @@
 
 namespace plat::posix {
 
-// `*` and `?` wildcards, letter case ignored.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
-
 // The system's description of an errno value.
 std::string errnoText(int err);
 

@@ -34,29 +34,6 @@ std::string resultText(DWORD code)
     return code == ERROR_FILE_READ_ONLY ? std::string("File is read-only") : errorText(code);
 }
 
-bool wildcardMatch(std::string_view pattern, std::string_view name)
-{
-    // Iterative match with one backtrack point: the last `*` seen.
-    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 std::string parentOf(const std::string& path)
 {
     auto sep = path.find_last_of("\\/");

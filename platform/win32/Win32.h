@@ -24,9 +24,6 @@ std::string errorText(DWORD code);
 // errorText of GetLastError().
 std::string lastErrorText();
 
-// `*` and `?` wildcards over the whole name, letter case ignored.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
-
 // The folder part of a path ("" when it has none, a root keeps its
 // separator) and the last name.
 std::string parentOf(const std::string& path);
