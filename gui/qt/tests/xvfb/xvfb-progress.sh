@@ -105,11 +105,15 @@ xdotool mousemove --window "$main" 300 132 click 1
 progress=$(wait_window "Extracting cache packages" 400) || fail "no progress window appeared"
 sleep 0.4
 import -window root "$out/progress.png"
-xdotool windowfocus --sync "$progress" 2>/dev/null || true
-xdotool key Escape
-for _ in $(seq 200); do
-  xdotool search --onlyvisible --name "^Extracting cache packages\$" >/dev/null 2>&1 || break
-  sleep 0.05
+# Without a window manager the focus can stay on the main window under load:
+# the key goes again, to the progress window, until it closes.
+for _ in $(seq 10); do
+  xdotool windowfocus --sync "$progress" 2>/dev/null || true
+  xdotool key Escape
+  for _ in $(seq 40); do
+    xdotool search --onlyvisible --name "^Extracting cache packages\$" >/dev/null 2>&1 || break 2
+    sleep 0.05
+  done
 done
 xdotool search --onlyvisible --name "^Extracting cache packages\$" >/dev/null 2>&1 &&
   fail "the progress window stayed after Esc"
