@@ -215,7 +215,7 @@ Result writePrivateProfileString(const std::string& section, const std::string& 
 // also under Software\Wow6432Node as 32-bit programs see it. Names are
 // matched without regard to case; access rights are not checked.
 using RegKey = std::intptr_t;                           // 0 is no key
-constexpr RegKey HKEY_LOCAL_MACHINE_ROOT = -2147483646; // 0x80000002 as on Windows
+constexpr RegKey HKEY_LOCAL_MACHINE_ROOT = -2147483646; // 0x80000002
 constexpr long REG_OK = 0;
 constexpr long REG_FILE_NOT_FOUND = 2;
 constexpr long REG_ACCESS_DENIED = 5;

@@ -46,7 +46,7 @@ public:
     // "All Files|*.*|Ini Files|*.ini" as the dialog's filter: the parts
     // separated by NUL characters, ending in two of them.
     static std::string filterString(const std::string& filter);
-    // The flags of the file dialog for a specification.
+    // The flags of the file dialog that `spec` describes.
     static unsigned long fileFlags(const forms::FileDialogSpec& spec, bool save);
 
     // The window on top: the last modal form, else the main window.

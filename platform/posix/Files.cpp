@@ -276,7 +276,7 @@ Result copyFile(const std::string& from, const std::string& to)
             if (int e = writeAll(out, buf, std::size_t(n)))
                 return e;
         }
-        // A copy keeps the source's modification time, as on Windows.
+        // A copy keeps the source's modification time.
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
         return 0;
