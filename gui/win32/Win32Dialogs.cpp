@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/win32/Win32Dialogs.h"
 
+#include "gui/win32/Win32Progress.h"
+
 #include "platform/Platform.h"
 
 #include <commdlg.h>
@@ -37,12 +39,37 @@ void Win32Dialogs::closeAll()
 
 HWND Win32Dialogs::topWindow() const
 {
+    if (progress_ && progress_->hwnd())
+        return progress_->hwnd();
     for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
         if (*it && !(*it)->gone())
             return (*it)->hwnd();
     if (main_ && !main_->gone() && IsWindowVisible(main_->hwnd()))
         return main_->hwnd();
     return GetActiveWindow();
+}
+
+// ------------------------------------------------------------ progress
+
+// The progress window of one run; the service knows it while it lives, so
+// that message boxes of the run sit on it.
+class RunProgress : public Win32Progress {
+public:
+    RunProgress(Win32Dialogs& d) : Win32Progress(d.topWindow()), d_(d) { d_.progress_ = this; }
+    ~RunProgress() override
+    {
+        end();
+        if (d_.progress_ == this)
+            d_.progress_ = nullptr;
+    }
+
+private:
+    Win32Dialogs& d_;
+};
+
+std::unique_ptr<forms::Progress> Win32Dialogs::progress()
+{
+    return std::make_unique<RunProgress>(*this);
 }
 
 // ------------------------------------------------------------ message box

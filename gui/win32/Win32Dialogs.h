@@ -13,6 +13,8 @@
 
 namespace sorvw32 {
 
+class Win32Progress;
+
 class Win32Dialogs : public forms::Dialogs {
 public:
     Win32Dialogs();
@@ -29,6 +31,9 @@ public:
     // The first form shown this way is the main window: run() ends when it
     // has been unloaded.
     void show(forms::Form& form) override;
+    // A long run's progress window over the window on top; message boxes of
+    // the run sit on it while it shows.
+    std::unique_ptr<forms::Progress> progress() override;
 
     // Runs the message loop until the main form has gone; returns at once
     // when there is none or it has gone already.
@@ -59,6 +64,8 @@ private:
     std::vector<FormWindow*> modal_;
     std::vector<std::unique_ptr<FormWindow>> others_;
     std::string lastFolder_;
+    Win32Progress* progress_ = nullptr; // the run's window, while one is made
+    friend class RunProgress;
 };
 
 // The input box's window class; its controls are a prompt, an answer box,

@@ -8,6 +8,7 @@
 #include "forms/tests/ListSelectionCases.h"
 #include "gui/win32/FormWindow.h"
 #include "gui/win32/Win32Dialogs.h"
+#include "gui/win32/Win32Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -655,4 +656,34 @@ TEST(Win32Dialogs, AModalFormBlocksItsOwnerUntilItGoes)
     EXPECT_TRUE(g_ownerWasDisabled);
     EXPECT_TRUE(IsWindowEnabled(m.win->hwnd()));
     EXPECT_EQ(FindWindowW(sorvw32::kFormClass, L"Modal"), nullptr);
+}
+
+TEST(Win32Dialogs, TheProgressWindowShowsAfterItsDelayAndCancelStopsTheNextStep)
+{
+    MainForm m;
+    {
+        // A run shorter than the delay shows nothing.
+        sorvw32::Win32Progress quiet(m.win->hwnd(), 60000);
+        quiet.begin("Extracting cache packages", 3);
+        EXPECT_TRUE(quiet.step("A.u", 0));
+        EXPECT_EQ(quiet.hwnd(), nullptr);
+        quiet.end();
+    }
+    sorvw32::Win32Progress p(m.win->hwnd(), 0);
+    p.begin("Extracting cache packages", 3);
+    ASSERT_TRUE(p.step("A.u", 0));
+    ASSERT_NE(p.hwnd(), nullptr);
+    EXPECT_EQ(FindWindowW(sorvw32::kProgressClass, L"Extracting cache packages"), p.hwnd());
+    EXPECT_FALSE(IsWindowEnabled(m.win->hwnd())) << "the run is modal over its owner";
+    wchar_t text[64] = {};
+    HWND label = FindWindowExW(p.hwnd(), nullptr, L"STATIC", nullptr);
+    GetWindowTextW(label, text, 64);
+    EXPECT_STREQ(text, L"A.u");
+    // Esc while an entry works: that entry finishes, the next step is refused.
+    PostMessageW(FindWindowExW(p.hwnd(), nullptr, L"BUTTON", L"Cancel"), WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_FALSE(p.step("B.u", 1));
+    EXPECT_TRUE(p.cancelled());
+    p.end();
+    EXPECT_EQ(p.hwnd(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(m.win->hwnd()));
 }
