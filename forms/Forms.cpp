@@ -281,8 +281,6 @@ bool Control::onScreen() const
     return true;
 }
 
-namespace {
-
 bool takesFocus(Kind k)
 {
     switch (k) {
@@ -293,6 +291,8 @@ bool takesFocus(Kind k)
     default: return true;
     }
 }
+
+namespace {
 
 std::string withoutMarker(const std::string& caption)
 {

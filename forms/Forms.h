@@ -30,6 +30,9 @@ enum class Kind {
     HScrollBar,
 };
 
+// Controls of this kind can take the focus (labels, frames, shapes and lines cannot).
+bool takesFocus(Kind k);
+
 enum class Align { Left, Right, Center };
 
 // A colour: either a system colour of the desktop's scheme or an RGB value

@@ -40,20 +40,6 @@ Qt::WindowFlags flagsFor(const forms::Form& f, bool owned)
     return w;
 }
 
-bool takesFocus(Kind k)
-{
-    switch (k) {
-    case Kind::Button:
-    case Kind::PictureButton:
-    case Kind::List:
-    case Kind::TextBox:
-    case Kind::CheckBox:
-    case Kind::OptionButton:
-    case Kind::HScrollBar: return true;
-    default: return false;
-    }
-}
-
 // Graphical controls lie beneath the windowed ones of their container,
 // shapes and lines beneath labels.
 int layerOf(Kind k)

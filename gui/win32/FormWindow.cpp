@@ -89,20 +89,6 @@ int layerOf(Kind k)
     }
 }
 
-bool takesFocus(Kind k)
-{
-    switch (k) {
-    case Kind::Button:
-    case Kind::PictureButton:
-    case Kind::List:
-    case Kind::TextBox:
-    case Kind::CheckBox:
-    case Kind::OptionButton:
-    case Kind::HScrollBar: return true;
-    default: return false;
-    }
-}
-
 bool isCommandButton(const Control& c)
 {
     return c.kind() == Kind::Button || c.kind() == Kind::PictureButton;

@@ -30,7 +30,9 @@ LRESULT CALLBACK progressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 
 } // namespace
 
-Win32Progress::Win32Progress(HWND owner, unsigned delayMs) : owner_(owner), delayMs_(delayMs) {}
+Win32Progress::Win32Progress(HWND owner, unsigned delayMs) : owner_(owner), delayMs_(delayMs)
+{
+}
 
 Win32Progress::~Win32Progress()
 {
