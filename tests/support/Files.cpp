@@ -37,13 +37,22 @@ TempDir::TempDir(const std::string& prefix)
 
 TempDir::~TempDir()
 {
-    std::error_code ec;
-    // Entries a test made read-only must become writable to be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
+    // Entries a test made read-only must become writable to be removed. On
+    // Windows a file that another process has just closed can refuse its
+    // removal for a moment, so the removal is tried a few times.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            std::error_code ignored;
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+        if (!fs::exists(path_, ec) && !ec)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 << attempt));
+    }
 }
 
 std::string TempDir::write(const std::string& rel, const std::string& bytes) const
