@@ -40,11 +40,11 @@ Result writePrivateProfileString(const std::string& section, const std::string& 
     const std::string native = toNative(path);
     std::string file;
     if (const DWORD err = readWhole(native, file); err != 0 && err != ERROR_FILE_NOT_FOUND)
-        return Result::failure(resultText(err));
+        return Result::failure(resultText(err, native));
     if (Result refused = profile::splice(file, section, key, value); !refused)
         return refused;
     if (const DWORD err = writeWholeAtomic(native, file))
-        return Result::failure(resultText(err));
+        return Result::failure(resultText(err, native));
     return Result::success();
 }
 
