@@ -279,8 +279,7 @@ std::string unreadableDefault(const std::string& def, int bufferSize)
     return std::string(defaultOf(def).substr(0, std::size_t(bufferSize) - 1));
 }
 
-Result checkWrite(const std::string& section, const std::string& key, const std::string& value,
-                  const std::string& path)
+Result checkWrite(const std::string& section, const std::string& key, const std::string& value, const std::string& path)
 {
     // A line break in any of the three would add lines of its own to the file.
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The private-profile functions over the file's bytes: the file is read
 // whole, and a write replaces it atomically.
-#include "platform/Platform.h"
 #include "platform/PrivateProfile.h"
+#include "platform/Platform.h"
 #include "platform/posix/Posix.h"
 
 #include <cerrno>

@@ -2,8 +2,8 @@
 // Private-profile reads through GetPrivateProfileStringA. A write splices
 // the key into the file's bytes, which keeps every other byte as it was,
 // and replaces the file atomically.
-#include "platform/Platform.h"
 #include "platform/PrivateProfile.h"
+#include "platform/Platform.h"
 #include "platform/win32/Win32.h"
 
 #include <cstring>
