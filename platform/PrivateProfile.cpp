@@ -238,10 +238,6 @@ Parsed parsedForm(std::string file)
     return p;
 }
 
-} // namespace
-
-namespace {
-
 // `def` up to a NUL, without its closing spaces.
 std::string_view defaultOf(const std::string& def)
 {
@@ -279,6 +275,9 @@ std::string unreadableDefault(const std::string& def, int bufferSize)
     return std::string(defaultOf(def).substr(0, std::size_t(bufferSize) - 1));
 }
 
+namespace {
+
+// Refuses a write that cannot go into a file.
 Result checkWrite(const std::string& section, const std::string& key, const std::string& value, const std::string& path)
 {
     // A line break in any of the three would add lines of its own to the file.
@@ -294,6 +293,8 @@ Result checkWrite(const std::string& section, const std::string& key, const std:
     return Result::success();
 }
 
+// Sets the key in the file's bytes (empty for a missing file); fails, with
+// `file` unchanged, for UTF-16 text.
 Result splice(std::string& file, const std::string& section, const std::string& key, const std::string& value)
 {
     if (encodingOf(file) != Encoding::Bytes)
@@ -336,6 +337,24 @@ Result splice(std::string& file, const std::string& section, const std::string& 
     }
     file = std::move(out);
     return Result::success();
+}
+
+} // namespace
+
+Result write(const std::string& section, const std::string& key, const std::string& value, const std::string& path,
+             ReadWhole read, ReplaceWhole replace)
+{
+    if (Result refused = checkWrite(section, key, value, path); !refused)
+        return refused;
+    const std::string native = toNative(path);
+    std::optional<std::string> file;
+    if (Result failed = read(native, file); !failed)
+        return failed;
+    if (!file)
+        file.emplace();
+    if (Result refused = splice(*file, section, key, value); !refused)
+        return refused;
+    return replace(native, *file);
 }
 
 } // namespace plat::profile

@@ -21,13 +21,16 @@ std::string lookUp(std::optional<std::string> file, const std::string& section, 
 // shortened, its enclosing quotes kept.
 std::string unreadableDefault(const std::string& def, int bufferSize);
 
-// Refuses a write that cannot go into a file: a line break in one of the
-// texts, an invalid key or section name, no file. Checked before the file
-// is read.
-Result checkWrite(const std::string& section, const std::string& key, const std::string& value,
-                  const std::string& path);
-// Sets the key in the file's bytes (empty for a missing file); fails, with
-// `file` unchanged, for UTF-16 text.
-Result splice(std::string& file, const std::string& section, const std::string& key, const std::string& value);
+// A backend's whole-file access on native paths. `ReadWhole` gives the
+// file's bytes, nothing for a missing file, or fails with the reason;
+// `ReplaceWhole` writes the file atomically.
+using ReadWhole = Result (*)(const std::string& native, std::optional<std::string>& bytes);
+using ReplaceWhole = Result (*)(const std::string& native, const std::string& bytes);
+
+// Sets the key in the file at `path` through the backend's file access.
+// Refused before the file is read: a line break in one of the texts, an
+// invalid key or section name, no file; refused after: UTF-16 text.
+Result write(const std::string& section, const std::string& key, const std::string& value, const std::string& path,
+             ReadWhole read, ReplaceWhole replace);
 
 } // namespace plat::profile

@@ -12,34 +12,42 @@ namespace plat {
 
 using namespace posix;
 
+namespace {
+
+Result readBytes(const std::string& native, std::optional<std::string>& bytes)
+{
+    std::string out;
+    if (const int err = readNative(native, out); err == ENOENT)
+        bytes.reset();
+    else if (err != 0)
+        return Result::failure(errnoText(err));
+    else
+        bytes = std::move(out);
+    return Result::success();
+}
+
+Result replaceBytes(const std::string& native, const std::string& bytes)
+{
+    if (const int err = writeNativeAtomic(native, bytes))
+        return Result::failure(errorText(err));
+    return Result::success();
+}
+
+} // namespace
+
 std::string getPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
                                     const std::string& path, int bufferSize)
 {
     std::optional<std::string> bytes;
-    if (!path.empty()) {
-        bytes.emplace();
-        if (const int err = readNative(toNative(path), *bytes); err == ENOENT)
-            bytes.reset();
-        else if (err != 0)
-            return profile::unreadableDefault(def, bufferSize);
-    }
+    if (!path.empty() && !readBytes(toNative(path), bytes))
+        return profile::unreadableDefault(def, bufferSize);
     return profile::lookUp(std::move(bytes), section, key, def, bufferSize);
 }
 
 Result writePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                  const std::string& path)
 {
-    if (Result refused = profile::checkWrite(section, key, value, path); !refused)
-        return refused;
-    const std::string native = toNative(path);
-    std::string file;
-    if (const int err = readNative(native, file); err != 0 && err != ENOENT)
-        return Result::failure(errnoText(err));
-    if (Result refused = profile::splice(file, section, key, value); !refused)
-        return refused;
-    if (const int err = writeNativeAtomic(native, file))
-        return Result::failure(errorText(err));
-    return Result::success();
+    return profile::write(section, key, value, path, readBytes, replaceBytes);
 }
 
 } // namespace plat

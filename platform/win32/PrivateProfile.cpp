@@ -35,17 +35,22 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
 Result writePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                  const std::string& path)
 {
-    if (Result refused = profile::checkWrite(section, key, value, path); !refused)
-        return refused;
-    const std::string native = toNative(path);
-    std::string file;
-    if (const DWORD err = readWhole(native, file); err != 0 && err != ERROR_FILE_NOT_FOUND)
-        return Result::failure(resultText(err, native));
-    if (Result refused = profile::splice(file, section, key, value); !refused)
-        return refused;
-    if (const DWORD err = writeWholeAtomic(native, file))
-        return Result::failure(resultText(err, native));
-    return Result::success();
+    auto read = [](const std::string& native, std::optional<std::string>& bytes) {
+        std::string out;
+        if (const DWORD err = readWhole(native, out); err == ERROR_FILE_NOT_FOUND)
+            bytes.reset();
+        else if (err != 0)
+            return Result::failure(resultText(err, native));
+        else
+            bytes = std::move(out);
+        return Result::success();
+    };
+    auto replace = [](const std::string& native, const std::string& bytes) {
+        if (const DWORD err = writeWholeAtomic(native, bytes))
+            return Result::failure(resultText(err, native));
+        return Result::success();
+    };
+    return profile::write(section, key, value, path, read, replace);
 }
 
 } // namespace plat
