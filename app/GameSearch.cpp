@@ -17,7 +17,8 @@ std::string join(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
         return "/" + name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
 // The places below the home folder and the system folders are native
@@ -118,10 +119,12 @@ public:
             if (r == real)
                 return;
         real_.push_back(real);
-        std::string shown = plat::toNative(folder);
-        while (shown.size() > 1 && shown.back() == '/')
+        // Without closing separators, but for a root ("/", "C:\\").
+        std::string shown = folder;
+        while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') &&
+               !(shown.size() == 3 && shown[1] == ':'))
             shown.pop_back();
-        folders_.push_back(shown);
+        folders_.push_back(plat::toNative(shown));
     }
 
     std::vector<std::string> take() { return std::move(folders_); }
@@ -197,6 +200,112 @@ std::vector<std::string> subfolders(const std::string& folder)
     return out;
 }
 
+// `rel` below `base`; "" when there is no base.
+std::string below(const std::string& base, const std::string& rel)
+{
+    return base.empty() ? std::string() : join(base, rel);
+}
+
+// The folders of the Steam installations.
+std::vector<std::string> steamRoots(const SearchPlaces& places)
+{
+    if (plat::isWindows())
+        return {below(places.programFilesX86, "Steam"), below(places.programFiles, "Steam")};
+    const std::string& home = places.home;
+    return {join(home, ".steam/steam"), join(home, ".steam/root"), join(places.dataHome, "Steam"),
+            join(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
+            join(home, ".var/app/com.valvesoftware.Steam/data/Steam")};
+}
+
+// Steam libraries: each installation's own folder and those its
+// libraryfolders.vdf names, each once.
+std::vector<std::string> steamLibraries(const std::vector<std::string>& roots)
+{
+    std::vector<std::string> libraries, seen;
+    for (const std::string& root : roots) {
+        if (!placeExists(root))
+            continue;
+        addUnique(libraries, seen, root);
+        for (const char* list : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"})
+            if (const auto vdf = plat::readFile(join(root, list)))
+                for (const std::string& path : steamLibraryPaths(*vdf))
+                    addUnique(libraries, seen, path);
+    }
+    return libraries;
+}
+
+// The game's install folders directly below each of `bases` ("" for none).
+void considerInstallFolders(Found& found, Listing& listing, const std::vector<std::string>& bases,
+                            const GamePlaces& game)
+{
+    for (const std::string& base : bases)
+        if (!base.empty())
+            for (const std::string& name : game.folderNames)
+                found.consider(listing.resolve(base, name));
+}
+
+// Wine prefixes: the folder their system.reg names, then their usual
+// install folders and their Steam installations' game folders.
+void considerPrefixes(Found& found, const SearchPlaces& places, const std::vector<std::string>& libraries,
+                      const GamePlaces& game)
+{
+    const std::string& home = places.home;
+    std::vector<std::string> prefixes, seenPrefixes;
+    auto prefix = [&](const std::string& folder) {
+        if (isPrefix(folder))
+            addUnique(prefixes, seenPrefixes, folder);
+    };
+    if (!places.winePrefix.empty())
+        prefix(places.winePrefix);
+    prefix(join(home, ".wine"));
+    for (const std::string& f : subfolders(join(places.dataHome, "wineprefixes")))
+        prefix(f);
+    if (places.dataHome != join(home, ".local/share"))
+        for (const std::string& f : subfolders(join(home, ".local/share/wineprefixes")))
+            prefix(f);
+    const std::string lutrisGames = join(places.configHome, "lutris/games");
+    for (const std::string& yml :
+         placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml") : std::vector<std::string>{})
+        if (const auto text = plat::readFile(join(lutrisGames, yml)))
+            for (const std::string& p : lutrisPrefixes(*text))
+                prefix(expandHome(p, home));
+    for (const std::string& f : subfolders(join(home, "Games")))
+        prefix(f);
+    for (const std::string& f : subfolders(join(places.dataHome, "bottles/bottles")))
+        prefix(f);
+    for (const std::string& f : subfolders(join(home, ".var/app/com.usebottles.bottles/data/bottles/bottles")))
+        prefix(f);
+    for (const std::string& library : libraries)
+        for (const std::string& f : subfolders(join(library, "steamapps/compatdata")))
+            prefix(join(f, "pfx"));
+
+    for (const std::string& p : prefixes) {
+        if (!plat::findFileNoCase(p, "system.reg").empty())
+            if (const auto reg = plat::readFile(join(p, "system.reg")))
+                found.consider(prefixNativePath(p, wineRegGameFolder(*reg, game.name)));
+        Listing listing;
+        const std::string driveC = listing.resolve(p, "drive_c");
+        if (driveC.empty())
+            continue;
+        std::vector<std::string> bases;
+        for (const char* root : kInstallRoots)
+            bases.push_back(listing.resolve(driveC, root));
+        considerInstallFolders(found, listing, bases, game);
+        if (!game.steamFolder.empty())
+            for (const char* root : kPrefixSteamRoots)
+                found.consider(listing.resolve(driveC, std::string(root) + "steamapps/common/" + game.steamFolder));
+    }
+}
+
+// A POSIX path from the root or a Windows path from a drive's root.
+bool isAbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return true;
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+           (path[2] == '\\' || path[2] == '/');
+}
+
 } // namespace
 
 SearchPlaces SearchPlaces::fromEnvironment()
@@ -210,6 +319,14 @@ SearchPlaces SearchPlaces::fromEnvironment()
     p.configHome = plat::environmentValue("XDG_CONFIG_HOME");
     if (p.configHome.empty())
         p.configHome = p.home + "/.config";
+    if (plat::isWindows()) {
+        p.programFiles = plat::environmentValue("ProgramFiles");
+        p.programFilesX86 = plat::environmentValue("ProgramFiles(x86)");
+        p.systemDrive = plat::environmentValue("SystemDrive");
+        if (p.systemDrive.empty())
+            p.systemDrive = "C:";
+        p.systemDrive += '\\';
+    }
     return p;
 }
 
@@ -259,7 +376,7 @@ std::vector<std::string> steamLibraryPaths(const std::string& vdf)
         const std::string& key = tokens[t].value;
         const std::string& value = tokens[t + 1].value;
         const bool numbered = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
-        if ((equalsNoCase(key, "path") || (numbered && !value.empty() && value[0] == '/')) && !value.empty())
+        if ((equalsNoCase(key, "path") || (numbered && isAbsolutePath(value))) && !value.empty())
             out.push_back(value);
         ++t; // a key and its value
     }
@@ -335,84 +452,31 @@ std::string prefixNativePath(const std::string& prefix, const std::string& windo
 std::vector<std::string> findGameFolders(const std::string& chosenGame, const SearchPlaces& places)
 {
     const GamePlaces game = placesOf(chosenGame);
-    const std::string& home = places.home;
     Found found(chosenGame);
-
-    // Steam libraries: each installation's own folder and those its
-    // libraryfolders.vdf names.
-    std::vector<std::string> libraries, seenLibraries;
-    const std::string steamRoots[] = {join(home, ".steam/steam"), join(home, ".steam/root"),
-                                      join(places.dataHome, "Steam"),
-                                      join(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
-                                      join(home, ".var/app/com.valvesoftware.Steam/data/Steam")};
-    for (const std::string& root : steamRoots) {
-        if (!placeExists(root))
-            continue;
-        addUnique(libraries, seenLibraries, root);
-        for (const char* list : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"})
-            if (const auto vdf = plat::readFile(join(root, list)))
-                for (const std::string& path : steamLibraryPaths(*vdf))
-                    addUnique(libraries, seenLibraries, path);
-    }
-
-    // Wine prefixes.
-    std::vector<std::string> prefixes, seenPrefixes;
-    auto prefix = [&](const std::string& folder) {
-        if (isPrefix(folder))
-            addUnique(prefixes, seenPrefixes, folder);
-    };
-    if (!places.winePrefix.empty())
-        prefix(places.winePrefix);
-    prefix(join(home, ".wine"));
-    for (const std::string& f : subfolders(join(places.dataHome, "wineprefixes")))
-        prefix(f);
-    if (places.dataHome != join(home, ".local/share"))
-        for (const std::string& f : subfolders(join(home, ".local/share/wineprefixes")))
-            prefix(f);
-    const std::string lutrisGames = join(places.configHome, "lutris/games");
-    for (const std::string& yml :
-         placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml") : std::vector<std::string>{})
-        if (const auto text = plat::readFile(join(lutrisGames, yml)))
-            for (const std::string& p : lutrisPrefixes(*text))
-                prefix(expandHome(p, home));
-    for (const std::string& f : subfolders(join(home, "Games")))
-        prefix(f);
-    for (const std::string& f : subfolders(join(places.dataHome, "bottles/bottles")))
-        prefix(f);
-    for (const std::string& f : subfolders(join(home, ".var/app/com.usebottles.bottles/data/bottles/bottles")))
-        prefix(f);
-    for (const std::string& library : libraries)
-        for (const std::string& f : subfolders(join(library, "steamapps/compatdata")))
-            prefix(join(f, "pfx"));
-
-    for (const std::string& p : prefixes) {
-        if (!plat::findFileNoCase(p, "system.reg").empty())
-            if (const auto reg = plat::readFile(join(p, "system.reg")))
-                found.consider(prefixNativePath(p, wineRegGameFolder(*reg, game.name)));
+    const std::vector<std::string> libraries = steamLibraries(steamRoots(places));
+    if (plat::isWindows()) {
+        const std::string& drive = places.systemDrive;
         Listing listing;
-        const std::string driveC = listing.resolve(p, "drive_c");
-        if (driveC.empty())
-            continue;
-        for (const char* root : kInstallRoots)
-            for (const std::string& name : game.folderNames)
-                found.consider(listing.resolve(driveC, root + name));
-        if (!game.steamFolder.empty())
-            for (const char* root : kPrefixSteamRoots)
-                found.consider(listing.resolve(driveC, std::string(root) + "steamapps/common/" + game.steamFolder));
+        considerInstallFolders(
+            found, listing,
+            {drive, below(drive, "Games"), places.programFiles, places.programFilesX86, below(drive, "GOG Games")},
+            game);
+    } else {
+        considerPrefixes(found, places, libraries, game);
     }
-
     if (!game.steamFolder.empty())
         for (const std::string& library : libraries) {
             Listing listing;
             found.consider(listing.resolve(library, "steamapps/common/" + game.steamFolder));
         }
-
-    for (const std::string& rel : game.systemNative)
-        if (placeExists(join(places.systemRoot, rel)))
-            found.consider(join(places.systemRoot, rel));
-    for (const std::string& rel : game.homeNative)
-        if (placeExists(join(home, rel)))
-            found.consider(join(home, rel));
+    if (!plat::isWindows()) {
+        for (const std::string& rel : game.systemNative)
+            if (placeExists(join(places.systemRoot, rel)))
+                found.consider(join(places.systemRoot, rel));
+        for (const std::string& rel : game.homeNative)
+            if (placeExists(join(places.home, rel)))
+                found.consider(join(places.home, rel));
+    }
     return found.take();
 }
 

@@ -126,6 +126,10 @@ std::string executableFolder();
 // ~/.config/sorvane2004. Created on first use.
 std::string userConfigFolder();
 
+// True in the Windows build, false in the POSIX one: for the places that
+// only one kind of system has (program folders, Wine prefixes).
+bool isWindows();
+
 struct Version {
     int major = 0, minor = 0, revision = 0;
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first run takes the game folder from the search when neither the
-// registry nor Wine's system.reg names one.
+// registry nor Wine's system.reg names one. On Windows the program folders
+// and the system drive are sandbox folders.
 #include "app/FolderChoice.h"
+#include "settings/EasyReg.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,64 @@ TEST(FirstRunSearch, ASettingsFileStopsTheSearch)
     auto run = start(box);
     EXPECT_EQ(run->app->gameFolder(), box.gameSetting());
     EXPECT_EQ(modals(run->dialogs), 0);
+}
+
+namespace {
+
+// A sandbox with the program folders and the system drive of Windows below
+// it.
+class WindowsSandbox : public Sandbox {
+public:
+    WindowsSandbox()
+        : pf_("ProgramFiles", below("c/Program Files")), pf86_("ProgramFiles(x86)", below("c/Program Files (x86)")),
+          drive_("SystemDrive", below("c"))
+    {
+    }
+
+private:
+    EnvVar pf_, pf86_, drive_;
+};
+
+} // namespace
+
+TEST(FirstRunSearch, OnWindowsTheInstallationsInTheProgramFoldersAndSteamAreOffered)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "the program folders and the Steam folder of Windows";
+#endif
+    WindowsSandbox box;
+    box.write("c/Program Files (x86)/Unreal Tournament 2004/System/UT2004.ini", "[Engine.Engine]\r\n");
+    box.write("c/Program Files (x86)/Steam/steamapps/common/Unreal Tournament 2004/System/UT2004.exe", "MZ");
+    const std::string installed = box.below("c/Program Files (x86)/Unreal Tournament 2004");
+    const std::string steam = box.below("c/Program Files (x86)/Steam/steamapps/common/Unreal Tournament 2004");
+    std::vector<std::string> offered;
+    auto run = start(box, [&](ScriptedDialogs& d) {
+        chooseUt2004(d);
+        d.answer(ScriptedDialogs::ModalScript([&](forms::Form& f) {
+            offered = f.ctl("lstFolders").items();
+            f.ctl("lstFolders").clickRow(1);
+            f.pressEnter();
+        }));
+    });
+    EXPECT_EQ(offered, (std::vector<std::string>{installed, steam}));
+    EXPECT_EQ(run->app->gameFolder(), steam + "\\");
+    run->main().closeBox();
+    EXPECT_EQ(storedUPath(box), steam + "\\");
+}
+
+TEST(FirstRunSearch, OnWindowsAFolderTheInstallationKeyNamesWinsOverTheSearch)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "the registry of Windows";
+#endif
+    WindowsSandbox box;
+    box.write("c/UT2004/System/UT2004.ini", "[Engine.Engine]\r\n");
+    const std::string key = std::string(kInstalledAppsKey) + "UT2004";
+    regCreateKey(key, HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(regWriteKeyValue(HKEY_LOCAL_MACHINE, key, "Folder", "E:\\Games\\UT2004", REG_SZ), 0);
+    auto run = start(box, chooseUt2004);
+    EXPECT_EQ(run->app->gameFolder(), "E:\\Games\\UT2004\\");
+    EXPECT_EQ(modals(run->dialogs), 1);
 }
 
 TEST(FolderChoice, OneFolderIsTakenWithoutAskingNoneGivesNothing)

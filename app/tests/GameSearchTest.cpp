@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first run's search for an installed game in a sandbox home: Wine,
-// Lutris, Bottles and Steam prefixes, Steam libraries and native folders.
+// Lutris, Bottles and Steam prefixes, Steam libraries and native folders;
+// on Windows in a sandbox machine: installation keys, install folders and
+// Steam libraries.
 #include "app/GameSearch.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -47,17 +50,25 @@ public:
     std::string path(const std::string& rel) const { return root() + "/" + rel; }
 };
 
+// A path with each backslash doubled, as Wine's system.reg and Steam's
+// libraryfolders.vdf write it.
+std::string escaped(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 std::string systemReg(const std::string& keyName, const std::string& folder)
 {
-    std::string escaped;
-    for (char c : folder) {
-        if (c == '\\')
-            escaped += '\\';
-        escaped += c;
-    }
     return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
            "[Software\\\\Microsoft\\\\Windows] 1600000000\n\"Folder\"=\"C:\\\\Wrong\"\n\n[" +
-           keyName + "] 1600000000\n#time=1d6f0c0a0b0c0d0\n\"Version\"=\"3369\"\n\"Folder\"=\"" + escaped + "\"\n";
+           keyName + "] 1600000000\n#time=1d6f0c0a0b0c0d0\n\"Version\"=\"3369\"\n\"Folder\"=\"" + escaped(folder) +
+           "\"\n";
 }
 
 } // namespace
@@ -218,4 +229,97 @@ TEST(WineRegistry, WindowsPathsOfAPrefix)
     h.mkdir("pfx/dosdevices");
     fs::create_directory_symlink(h.path("other"), h.path("pfx/dosdevices/c:"));
     EXPECT_EQ(prefixNativePath(h.path("pfx"), "C:\\UT2004"), h.path("pfx/dosdevices/c:/UT2004"));
+}
+
+namespace {
+
+// A Windows machine in a sandbox: the system drive's root, its two program
+// folders, a second drive.
+class WindowsMachine {
+public:
+    sorv::testing::TempDir dir;
+
+    std::string path(const std::string& rel) const
+    {
+        std::string p = dir.path() + "\\" + rel;
+        std::replace(p.begin(), p.end(), '/', '\\');
+        return p;
+    }
+    SearchPlaces places() const
+    {
+        SearchPlaces p;
+        p.home = path("home");
+        p.dataHome = path("home/.local/share");
+        p.configHome = path("home/.config");
+        p.systemDrive = path("c") + "\\";
+        p.programFiles = path("c/Program Files");
+        p.programFilesX86 = path("c/Program Files (x86)");
+        return p;
+    }
+    void write(const std::string& rel, const std::string& bytes = "x") const { dir.write(rel, bytes); }
+    void mkdir(const std::string& rel) const { dir.mkdir(rel); }
+};
+
+} // namespace
+
+TEST(GameSearchWindows, InstallFoldersAndSteamLibrariesOnceInOrder)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "the program folders and Steam folder of Windows";
+#endif
+    WindowsMachine m;
+    // Install folders: letter case of System and the ini ignored.
+    m.write("c/UT2004/system/ut2004.INI");
+    m.write("c/Games/Unreal Tournament 2004/System/UT2004.ini");
+    m.mkdir("c/Program Files/UT2004/System"); // System without ini or program
+    m.write("c/Program Files (x86)/Unreal Tournament 2004/System/UT2004.exe");
+    m.write("c/GOG Games/UT2004/UT2004.ini");         // no System folder
+    m.write("c/Games/deep/UT2004/System/UT2004.ini"); // deeper than the search goes
+    // Steam in the 32-bit program folder, its list naming itself and a
+    // library on a second drive.
+    m.write("c/Program Files (x86)/Steam/steamapps/libraryfolders.vdf",
+            "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + escaped(m.path("c/Program Files (x86)/Steam")) +
+                "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + escaped(m.path("e/SteamLibrary")) + "\"\n\t}\n}\n");
+    m.write("e/SteamLibrary/steamapps/common/Unreal Tournament 2004/System/UT2004.ini");
+    m.write("c/Program Files (x86)/Steam/steamapps/common/Unreal Tournament/System/UnrealTournament.ini");
+    // The places of POSIX are not looked at.
+    m.write("home/.wine/drive_c/UT2004/System/UT2004.ini");
+    m.write("home/.ut2004/System/UT2004.ini");
+
+    const std::vector<std::string> expected = {
+        m.path("c/UT2004"),
+        m.path("c/Games/Unreal Tournament 2004"),
+        m.path("c/Program Files (x86)/Unreal Tournament 2004"),
+        m.path("e/SteamLibrary/steamapps/common/Unreal Tournament 2004"),
+    };
+    EXPECT_EQ(findGameFolders("UT2004", m.places()), expected);
+    EXPECT_EQ(findGameFolders("UT", m.places()),
+              (std::vector<std::string>{m.path("c/Program Files (x86)/Steam/steamapps/common/Unreal Tournament")}));
+    EXPECT_TRUE(findGameFolders("UT2003", m.places()).empty());
+
+    // Both program folders the same, as a 32-bit program sees them: its
+    // game once.
+    SearchPlaces one = m.places();
+    one.programFiles = one.programFilesX86;
+    EXPECT_EQ(findGameFolders("UT2004", one), expected);
+    // Places left out ("") are not looked at.
+    EXPECT_TRUE(findGameFolders("UT2004", SearchPlaces{}).empty());
+}
+
+TEST(GameSearchWindows, PlacesFromTheEnvironment)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "the program folders and the system drive of Windows";
+#endif
+    const sorv::testing::EnvVar pf("ProgramFiles", "D:\\Programs");
+    const sorv::testing::EnvVar pf86("ProgramFiles(x86)", "D:\\Programs (x86)");
+    {
+        const sorv::testing::EnvVar drive("SystemDrive", "D:");
+        const SearchPlaces p = SearchPlaces::fromEnvironment();
+        EXPECT_EQ(p.programFiles, "D:\\Programs");
+        EXPECT_EQ(p.programFilesX86, "D:\\Programs (x86)");
+        EXPECT_EQ(p.systemDrive, "D:\\");
+    }
+    const sorv::testing::EnvVar drive("SystemDrive", std::nullopt);
+    EXPECT_EQ(SearchPlaces::fromEnvironment().systemDrive, "C:\\");
 }

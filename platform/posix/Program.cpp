@@ -63,6 +63,11 @@ std::string programFolder()
     return userConfigFolder();
 }
 
+bool isWindows()
+{
+    return false;
+}
+
 Version programVersion()
 {
     return {SORVANE_VERSION_MAJOR, SORVANE_VERSION_MINOR, SORVANE_VERSION_PATCH};

@@ -206,25 +206,25 @@ Result copyFile(const std::string& from, const std::string& to)
 {
     const std::string src = toNative(from), dst = toNative(to);
     if (isFolder(src))
-        return Result::failure(errorText(ERROR_ACCESS_DENIED));
+        return Result::failure(errorText(ERROR_ACCESS_DENIED, src));
     if (GetFileAttributesA(src.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return Result::failure(lastErrorText());
+        return Result::failure(lastErrorText(src));
     if (isFolder(dst))
-        return Result::failure(errorText(ERROR_ACCESS_DENIED));
+        return Result::failure(errorText(ERROR_ACCESS_DENIED, dst));
     if (readOnly(dst))
         return Result::failure(resultText(ERROR_FILE_READ_ONLY));
     removeStaleTemporaries(dst);
     // The copy goes to a temporary beside the target and replaces it whole.
     const std::string temp = temporaryName(dst);
     if (!CopyFileA(src.c_str(), temp.c_str(), TRUE))
-        return Result::failure(lastErrorText());
+        return Result::failure(lastErrorText(src));
     // A copy of a read-only source is read-only too: the attribute goes on
     // after the move, so that the move itself is allowed.
     const DWORD attrs = GetFileAttributesA(temp.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(temp.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY));
     if (DWORD err = putInPlace(temp, dst))
-        return Result::failure(errorText(err));
+        return Result::failure(errorText(err, dst));
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(dst.c_str(), attrs);
     return Result::success();
@@ -240,16 +240,16 @@ Result renameFile(const std::string& from, const std::string& to)
         // one, so that the new spelling is taken on every file system.
         const std::string temp = temporaryName(dst);
         if (!MoveFileExA(src.c_str(), temp.c_str(), MOVEFILE_WRITE_THROUGH))
-            return Result::failure(lastErrorText());
+            return Result::failure(lastErrorText(src));
         if (!MoveFileExA(temp.c_str(), dst.c_str(), MOVEFILE_WRITE_THROUGH)) {
             const DWORD err = GetLastError();
             MoveFileExA(temp.c_str(), src.c_str(), MOVEFILE_WRITE_THROUGH);
-            return Result::failure(errorText(err));
+            return Result::failure(errorText(err, src));
         }
         return Result::success();
     }
     if (!MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_WRITE_THROUGH))
-        return Result::failure(lastErrorText());
+        return Result::failure(lastErrorText(src));
     return Result::success();
 }
 
@@ -257,25 +257,27 @@ Result deleteFile(const std::string& path)
 {
     const std::string native = toNative(path);
     if (isFolder(native))
-        return Result::failure(errorText(ERROR_ACCESS_DENIED));
+        return Result::failure(errorText(ERROR_ACCESS_DENIED, native));
     if (!DeleteFileA(native.c_str()))
-        return Result::failure(lastErrorText());
+        return Result::failure(lastErrorText(native));
     return Result::success();
 }
 
 Result makeFolder(const std::string& path)
 {
-    if (!CreateDirectoryA(toNative(path).c_str(), nullptr))
-        return Result::failure(lastErrorText());
+    const std::string native = toNative(path);
+    if (!CreateDirectoryA(native.c_str(), nullptr))
+        return Result::failure(lastErrorText(native));
     return Result::success();
 }
 
 std::optional<std::string> readFile(const std::string& path, std::string* error)
 {
+    const std::string native = toNative(path);
     std::string out;
-    if (DWORD err = readWhole(toNative(path), out)) {
+    if (DWORD err = readWhole(native, out)) {
         if (error)
-            *error = errorText(err);
+            *error = errorText(err, native);
         return std::nullopt;
     }
     return out;
@@ -283,8 +285,9 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
 
 Result writeFileAtomic(const std::string& path, const std::string& bytes)
 {
-    if (DWORD err = writeWholeAtomic(toNative(path), bytes))
-        return Result::failure(resultText(err));
+    const std::string native = toNative(path);
+    if (DWORD err = writeWholeAtomic(native, bytes))
+        return Result::failure(resultText(err, native));
     return Result::success();
 }
 

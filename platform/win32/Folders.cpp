@@ -47,7 +47,7 @@ std::optional<std::string> readFileBytes(const std::string& path, std::uint64_t 
     const std::string native = toNative(path);
     auto fail = [&](DWORD code) -> std::optional<std::string> {
         if (error)
-            *error = win32::errorText(code);
+            *error = win32::errorText(code, native);
         return std::nullopt;
     };
     HANDLE h = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -45,7 +45,7 @@ bool Library::load(const std::string& path)
     const DWORD err = GetLastError();
     SetErrorMode(oldMode);
     if (!handle_) {
-        error_ = full + ": " + errorText(err);
+        error_ = full + ": " + errorText(err, full);
         return false;
     }
     error_.clear();

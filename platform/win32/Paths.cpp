@@ -8,13 +8,52 @@
 namespace plat {
 namespace win32 {
 
-std::string errorText(DWORD code)
+namespace {
+
+// A system message with its insert sequences ("%1", "%2!s!") filled with
+// `subject` and the escapes "%%", "%." and "%!" as the characters they
+// stand for; the text ends at "%0".
+std::string withInserts(const std::string& text, const std::string& subject)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == '0')
+            break;
+        if (next >= '1' && next <= '9') {
+            i += 2;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+            if (i < text.size() && text[i] == '!') {
+                const std::size_t close = text.find('!', i + 1);
+                i = close == std::string::npos ? text.size() : close + 1;
+            }
+            out += subject;
+            --i;
+        } else if (next == '%' || next == '.' || next == '!') {
+            out += next;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string errorText(DWORD code, const std::string& subject)
 {
     char* text = nullptr;
     DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : std::string();
+    std::string out = n && text ? withInserts(std::string(text, n), subject.empty() ? "the file" : subject)
+                                : std::string();
     if (text)
         LocalFree(text);
     while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' '))
@@ -24,14 +63,14 @@ std::string errorText(DWORD code)
     return out;
 }
 
-std::string lastErrorText()
+std::string lastErrorText(const std::string& subject)
 {
-    return errorText(GetLastError());
+    return errorText(GetLastError(), subject);
 }
 
-std::string resultText(DWORD code)
+std::string resultText(DWORD code, const std::string& subject)
 {
-    return code == ERROR_FILE_READ_ONLY ? std::string("File is read-only") : errorText(code);
+    return code == ERROR_FILE_READ_ONLY ? std::string("File is read-only") : errorText(code, subject);
 }
 
 std::string parentOf(const std::string& path)

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Private-profile reads through GetPrivateProfileStringA. Writes go through
-// the byte-keeping, atomic writer shared with the POSIX build (see
-// platform/CMakeLists.txt), over the helpers below.
+// Private-profile reads through GetPrivateProfileStringA. A write splices
+// the key into the file's bytes, which keeps every other byte as it was,
+// and replaces the file atomically.
+#include "platform/PrivateProfile.h"
 #include "platform/Platform.h"
-#include "platform/posix/Posix.h"
 #include "platform/win32/Win32.h"
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -33,53 +32,25 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
     return std::string(buf.data(), std::strlen(buf.data()) < n ? std::strlen(buf.data()) : n);
 }
 
-// The helpers the shared writer calls, with Win32 error codes carried as
-// negative numbers (ENOENT stays ENOENT: the writer creates missing files).
-namespace posix {
-
-namespace {
-
-int encode(DWORD err)
+Result writePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                                 const std::string& path)
 {
-    if (err == 0)
-        return 0;
-    if (err == ERROR_FILE_NOT_FOUND)
-        return ENOENT;
-    if (err == ERROR_FILE_READ_ONLY)
-        return kReadOnly;
-    return -int(err);
+    auto read = [](const std::string& native, std::optional<std::string>& bytes) {
+        std::string out;
+        if (const DWORD err = readWhole(native, out); err == ERROR_FILE_NOT_FOUND)
+            bytes.reset();
+        else if (err != 0)
+            return Result::failure(resultText(err, native));
+        else
+            bytes = std::move(out);
+        return Result::success();
+    };
+    auto replace = [](const std::string& native, const std::string& bytes) {
+        if (const DWORD err = writeWholeAtomic(native, bytes))
+            return Result::failure(resultText(err, native));
+        return Result::success();
+    };
+    return profile::write(section, key, value, path, read, replace);
 }
 
-DWORD decode(int err)
-{
-    if (err == ENOENT)
-        return ERROR_FILE_NOT_FOUND;
-    if (err == kReadOnly)
-        return ERROR_FILE_READ_ONLY;
-    return err < 0 ? DWORD(-err) : DWORD(ERROR_GEN_FAILURE);
-}
-
-} // namespace
-
-int readNative(const std::string& native, std::string& out)
-{
-    return encode(readWhole(native, out));
-}
-
-int writeNativeAtomic(const std::string& native, std::string_view bytes)
-{
-    return encode(writeWholeAtomic(native, bytes));
-}
-
-std::string errnoText(int err)
-{
-    return win32::resultText(decode(err));
-}
-
-std::string errorText(int err)
-{
-    return win32::resultText(decode(err));
-}
-
-} // namespace posix
 } // namespace plat

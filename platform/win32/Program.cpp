@@ -76,6 +76,11 @@ std::string programFolder()
     return userConfigFolder();
 }
 
+bool isWindows()
+{
+    return true;
+}
+
 Version programVersion()
 {
     return {SORVANE_VERSION_MAJOR, SORVANE_VERSION_MINOR, SORVANE_VERSION_PATCH};

@@ -11,23 +11,24 @@ using namespace win32;
 
 namespace {
 
-// The reason of a result of 32 or below, by the shell's own codes.
-std::string shellErrorText(int code)
+// The reason of a result of 32 or below, by the shell's own codes, about
+// the file given.
+std::string shellErrorText(int code, const std::string& file)
 {
     switch (code) {
     case 0: return "The system is out of memory or resources.";
-    case SE_ERR_FNF: return errorText(ERROR_FILE_NOT_FOUND);
-    case SE_ERR_PNF: return errorText(ERROR_PATH_NOT_FOUND);
-    case SE_ERR_ACCESSDENIED: return errorText(ERROR_ACCESS_DENIED);
-    case SE_ERR_OOM: return errorText(ERROR_NOT_ENOUGH_MEMORY);
-    case ERROR_BAD_FORMAT: return errorText(ERROR_BAD_FORMAT);
-    case SE_ERR_SHARE: return errorText(ERROR_SHARING_VIOLATION);
+    case SE_ERR_FNF: return errorText(ERROR_FILE_NOT_FOUND, file);
+    case SE_ERR_PNF: return errorText(ERROR_PATH_NOT_FOUND, file);
+    case SE_ERR_ACCESSDENIED: return errorText(ERROR_ACCESS_DENIED, file);
+    case SE_ERR_OOM: return errorText(ERROR_NOT_ENOUGH_MEMORY, file);
+    case ERROR_BAD_FORMAT: return errorText(ERROR_BAD_FORMAT, file);
+    case SE_ERR_SHARE: return errorText(ERROR_SHARING_VIOLATION, file);
     case SE_ERR_ASSOCINCOMPLETE:
-    case SE_ERR_NOASSOC: return errorText(ERROR_NO_ASSOCIATION);
+    case SE_ERR_NOASSOC: return errorText(ERROR_NO_ASSOCIATION, file);
     case SE_ERR_DDETIMEOUT:
     case SE_ERR_DDEFAIL:
-    case SE_ERR_DDEBUSY: return errorText(ERROR_DDE_FAIL);
-    case SE_ERR_DLLNOTFOUND: return errorText(ERROR_DLL_NOT_FOUND);
+    case SE_ERR_DDEBUSY: return errorText(ERROR_DDE_FAIL, file);
+    case SE_ERR_DLLNOTFOUND: return errorText(ERROR_DLL_NOT_FOUND, file);
     default: return "The shell reported the error " + std::to_string(code) + ".";
     }
 }
@@ -57,7 +58,8 @@ int shellOpen(const std::string& file, const std::string& params, std::string* e
     }
     if (error) {
         const DWORD last = GetLastError();
-        *error = toNative(file) + ": " + (last ? errorText(last) : shellErrorText(int(r)));
+        const std::string native = toNative(file);
+        *error = native + ": " + (last ? errorText(last, native) : shellErrorText(int(r), native));
     }
     return int(r);
 }

@@ -19,10 +19,11 @@
 namespace plat::win32 {
 
 // The system's description of a Win32 error code (FormatMessageA), without
-// its closing line end.
-std::string errorText(DWORD code);
+// its closing line end. Its inserts ("Bad EXE format for %1.") name
+// `subject`, the path the failed call was given; "the file" when empty.
+std::string errorText(DWORD code, const std::string& subject = {});
 // errorText of GetLastError().
-std::string lastErrorText();
+std::string lastErrorText(const std::string& subject = {});
 
 // The folder part of a path ("" when it has none, a root keeps its
 // separator) and the last name.
@@ -39,6 +40,6 @@ DWORD readWhole(const std::string& path, std::string& out);
 DWORD writeWholeAtomic(const std::string& path, std::string_view bytes);
 
 // "File is read-only" for ERROR_FILE_READ_ONLY, else errorText.
-std::string resultText(DWORD code);
+std::string resultText(DWORD code, const std::string& subject = {});
 
 } // namespace plat::win32

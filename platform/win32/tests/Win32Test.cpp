@@ -317,6 +317,27 @@ TEST(Win32Shell, ResultsAboveThirtyTwoMeanStarted)
     EXPECT_EQ(plat::toWindowsForm("C:/UT2004/System"), "C:\\UT2004\\System");
 }
 
+// A file that is not a program: the reason names its path where the
+// system's message has a place for a name, and holds no insert sequence.
+TEST(Win32Shell, AFileThatIsNoProgramIsNamedInTheReason)
+{
+    TempFolder t;
+    const std::string exe = win(t, "notpe.exe");
+    const std::string dll = win(t, "notpe.dll");
+    t.write("notpe.exe", "this is text, not a program\r\n");
+    t.write("notpe.dll", "this is text, not a library\r\n");
+    std::string why;
+    EXPECT_LE(plat::shellOpen(exe, "", &why), 32);
+    plat::Library l;
+    EXPECT_FALSE(l.load(dll));
+    for (const auto& [reason, path] : {std::pair{why, exe}, std::pair{l.error(), dll}}) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(reason.rfind(path + ": ", 0), 0u);
+        EXPECT_EQ(reason.find('%'), std::string::npos);
+        EXPECT_NE(reason.find(path, path.size() + 2), std::string::npos); // the message's own mention
+    }
+}
+
 TEST(Win32Program, FoldersAndVersion)
 {
     const std::string exe = portable::executablePath();
