@@ -89,6 +89,21 @@ int layerOf(Kind k)
     }
 }
 
+// The keys that open a popup menu: the Menu key, and Shift+F10 without Ctrl or Alt.
+bool isMenuKey(WPARAM vk)
+{
+    if (vk == VK_APPS)
+        return true;
+    return vk == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+}
+
+// The row of a list box under a point of its client area, or -1.
+int rowUnder(HWND list, LPARAM point)
+{
+    const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, point);
+    return HIWORD(hit) ? -1 : int(LOWORD(hit));
+}
+
 bool isCommandButton(const Control& c)
 {
     return c.kind() == Kind::Button || c.kind() == Kind::PictureButton;
@@ -1001,6 +1016,12 @@ void FormWindow::command(HWND child, int code)
         // say) is put back at once.
         if (code == LBN_SELCHANGE && it)
             syncSelection(*it);
+        // A double click announced from elsewhere is one on the current row.
+        if (code == LBN_DBLCLK && c->onDblClick && c->listIndex() >= 0) {
+            guarded([c] { c->doubleClickRow(c->listIndex()); });
+            if (Item* now = item(*c))
+                syncSelection(*now);
+        }
         break;
     case Kind::TextBox:
         if (code == EN_CHANGE) {
@@ -1226,6 +1247,40 @@ int FormWindow::rowAt(const Item& it, int y) const
     return std::clamp(row, 0, n - 1);
 }
 
+POINT FormWindow::keyboardMenuPoint(const Control& list) const
+{
+    // The bottom-left corner of the current row when it is in view, else
+    // the list's top-left corner.
+    HWND h = handleFor(list);
+    POINT pt{0, 0};
+    const int current = list.listIndex();
+    RECT row{}, client{};
+    GetClientRect(h, &client);
+    if (current >= 0 && current < int(SendMessageW(h, LB_GETCOUNT, 0, 0)) &&
+        SendMessageW(h, LB_GETITEMRECT, WPARAM(current), reinterpret_cast<LPARAM>(&row)) != LB_ERR) {
+        RECT seen{};
+        if (IntersectRect(&seen, &row, &client))
+            pt = POINT{row.left, std::min(row.bottom, client.bottom)};
+    }
+    ClientToScreen(h, &pt);
+    return pt;
+}
+
+void FormWindow::openMenu(Control& list, POINT screen)
+{
+    const std::vector<std::string> captions = list.popupCaptions();
+    if (captions.empty() || !list.usable())
+        return;
+    HMENU menu = CreatePopupMenu();
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        AppendMenuW(menu, MF_STRING, UINT_PTR(i + 1), fromBytes(captions[i]).c_str());
+    const int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                          screen.x, screen.y, 0, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (chosen > 0 && !gone_ && attached_)
+        guarded([&] { list.chooseMenu(chosen - 1); });
+}
+
 LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     Item* it = item(c);
@@ -1251,12 +1306,20 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
         case WM_LBUTTONDBLCLK: {
             if (GetFocus() != h)
                 SetFocus(h);
-            // A second press of a double click selects nothing new.
-            if (msg == WM_LBUTTONDBLCLK)
-                return 0;
             const int y = GET_Y_LPARAM(lp);
-            const LRESULT hit = SendMessageW(h, LB_ITEMFROMPOINT, 0, lp);
-            const int row = HIWORD(hit) ? -1 : int(LOWORD(hit));
+            const int row = rowUnder(h, lp);
+            // The second press of a double click selects nothing new, unless
+            // the list answers double clicks: then it is the row's press and
+            // DblClick. The list box never sees it, so it selects nothing of
+            // its own.
+            if (msg == WM_LBUTTONDBLCLK) {
+                if (c.onDblClick && row >= 0) {
+                    guarded([&] { c.doubleClickRow(row); });
+                    if (Item* now = item(c))
+                        syncSelection(*now);
+                }
+                return 0;
+            }
             // A press below the rows selects nothing and starts no drag.
             it->dragging = row >= 0 && y >= 0;
             it->dragRow = row;
@@ -1300,16 +1363,59 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
                 ReleaseCapture();
             const int button = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
             guarded([&] { c.mouseUp(button, formsShift()); });
+            // The popup menu opens when the right button is let go.
+            if (msg == WM_RBUTTONUP && !c.popupCaptions().empty() && !gone_ && attached_) {
+                POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+                ClientToScreen(h, &pt);
+                SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), MAKELPARAM(pt.x, pt.y));
+            }
             return 0;
         }
         case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
+            // A list with a popup menu takes the right press on a row first.
+            if (!c.popupCaptions().empty()) {
+                if (GetFocus() != h)
+                    SetFocus(h);
+                const int row = rowUnder(h, lp);
+                guarded([&] { c.rightClickRow(row); });
+                if (Item* now = item(c))
+                    syncSelection(*now);
+            }
+            return 0;
+        case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK: return 0;
+        case WM_CONTEXTMENU: {
+            // From the mouse at its point; from the keyboard (-1) at the current row.
+            if (c.popupCaptions().empty())
+                return 0;
+            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            if (pt.x == -1 && pt.y == -1)
+                pt = keyboardMenuPoint(c);
+            openMenu(c, pt);
+            return 0;
+        }
         case WM_CAPTURECHANGED: it->dragging = false; return 0;
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_KEYUP:
+            // Shift+F10 and the Menu key open the popup menu on the key's
+            // press; their release is the list's, so the window opens
+            // neither a second menu nor its system menu.
+            if (isMenuKey(wp)) {
+                if (msg == WM_SYSKEYDOWN && !c.popupCaptions().empty())
+                    SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), LPARAM(-1));
+                return 0;
+            }
+            break;
         case WM_KEYDOWN: {
             const bool ctrl = GetKeyState(VK_CONTROL) < 0;
             const bool shift = GetKeyState(VK_SHIFT) < 0;
+            if (isMenuKey(wp)) {
+                if (!c.popupCaptions().empty())
+                    SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), LPARAM(-1));
+                return 0;
+            }
             std::optional<forms::ListKey> key;
             switch (wp) {
             case VK_UP:

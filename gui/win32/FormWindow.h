@@ -110,6 +110,8 @@ private:
     void command(HWND child, int code);
     void hscroll(HWND bar, int code);
     int rowAt(const Item& it, int y) const;
+    void openMenu(forms::Control& list, POINT screen);
+    POINT keyboardMenuPoint(const forms::Control& list) const;
 
     forms::Form& form_;
     HWND hwnd_ = nullptr;

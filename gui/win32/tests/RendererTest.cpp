@@ -534,6 +534,262 @@ TEST(Win32Renderer, KeysTheModelDoesNotKnowLeaveTheSelectionAlone)
     win.detach();
 }
 
+namespace {
+
+// Answers the menus that open over a form window: each time the window
+// enters a menu's loop, the keys given are pressed in it (posted, as the
+// loop reads the thread's input), Esc when none are given; each popup's
+// captions and top-left corner are kept.
+struct MenuAnswer {
+    int loops = 0;
+    std::vector<std::vector<std::wstring>> captions;
+    std::vector<POINT> at;
+    std::vector<WPARAM> keys;
+    bool placed = false;
+};
+
+LRESULT CALLBACK answerMenus(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data)
+{
+    auto* a = reinterpret_cast<MenuAnswer*>(data);
+    if (msg == WM_ENTERMENULOOP) {
+        ++a->loops;
+        for (WPARAM vk : a->keys.empty() ? std::vector<WPARAM>{VK_ESCAPE} : a->keys) {
+            PostMessageW(h, WM_KEYDOWN, vk, 1);
+            PostMessageW(h, WM_KEYUP, vk, LPARAM(0xC0000001));
+        }
+    } else if (msg == WM_INITMENUPOPUP) {
+        HMENU menu = reinterpret_cast<HMENU>(wp);
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[128] = {};
+            GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+            texts.push_back(text);
+        }
+        a->captions.push_back(texts);
+        a->placed = false;
+    } else if (msg == WM_MENUSELECT && !a->placed) {
+        // The menu is on screen once an item is selected in it.
+        if (HWND w = FindWindowW(L"#32768", nullptr); w && IsWindowVisible(w)) {
+            RECT r{};
+            GetWindowRect(w, &r);
+            a->at.push_back(POINT{r.left, r.top});
+            a->placed = true;
+        }
+    }
+    return DefSubclassProc(h, msg, wp, lp);
+}
+
+// A list of six rows on a small form of its own, with a cancel button,
+// each event it raises written down.
+struct ListScene {
+    explicit ListScene(bool menu = true)
+        : list(form.add(Kind::List, "lstPacks").at(240, 240, 2955, 3000).multi(forms::MultiSelect::Extended)),
+          cancel(form.add(Kind::Button, "btnCancel").at(3600, 240, 1215, 375).caption("Cancel"))
+    {
+        form.setSize(6000, 4000);
+        form.border = forms::BorderStyle::FixedToolWindow;
+        list.addItems({"a.u", "b.u", "c.u", "d.u", "e.u", "f.u"});
+        if (menu)
+            list.popupMenu({"Extract from cache", "Other"});
+        list.onClick = [this] { events.push_back("click " + std::to_string(list.listIndex())); };
+        list.onMouseUp = [this](int button, int) { events.push_back("up " + std::to_string(button)); };
+        list.onMenu = [this](int i) { events.push_back("menu " + std::to_string(i)); };
+        list.onDblClick = [this] { events.push_back("dbl " + std::to_string(list.listIndex())); };
+        cancel.onClick = [this] { events.push_back("cancel"); };
+        form.setCancelButton(&cancel);
+        win = std::make_unique<FormWindow>(form);
+        win->open();
+        SetWindowSubclass(win->hwnd(), answerMenus, 77, reinterpret_cast<DWORD_PTR>(&answer));
+        h = win->handleFor(list);
+        // The pointer lies away from the menus, so that it selects nothing in them.
+        SetCursorPos(0, 0);
+        SetFocus(h);
+        sorvw32::pumpPending();
+    }
+    ~ListScene()
+    {
+        RemoveWindowSubclass(win->hwnd(), answerMenus, 77);
+        win->detach();
+    }
+    LPARAM centre(int row) const
+    {
+        RECT r{};
+        SendMessageW(h, LB_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Below the last row, inside the list.
+    LPARAM belowRows() const
+    {
+        RECT r{}, client{};
+        SendMessageW(h, LB_GETITEMRECT, WPARAM(list.listCount() - 1), reinterpret_cast<LPARAM>(&r));
+        GetClientRect(h, &client);
+        EXPECT_LT(r.bottom + 4, client.bottom);
+        return MAKELPARAM(5, (r.bottom + client.bottom) / 2);
+    }
+    std::string shown() const
+    {
+        std::string s;
+        for (int r = 0; r < list.listCount(); ++r)
+            s += SendMessageW(h, LB_GETSEL, WPARAM(r), 0) > 0 ? 'x' : '.';
+        return s;
+    }
+    Form form{"FPacks"};
+    Control& list;
+    Control& cancel;
+    std::unique_ptr<FormWindow> win;
+    HWND h = nullptr;
+    MenuAnswer answer;
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+TEST(Win32ListMenu, TheMouseAndTheMenuKeysOpenTheMenuAndTheChoiceRaisesItsIndex)
+{
+    enum class Opener { RightClick, BelowTheRows, ShiftF10, MenuKey };
+    struct Case {
+        const char* name;
+        Opener opener;
+        int row; // the row right-clicked
+        std::vector<WPARAM> keys;
+        std::vector<std::string> events;
+        std::string selection;
+    };
+    // Rows 1 and 2 are selected, row 2 current, before each case.
+    const Case cases[] = {
+        {"a right click on an unselected row selects it alone first",
+         Opener::RightClick,
+         4,
+         {VK_DOWN, VK_DOWN, VK_RETURN},
+         {"click 4", "up 2", "menu 1"},
+         "....x."},
+        {"a right click on a selected row keeps the selection",
+         Opener::RightClick,
+         1,
+         {VK_DOWN, VK_RETURN},
+         {"up 2", "menu 0"},
+         ".xx..."},
+        {"a right click below the rows changes nothing; Esc closes the menu",
+         Opener::BelowTheRows,
+         -1,
+         {VK_ESCAPE},
+         {"up 2"},
+         ".xx..."},
+        {"Shift+F10 opens it at the current row",
+         Opener::ShiftF10,
+         -1,
+         {VK_DOWN, VK_DOWN, VK_RETURN},
+         {"menu 1"},
+         ".xx..."},
+        {"the Menu key opens it at the current row; Esc is the menu's", Opener::MenuKey, -1, {VK_ESCAPE}, {}, ".xx..."},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ListScene s;
+        s.list.clickRow(1);
+        s.list.clickRow(2, false, true);
+        s.events.clear();
+        s.answer.keys = tc.keys;
+        switch (tc.opener) {
+        case Opener::RightClick:
+        case Opener::BelowTheRows: {
+            const LPARAM at = tc.opener == Opener::RightClick ? s.centre(tc.row) : s.belowRows();
+            post(s.h, WM_RBUTTONDOWN, MK_RBUTTON, at);
+            post(s.h, WM_RBUTTONUP, 0, at);
+            break;
+        }
+        case Opener::ShiftF10:
+            setModifiers(false, true);
+            post(s.h, WM_SYSKEYDOWN, VK_F10, 1);
+            post(s.h, WM_SYSKEYUP, VK_F10, LPARAM(0xC0000001));
+            setModifiers(false, false);
+            break;
+        case Opener::MenuKey: key(s.h, VK_APPS); break;
+        }
+        EXPECT_EQ(s.events, tc.events);
+        EXPECT_EQ(s.shown(), tc.selection);
+        EXPECT_EQ(s.answer.loops, 1) << "one menu for one action";
+        ASSERT_EQ(s.answer.captions.size(), 1u);
+        EXPECT_EQ(s.answer.captions[0], (std::vector<std::wstring>{L"Extract from cache", L"Other"}));
+        if (tc.opener == Opener::ShiftF10 || tc.opener == Opener::MenuKey) {
+            // The menu stands at the bottom-left corner of the current row.
+            RECT r{};
+            SendMessageW(s.h, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+            POINT corner{r.left, r.bottom};
+            ClientToScreen(s.h, &corner);
+            ASSERT_EQ(s.answer.at.size(), tc.keys.size() > 1 ? 1u : 0u);
+            if (!s.answer.at.empty()) {
+                EXPECT_EQ(s.answer.at[0].x, corner.x);
+                EXPECT_EQ(s.answer.at[0].y, corner.y);
+            }
+        }
+        EXPECT_EQ(s.win->form().focused(), &s.list);
+    }
+}
+
+TEST(Win32ListMenu, AListWithoutAMenuOpensNoneAndKeepsItsSelection)
+{
+    ListScene s(false);
+    s.list.clickRow(1);
+    s.events.clear();
+    post(s.h, WM_RBUTTONDOWN, MK_RBUTTON, s.centre(4));
+    post(s.h, WM_RBUTTONUP, 0, s.centre(4));
+    key(s.h, VK_APPS);
+    setModifiers(false, true);
+    post(s.h, WM_SYSKEYDOWN, VK_F10, 1);
+    post(s.h, WM_SYSKEYUP, VK_F10, LPARAM(0xC0000001));
+    setModifiers(false, false);
+    EXPECT_EQ(s.answer.loops, 0) << "neither a popup menu nor the window's menu";
+    EXPECT_EQ(s.events, (std::vector<std::string>{"up 2"}));
+    EXPECT_EQ(s.shown(), ".x....");
+}
+
+TEST(Win32ListMenu, ADoubleClickRaisesDblClickForTheRowUnderTheMouse)
+{
+    ListScene s;
+    s.list.clickRow(1);
+    s.list.clickRow(2, true);
+    s.events.clear();
+    // The system's messages of a double click whose first press lies on
+    // the last pixel of row 3 and whose second lies a pixel lower, on row 4.
+    RECT r3{};
+    SendMessageW(s.h, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&r3));
+    const LPARAM first = MAKELPARAM(10, r3.bottom - 1), second = MAKELPARAM(10, r3.bottom);
+    post(s.h, WM_LBUTTONDOWN, MK_LBUTTON, first);
+    post(s.h, WM_LBUTTONUP, 0, first);
+    post(s.h, WM_LBUTTONDBLCLK, MK_LBUTTON, second);
+    post(s.h, WM_LBUTTONUP, 0, second);
+    EXPECT_EQ(s.events, (std::vector<std::string>{"click 3", "up 1", "click 4", "dbl 4", "up 1"}));
+    EXPECT_EQ(s.shown(), "....x.");
+
+    // Below the rows a double click raises nothing of the list's.
+    s.events.clear();
+    post(s.h, WM_LBUTTONDOWN, MK_LBUTTON, s.belowRows());
+    post(s.h, WM_LBUTTONUP, 0, s.belowRows());
+    post(s.h, WM_LBUTTONDBLCLK, MK_LBUTTON, s.belowRows());
+    post(s.h, WM_LBUTTONUP, 0, s.belowRows());
+    EXPECT_EQ(s.events, (std::vector<std::string>{"up 1", "up 1"}));
+
+    // Enter on the list, and a double click announced by another program,
+    // are double clicks on the current row.
+    s.events.clear();
+    s.list.clickRow(3);
+    key(s.h, VK_RETURN);
+    SendMessageW(GetParent(s.h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s.h), LBN_DBLCLK), reinterpret_cast<LPARAM>(s.h));
+    EXPECT_EQ(s.events, (std::vector<std::string>{"click 3", "dbl 3", "click 3", "dbl 3"}));
+    EXPECT_EQ(s.shown(), "...x..");
+
+    // Without a DblClick handler the second press selects nothing new.
+    s.list.onDblClick = nullptr;
+    s.list.clickRow(0);
+    s.list.clickRow(5, true);
+    s.events.clear();
+    post(s.h, WM_LBUTTONDBLCLK, MK_LBUTTON, s.centre(5));
+    post(s.h, WM_LBUTTONUP, 0, s.centre(5));
+    EXPECT_EQ(s.events, (std::vector<std::string>{"up 1"}));
+    EXPECT_EQ(s.shown(), "x....x");
+}
+
 // ------------------------------------------------------------ dialogs
 
 TEST(Win32Dialogs, FiltersAndFlagsOfTheFileDialogs)
