@@ -122,6 +122,24 @@ std::wstring lowerFace(const std::string& s)
     return out;
 }
 
+// Controls that a screen reader names by the label that stands for them.
+bool namedByLabel(Kind k)
+{
+    return k == Kind::List || k == Kind::TextBox || k == Kind::HScrollBar;
+}
+
+// Text shown as it is: every "&" doubled, so that no letter is marked.
+std::string plainAmpersands(const std::string& text)
+{
+    std::string out;
+    for (char ch : text) {
+        out.push_back(ch);
+        if (ch == '&')
+            out.push_back('&');
+    }
+    return out;
+}
+
 UINT alignFlag(forms::Align a)
 {
     switch (a) {
@@ -214,6 +232,7 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
     items_.reserve(form.controls().size());
     for (const auto& c : form.controls())
         create(*c);
+    updateNames();
     restack(nullptr);
     for (const auto& c : form.controls())
         if (c->kind() == Kind::Frame)
@@ -374,6 +393,11 @@ void FormWindow::create(Control& c)
     if (c.kind() == Kind::Frame && !c.isBorderless())
         it.group = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 0, 0, 0, 0,
                                    h, nullptr, GetModuleHandleW(nullptr), nullptr);
+    // The system's label lookup names a list, text box or scroll bar by the
+    // static just before it in z-order: a hidden one holds that name.
+    if (namedByLabel(c.kind()))
+        it.nameLabel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT, 0, 0, 0, 0, parent, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
     index_[&c] = items_.size();
     items_.push_back(std::move(it));
     byHandle_[h] = &c;
@@ -488,7 +512,7 @@ void FormWindow::applyText(Item& it)
     }
     case Kind::PictureButton: {
         // A picture button without caption is named by its tool tip.
-        const std::string name = c.text().empty() ? c.toolTip() : c.text();
+        const std::string name = c.text().empty() ? plainAmpersands(c.toolTip()) : c.text();
         SetWindowTextW(it.hwnd, fromBytes(name).c_str());
         InvalidateRect(it.hwnd, nullptr, TRUE);
         return;
@@ -500,16 +524,7 @@ void FormWindow::applyText(Item& it)
         return;
     case Kind::Label: {
         // A data label shows an "&" as it is.
-        std::string text = c.text();
-        if (!c.usesMnemonic()) {
-            std::string doubled;
-            for (char ch : text) {
-                doubled.push_back(ch);
-                if (ch == '&')
-                    doubled.push_back('&');
-            }
-            text = doubled;
-        }
+        const std::string text = c.usesMnemonic() ? c.text() : plainAmpersands(c.text());
         SetWindowTextW(it.hwnd, fromBytes(text).c_str());
         InvalidateRect(it.hwnd, nullptr, FALSE);
         return;
@@ -635,9 +650,33 @@ void FormWindow::restack(const Control* container)
     if (container)
         if (const Item* f = item(*container); f && f->group)
             SetWindowPos(f->group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    for (Control* k : kids)
-        if (HWND h = handleFor(*k))
-            SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (Control* k : kids) {
+        const Item* it = item(*k);
+        if (!it || !it->hwnd)
+            continue;
+        SetWindowPos(it->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // The naming static lies just before its control.
+        if (it->nameLabel)
+            SetWindowPos(it->nameLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void FormWindow::updateNames()
+{
+    // Lists and scroll bars show no window text of their own: it carries
+    // their name as well. Names follow the labels' captions and places.
+    for (Item& it : items_) {
+        if (!it.nameLabel)
+            continue;
+        const std::string name = it.c->accessibleName();
+        if (name == it.name)
+            continue;
+        it.name = name;
+        const std::wstring text = fromBytes(plainAmpersands(name));
+        SetWindowTextW(it.nameLabel, text.c_str());
+        if (it.c->kind() != Kind::TextBox)
+            SetWindowTextW(it.hwnd, text.c_str());
+    }
 }
 
 void FormWindow::updateFrameVisibility()
@@ -670,6 +709,7 @@ void FormWindow::apply(Control& c, Prop p)
     if (!it) {
         // A control added after the window was built.
         create(c);
+        updateNames();
         restack(c.container());
         updateFrameVisibility();
         --syncing_;
@@ -730,6 +770,10 @@ void FormWindow::apply(Control& c, Prop p)
         updateFrameVisibility();
         break;
     }
+    // A caption, a place or a declaration can change the labels' names.
+    const bool caption = p == Prop::Text && c.kind() != Kind::TextBox && c.kind() != Kind::List;
+    if (caption || p == Prop::Geometry || p == Prop::Other)
+        updateNames();
     --syncing_;
 }
 

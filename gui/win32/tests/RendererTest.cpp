@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <commdlg.h>
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -788,6 +789,89 @@ TEST(Win32ListMenu, ADoubleClickRaisesDblClickForTheRowUnderTheMouse)
     post(s.h, WM_LBUTTONUP, 0, s.centre(5));
     EXPECT_EQ(s.events, (std::vector<std::string>{"up 1"}));
     EXPECT_EQ(s.shown(), "x....x");
+}
+
+// ------------------------------------------------------------ names
+
+namespace {
+
+// The name a screen reader reads through Microsoft Active Accessibility.
+std::string msaaName(HWND h)
+{
+    IAccessible* acc = nullptr;
+    const HRESULT hr = AccessibleObjectFromWindow(h, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                                  reinterpret_cast<void**>(&acc));
+    if (FAILED(hr) || !acc)
+        return "(no accessible object: " + std::to_string(long(hr)) + ")";
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string out;
+    if (acc->get_accName(self, &name) == S_OK && name)
+        out = sorvw32::toBytes(name);
+    SysFreeString(name);
+    acc->Release();
+    return out;
+}
+
+struct Com {
+    Com() { CoInitialize(nullptr); }
+    ~Com() { CoUninitialize(); }
+};
+
+} // namespace
+
+TEST(Win32Names, ListsTextBoxesScrollBarsAndPictureButtonsAreNamedAsTheModelSays)
+{
+    Com com;
+    MainForm m;
+    Form& f = *m.form;
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int named = 0;
+        for (const auto& c : f.controls()) {
+            const Kind k = c->kind();
+            if (k != Kind::List && k != Kind::TextBox && k != Kind::HScrollBar && k != Kind::PictureButton)
+                continue;
+            SCOPED_TRACE(c->id());
+            HWND h = m.win->handleFor(*c);
+            EXPECT_EQ(msaaName(h), c->accessibleName());
+            if (k == Kind::PictureButton)
+                continue;
+            // The hidden static just before the control, where the system's
+            // label lookup finds it, holds the same name.
+            HWND before = GetWindow(h, GW_HWNDPREV);
+            ASSERT_NE(before, nullptr);
+            EXPECT_EQ(_wcsicmp(className(before).c_str(), L"Static"), 0);
+            EXPECT_FALSE(styleOf(before) & WS_VISIBLE);
+            EXPECT_EQ(sorvw32::stripMnemonic(sorvw32::windowText(before)), c->accessibleName());
+            named += !c->accessibleName().empty();
+        }
+        EXPECT_GT(named, 3);
+    };
+    check("as built");
+
+    // Names follow the captions of the labels and the tips of the picture
+    // buttons; an "&" of a caption's text stays one.
+    Control* box = nullptr;
+    Control* list = nullptr;
+    for (const auto& c : f.controls()) {
+        if (!box && c->kind() == Kind::TextBox && c->label())
+            box = c.get();
+        if (!list && c->kind() == Kind::List && c->label())
+            list = c.get();
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(list, nullptr);
+    box->label()->setText("Days && &nights:");
+    list->label()->setText("Packages && more:");
+    f.ctl("btnProfile", 0).tip("Copy & paste");
+    EXPECT_EQ(msaaName(m.win->handleFor(*box)), "Days & nights:");
+    EXPECT_EQ(msaaName(m.win->handleFor(*list)), "Packages & more:");
+    EXPECT_EQ(msaaName(m.h("btnProfile", 0)), "Copy & paste");
+    check("after the changes");
 }
 
 // ------------------------------------------------------------ dialogs
