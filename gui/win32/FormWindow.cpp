@@ -89,11 +89,10 @@ int layerOf(Kind k)
     }
 }
 
-// The keys that open a popup menu: the Menu key, and Shift+F10 without Ctrl or Alt.
-bool isMenuKey(WPARAM vk)
+// Shift+F10 without Ctrl or Alt, the key of a popup menu. (The system
+// answers the Menu key's release with WM_CONTEXTMENU itself.)
+bool isShiftF10(WPARAM vk)
 {
-    if (vk == VK_APPS)
-        return true;
     return vk == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
 }
 
@@ -1443,10 +1442,10 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_KEYUP:
-            // Shift+F10 and the Menu key open the popup menu on the key's
-            // press; their release is the list's, so the window opens
-            // neither a second menu nor its system menu.
-            if (isMenuKey(wp)) {
+            // Shift+F10 opens the popup menu on the key's press; the key is
+            // the list's alone, so the window opens neither a second menu
+            // nor its system menu.
+            if (isShiftF10(wp)) {
                 if (msg == WM_SYSKEYDOWN && !c.popupCaptions().empty())
                     SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), LPARAM(-1));
                 return 0;
@@ -1455,7 +1454,7 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
         case WM_KEYDOWN: {
             const bool ctrl = GetKeyState(VK_CONTROL) < 0;
             const bool shift = GetKeyState(VK_SHIFT) < 0;
-            if (isMenuKey(wp)) {
+            if (isShiftF10(wp)) {
                 if (!c.popupCaptions().empty())
                     SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), LPARAM(-1));
                 return 0;

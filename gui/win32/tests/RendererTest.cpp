@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <new>
 
 #include <memory>
@@ -645,6 +647,51 @@ struct ListScene {
 
 } // namespace
 
+namespace {
+
+// Input through the system's own queue, as the keyboard and the mouse give it.
+void sendKeys(std::initializer_list<std::pair<WORD, bool>> strokes) // key, down
+{
+    std::vector<INPUT> in;
+    for (const auto& [vk, down] : strokes) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        i.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+}
+
+void sendClick(HWND h, LPARAM at, DWORD down, DWORD up, int times = 1)
+{
+    POINT pt{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    ClientToScreen(h, &pt);
+    SetCursorPos(pt.x, pt.y);
+    std::vector<INPUT> in;
+    for (int n = 0; n < times; ++n)
+        for (DWORD flag : {down, up}) {
+            INPUT i{};
+            i.type = INPUT_MOUSE;
+            i.mi.dwFlags = flag;
+            in.push_back(i);
+        }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+}
+
+// Runs the loop until `done` or `ms` milliseconds have passed.
+bool pumpUntil(const std::function<bool()>& done, int ms = 2000)
+{
+    for (int i = 0; i < ms / 10 && !done(); ++i) {
+        sorvw32::pumpPending();
+        Sleep(10);
+    }
+    sorvw32::pumpPending();
+    return done();
+}
+
+} // namespace
+
 TEST(Win32ListMenu, TheMouseAndTheMenuKeysOpenTheMenuAndTheChoiceRaisesItsIndex)
 {
     enum class Opener { RightClick, BelowTheRows, ShiftF10, MenuKey };
@@ -705,7 +752,12 @@ TEST(Win32ListMenu, TheMouseAndTheMenuKeysOpenTheMenuAndTheChoiceRaisesItsIndex)
             post(s.h, WM_SYSKEYUP, VK_F10, LPARAM(0xC0000001));
             setModifiers(false, false);
             break;
-        case Opener::MenuKey: key(s.h, VK_APPS); break;
+        case Opener::MenuKey:
+            // The system answers the key's release with WM_CONTEXTMENU.
+            sendKeys({{VK_APPS, true}, {VK_APPS, false}});
+            pumpUntil([&] { return s.answer.loops > 0; });
+            pumpUntil([&] { return s.answer.loops > 1; }, 300);
+            break;
         }
         EXPECT_EQ(s.events, tc.events);
         EXPECT_EQ(s.shown(), tc.selection);
@@ -735,11 +787,12 @@ TEST(Win32ListMenu, AListWithoutAMenuOpensNoneAndKeepsItsSelection)
     s.events.clear();
     post(s.h, WM_RBUTTONDOWN, MK_RBUTTON, s.centre(4));
     post(s.h, WM_RBUTTONUP, 0, s.centre(4));
-    key(s.h, VK_APPS);
     setModifiers(false, true);
     post(s.h, WM_SYSKEYDOWN, VK_F10, 1);
     post(s.h, WM_SYSKEYUP, VK_F10, LPARAM(0xC0000001));
     setModifiers(false, false);
+    sendKeys({{VK_APPS, true}, {VK_APPS, false}});
+    pumpUntil([] { return false; }, 300);
     EXPECT_EQ(s.answer.loops, 0) << "neither a popup menu nor the window's menu";
     EXPECT_EQ(s.events, (std::vector<std::string>{"up 2"}));
     EXPECT_EQ(s.shown(), ".x....");
@@ -789,6 +842,25 @@ TEST(Win32ListMenu, ADoubleClickRaisesDblClickForTheRowUnderTheMouse)
     post(s.h, WM_LBUTTONUP, 0, s.centre(5));
     EXPECT_EQ(s.events, (std::vector<std::string>{"up 1"}));
     EXPECT_EQ(s.shown(), "x....x");
+}
+
+TEST(Win32ListMenu, TheSystemsOwnInputOpensTheMenuOnceAndDoubleClicks)
+{
+    ListScene s;
+    s.list.clickRow(2);
+    s.events.clear();
+    s.answer.keys = {VK_DOWN, VK_RETURN};
+    sendKeys({{VK_SHIFT, true}, {VK_F10, true}, {VK_F10, false}, {VK_SHIFT, false}});
+    EXPECT_TRUE(pumpUntil([&] { return !s.events.empty(); }));
+    sendClick(s.h, s.centre(4), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    EXPECT_TRUE(pumpUntil([&] { return s.events.size() >= 4; }));
+    sendClick(s.h, s.centre(1), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 2);
+    EXPECT_TRUE(pumpUntil([&] { return s.events.size() >= 9; }));
+    // Whatever else the system makes of these, nothing opens a menu late.
+    pumpUntil([&] { return s.events.size() > 9; }, 300);
+    EXPECT_EQ(s.answer.loops, 2);
+    EXPECT_EQ(s.events, (std::vector<std::string>{"menu 0", "click 4", "up 2", "menu 0", "click 1", "up 1", "click 1",
+                                                  "dbl 1", "up 1"}));
 }
 
 // ------------------------------------------------------------ names
