@@ -895,7 +895,7 @@ struct Com {
 
 } // namespace
 
-TEST(Win32Names, ListsTextBoxesScrollBarsAndPictureButtonsAreNamedAsTheModelSays)
+TEST(Win32Names, EveryControlIsNamedAsTheModelSays)
 {
     Com com;
     MainForm m;
@@ -905,14 +905,12 @@ TEST(Win32Names, ListsTextBoxesScrollBarsAndPictureButtonsAreNamedAsTheModelSays
         int named = 0;
         for (const auto& c : f.controls()) {
             const Kind k = c->kind();
-            if (k != Kind::List && k != Kind::TextBox && k != Kind::HScrollBar && k != Kind::PictureButton)
-                continue;
             SCOPED_TRACE(c->id());
             HWND h = m.win->handleFor(*c);
             EXPECT_EQ(msaaName(h), c->accessibleName());
-            if (k == Kind::PictureButton)
+            if (k != Kind::List && k != Kind::TextBox && k != Kind::HScrollBar)
                 continue;
-            // The hidden static just before the control, where the system's
+            // A list, text box or scroll bar: the hidden static just before the control, where the system's
             // label lookup finds it, holds the same name.
             HWND before = GetWindow(h, GW_HWNDPREV);
             ASSERT_NE(before, nullptr);
@@ -937,11 +935,11 @@ TEST(Win32Names, ListsTextBoxesScrollBarsAndPictureButtonsAreNamedAsTheModelSays
     }
     ASSERT_NE(box, nullptr);
     ASSERT_NE(list, nullptr);
-    box->label()->setText("Days && &nights:");
-    list->label()->setText("Packages && more:");
+    box->label()->setText("Days && nights:");
+    list->label()->setText("&Packages:");
     f.ctl("btnProfile", 0).tip("Copy & paste");
     EXPECT_EQ(msaaName(m.win->handleFor(*box)), "Days & nights:");
-    EXPECT_EQ(msaaName(m.win->handleFor(*list)), "Packages & more:");
+    EXPECT_EQ(msaaName(m.win->handleFor(*list)), "Packages:");
     EXPECT_EQ(msaaName(m.h("btnProfile", 0)), "Copy & paste");
     check("after the changes");
 }
