@@ -89,6 +89,20 @@ int layerOf(Kind k)
     }
 }
 
+// Shift+F10 without Ctrl or Alt, the key of a popup menu. (The system
+// answers the Menu key's release with WM_CONTEXTMENU itself.)
+bool isShiftF10(WPARAM vk)
+{
+    return vk == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+}
+
+// The row of a list box under a point of its client area, or -1.
+int rowUnder(HWND list, LPARAM point)
+{
+    const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, point);
+    return HIWORD(hit) ? -1 : int(LOWORD(hit));
+}
+
 bool isCommandButton(const Control& c)
 {
     return c.kind() == Kind::Button || c.kind() == Kind::PictureButton;
@@ -104,6 +118,24 @@ std::wstring lowerFace(const std::string& s)
     std::wstring out;
     for (char ch : s)
         out.push_back(wchar_t(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
+    return out;
+}
+
+// Controls that a screen reader names by the label that stands for them.
+bool namedByLabel(Kind k)
+{
+    return k == Kind::List || k == Kind::TextBox || k == Kind::HScrollBar;
+}
+
+// Text shown as it is: every "&" doubled, so that no letter is marked.
+std::string plainAmpersands(const std::string& text)
+{
+    std::string out;
+    for (char ch : text) {
+        out.push_back(ch);
+        if (ch == '&')
+            out.push_back('&');
+    }
     return out;
 }
 
@@ -199,6 +231,7 @@ FormWindow::FormWindow(forms::Form& form, HWND owner) : form_(form), owner_(owne
     items_.reserve(form.controls().size());
     for (const auto& c : form.controls())
         create(*c);
+    updateNames();
     restack(nullptr);
     for (const auto& c : form.controls())
         if (c->kind() == Kind::Frame)
@@ -359,6 +392,11 @@ void FormWindow::create(Control& c)
     if (c.kind() == Kind::Frame && !c.isBorderless())
         it.group = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 0, 0, 0, 0,
                                    h, nullptr, GetModuleHandleW(nullptr), nullptr);
+    // The system's label lookup names a list, text box or scroll bar by the
+    // static just before it in z-order: a hidden one holds that name.
+    if (namedByLabel(c.kind()))
+        it.nameLabel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT, 0, 0, 0, 0, parent, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
     index_[&c] = items_.size();
     items_.push_back(std::move(it));
     byHandle_[h] = &c;
@@ -473,7 +511,7 @@ void FormWindow::applyText(Item& it)
     }
     case Kind::PictureButton: {
         // A picture button without caption is named by its tool tip.
-        const std::string name = c.text().empty() ? c.toolTip() : c.text();
+        const std::string name = c.text().empty() ? plainAmpersands(c.toolTip()) : c.text();
         SetWindowTextW(it.hwnd, fromBytes(name).c_str());
         InvalidateRect(it.hwnd, nullptr, TRUE);
         return;
@@ -485,16 +523,7 @@ void FormWindow::applyText(Item& it)
         return;
     case Kind::Label: {
         // A data label shows an "&" as it is.
-        std::string text = c.text();
-        if (!c.usesMnemonic()) {
-            std::string doubled;
-            for (char ch : text) {
-                doubled.push_back(ch);
-                if (ch == '&')
-                    doubled.push_back('&');
-            }
-            text = doubled;
-        }
+        const std::string text = c.usesMnemonic() ? c.text() : plainAmpersands(c.text());
         SetWindowTextW(it.hwnd, fromBytes(text).c_str());
         InvalidateRect(it.hwnd, nullptr, FALSE);
         return;
@@ -620,9 +649,33 @@ void FormWindow::restack(const Control* container)
     if (container)
         if (const Item* f = item(*container); f && f->group)
             SetWindowPos(f->group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    for (Control* k : kids)
-        if (HWND h = handleFor(*k))
-            SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (Control* k : kids) {
+        const Item* it = item(*k);
+        if (!it || !it->hwnd)
+            continue;
+        SetWindowPos(it->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // The naming static lies just before its control.
+        if (it->nameLabel)
+            SetWindowPos(it->nameLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void FormWindow::updateNames()
+{
+    // Lists and scroll bars show no window text of their own: it carries
+    // their name as well. Names follow the labels' captions and places.
+    for (Item& it : items_) {
+        if (!it.nameLabel)
+            continue;
+        const std::string name = it.c->accessibleName();
+        if (name == it.name)
+            continue;
+        it.name = name;
+        const std::wstring text = fromBytes(plainAmpersands(name));
+        SetWindowTextW(it.nameLabel, text.c_str());
+        if (it.c->kind() != Kind::TextBox)
+            SetWindowTextW(it.hwnd, text.c_str());
+    }
 }
 
 void FormWindow::updateFrameVisibility()
@@ -655,6 +708,7 @@ void FormWindow::apply(Control& c, Prop p)
     if (!it) {
         // A control added after the window was built.
         create(c);
+        updateNames();
         restack(c.container());
         updateFrameVisibility();
         --syncing_;
@@ -715,6 +769,10 @@ void FormWindow::apply(Control& c, Prop p)
         updateFrameVisibility();
         break;
     }
+    // A caption, a place or a declaration can change the labels' names.
+    const bool caption = p == Prop::Text && c.kind() != Kind::TextBox && c.kind() != Kind::List;
+    if (caption || p == Prop::Geometry || p == Prop::Other)
+        updateNames();
     --syncing_;
 }
 
@@ -1001,6 +1059,12 @@ void FormWindow::command(HWND child, int code)
         // say) is put back at once.
         if (code == LBN_SELCHANGE && it)
             syncSelection(*it);
+        // A double click announced from elsewhere is one on the current row.
+        if (code == LBN_DBLCLK && c->onDblClick && c->listIndex() >= 0) {
+            guarded([c] { c->doubleClickRow(c->listIndex()); });
+            if (Item* now = item(*c))
+                syncSelection(*now);
+        }
         break;
     case Kind::TextBox:
         if (code == EN_CHANGE) {
@@ -1226,6 +1290,40 @@ int FormWindow::rowAt(const Item& it, int y) const
     return std::clamp(row, 0, n - 1);
 }
 
+POINT FormWindow::keyboardMenuPoint(const Control& list) const
+{
+    // The bottom-left corner of the current row when it is in view, else
+    // the list's top-left corner.
+    HWND h = handleFor(list);
+    POINT pt{0, 0};
+    const int current = list.listIndex();
+    RECT row{}, client{};
+    GetClientRect(h, &client);
+    if (current >= 0 && current < int(SendMessageW(h, LB_GETCOUNT, 0, 0)) &&
+        SendMessageW(h, LB_GETITEMRECT, WPARAM(current), reinterpret_cast<LPARAM>(&row)) != LB_ERR) {
+        RECT seen{};
+        if (IntersectRect(&seen, &row, &client))
+            pt = POINT{row.left, std::min(row.bottom, client.bottom)};
+    }
+    ClientToScreen(h, &pt);
+    return pt;
+}
+
+void FormWindow::openMenu(Control& list, POINT screen)
+{
+    const std::vector<std::string> captions = list.popupCaptions();
+    if (captions.empty() || !list.usable())
+        return;
+    HMENU menu = CreatePopupMenu();
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        AppendMenuW(menu, MF_STRING, UINT_PTR(i + 1), fromBytes(captions[i]).c_str());
+    const int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                          screen.x, screen.y, 0, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (chosen > 0 && !gone_ && attached_)
+        guarded([&] { list.chooseMenu(chosen - 1); });
+}
+
 LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     Item* it = item(c);
@@ -1251,12 +1349,20 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
         case WM_LBUTTONDBLCLK: {
             if (GetFocus() != h)
                 SetFocus(h);
-            // A second press of a double click selects nothing new.
-            if (msg == WM_LBUTTONDBLCLK)
-                return 0;
             const int y = GET_Y_LPARAM(lp);
-            const LRESULT hit = SendMessageW(h, LB_ITEMFROMPOINT, 0, lp);
-            const int row = HIWORD(hit) ? -1 : int(LOWORD(hit));
+            const int row = rowUnder(h, lp);
+            // The second press of a double click selects nothing new, unless
+            // the list answers double clicks: then it is the row's press and
+            // DblClick. The list box never sees it, so it selects nothing of
+            // its own.
+            if (msg == WM_LBUTTONDBLCLK) {
+                if (c.onDblClick && row >= 0) {
+                    guarded([&] { c.doubleClickRow(row); });
+                    if (Item* now = item(c))
+                        syncSelection(*now);
+                }
+                return 0;
+            }
             // A press below the rows selects nothing and starts no drag.
             it->dragging = row >= 0 && y >= 0;
             it->dragRow = row;
@@ -1300,16 +1406,59 @@ LRESULT FormWindow::controlProc(Control& c, HWND h, UINT msg, WPARAM wp, LPARAM 
                 ReleaseCapture();
             const int button = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
             guarded([&] { c.mouseUp(button, formsShift()); });
+            // The popup menu opens when the right button is let go.
+            if (msg == WM_RBUTTONUP && !c.popupCaptions().empty() && !gone_ && attached_) {
+                POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+                ClientToScreen(h, &pt);
+                SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), MAKELPARAM(pt.x, pt.y));
+            }
             return 0;
         }
         case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
+            // A list with a popup menu takes the right press on a row first.
+            if (!c.popupCaptions().empty()) {
+                if (GetFocus() != h)
+                    SetFocus(h);
+                const int row = rowUnder(h, lp);
+                guarded([&] { c.rightClickRow(row); });
+                if (Item* now = item(c))
+                    syncSelection(*now);
+            }
+            return 0;
+        case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK: return 0;
+        case WM_CONTEXTMENU: {
+            // From the mouse at its point; from the keyboard (-1) at the current row.
+            if (c.popupCaptions().empty())
+                return 0;
+            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            if (pt.x == -1 && pt.y == -1)
+                pt = keyboardMenuPoint(c);
+            openMenu(c, pt);
+            return 0;
+        }
         case WM_CAPTURECHANGED: it->dragging = false; return 0;
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_KEYUP:
+            // Shift+F10 opens the popup menu on the key's press; the key is
+            // the list's alone, so the window opens neither a second menu
+            // nor its system menu.
+            if (isShiftF10(wp)) {
+                if (msg == WM_SYSKEYDOWN && !c.popupCaptions().empty())
+                    SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), LPARAM(-1));
+                return 0;
+            }
+            break;
         case WM_KEYDOWN: {
             const bool ctrl = GetKeyState(VK_CONTROL) < 0;
             const bool shift = GetKeyState(VK_SHIFT) < 0;
+            if (isShiftF10(wp)) {
+                if (!c.popupCaptions().empty())
+                    SendMessageW(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), LPARAM(-1));
+                return 0;
+            }
             std::optional<forms::ListKey> key;
             switch (wp) {
             case VK_UP:

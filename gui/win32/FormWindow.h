@@ -67,7 +67,9 @@ private:
     struct Item {
         forms::Control* c = nullptr;
         HWND hwnd = nullptr;
-        HWND group = nullptr; // frames: the group box
+        HWND group = nullptr;     // frames: the group box
+        HWND nameLabel = nullptr; // lists, text boxes, scroll bars: the hidden static that names it
+        std::string name;         // the accessible name given to it
         HFONT font = nullptr;
         std::wstring tip;
         std::vector<std::string> rows; // lists: the texts the list box holds
@@ -92,6 +94,7 @@ private:
     void syncSelection(Item& it);
     void syncScroll(Item& it);
     void restack(const forms::Control* container);
+    void updateNames();
     void updateFrameVisibility();
     void syncDefault();
     void formChanged(forms::Prop p);
@@ -110,6 +113,8 @@ private:
     void command(HWND child, int code);
     void hscroll(HWND bar, int code);
     int rowAt(const Item& it, int y) const;
+    void openMenu(forms::Control& list, POINT screen);
+    POINT keyboardMenuPoint(const forms::Control& list) const;
 
     forms::Form& form_;
     HWND hwnd_ = nullptr;

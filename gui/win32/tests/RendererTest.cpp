@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <commdlg.h>
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <new>
 
 #include <memory>
@@ -532,6 +535,413 @@ TEST(Win32Renderer, KeysTheModelDoesNotKnowLeaveTheSelectionAlone)
     for (int r = 0; r < 8; ++r)
         EXPECT_EQ(SendMessageW(h, LB_GETSEL, WPARAM(r), 0) > 0, r == 2);
     win.detach();
+}
+
+namespace {
+
+// Answers the menus that open over a form window: each time the window
+// enters a menu's loop, the keys given are pressed in it (posted, as the
+// loop reads the thread's input), Esc when none are given; each popup's
+// captions and top-left corner are kept.
+struct MenuAnswer {
+    int loops = 0;
+    std::vector<std::vector<std::wstring>> captions;
+    std::vector<POINT> at;
+    std::vector<WPARAM> keys;
+    bool placed = false;
+};
+
+LRESULT CALLBACK answerMenus(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data)
+{
+    auto* a = reinterpret_cast<MenuAnswer*>(data);
+    if (msg == WM_ENTERMENULOOP) {
+        ++a->loops;
+        for (WPARAM vk : a->keys.empty() ? std::vector<WPARAM>{VK_ESCAPE} : a->keys) {
+            PostMessageW(h, WM_KEYDOWN, vk, 1);
+            PostMessageW(h, WM_KEYUP, vk, LPARAM(0xC0000001));
+        }
+    } else if (msg == WM_INITMENUPOPUP) {
+        HMENU menu = reinterpret_cast<HMENU>(wp);
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[128] = {};
+            GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+            texts.push_back(text);
+        }
+        a->captions.push_back(texts);
+        a->placed = false;
+    } else if (msg == WM_MENUSELECT && !a->placed) {
+        // The menu is on screen once an item is selected in it.
+        if (HWND w = FindWindowW(L"#32768", nullptr); w && IsWindowVisible(w)) {
+            RECT r{};
+            GetWindowRect(w, &r);
+            a->at.push_back(POINT{r.left, r.top});
+            a->placed = true;
+        }
+    }
+    return DefSubclassProc(h, msg, wp, lp);
+}
+
+// A list of six rows on a small form of its own, with a cancel button,
+// each event it raises written down.
+struct ListScene {
+    explicit ListScene(bool menu = true)
+        : list(form.add(Kind::List, "lstPacks").at(240, 240, 2955, 3000).multi(forms::MultiSelect::Extended)),
+          cancel(form.add(Kind::Button, "btnCancel").at(3600, 240, 1215, 375).caption("Cancel"))
+    {
+        form.setSize(6000, 4000);
+        form.border = forms::BorderStyle::FixedToolWindow;
+        list.addItems({"a.u", "b.u", "c.u", "d.u", "e.u", "f.u"});
+        if (menu)
+            list.popupMenu({"Extract from cache", "Other"});
+        list.onClick = [this] { events.push_back("click " + std::to_string(list.listIndex())); };
+        list.onMouseUp = [this](int button, int) { events.push_back("up " + std::to_string(button)); };
+        list.onMenu = [this](int i) { events.push_back("menu " + std::to_string(i)); };
+        list.onDblClick = [this] { events.push_back("dbl " + std::to_string(list.listIndex())); };
+        cancel.onClick = [this] { events.push_back("cancel"); };
+        form.setCancelButton(&cancel);
+        win = std::make_unique<FormWindow>(form);
+        win->open();
+        SetWindowSubclass(win->hwnd(), answerMenus, 77, reinterpret_cast<DWORD_PTR>(&answer));
+        h = win->handleFor(list);
+        // The pointer lies away from the menus, so that it selects nothing in them.
+        SetCursorPos(0, 0);
+        SetFocus(h);
+        sorvw32::pumpPending();
+    }
+    ~ListScene()
+    {
+        RemoveWindowSubclass(win->hwnd(), answerMenus, 77);
+        win->detach();
+    }
+    LPARAM centre(int row) const
+    {
+        RECT r{};
+        SendMessageW(h, LB_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Below the last row, inside the list.
+    LPARAM belowRows() const
+    {
+        RECT r{}, client{};
+        SendMessageW(h, LB_GETITEMRECT, WPARAM(list.listCount() - 1), reinterpret_cast<LPARAM>(&r));
+        GetClientRect(h, &client);
+        EXPECT_LT(r.bottom + 4, client.bottom);
+        return MAKELPARAM(5, (r.bottom + client.bottom) / 2);
+    }
+    std::string shown() const
+    {
+        std::string s;
+        for (int r = 0; r < list.listCount(); ++r)
+            s += SendMessageW(h, LB_GETSEL, WPARAM(r), 0) > 0 ? 'x' : '.';
+        return s;
+    }
+    Form form{"FPacks"};
+    Control& list;
+    Control& cancel;
+    std::unique_ptr<FormWindow> win;
+    HWND h = nullptr;
+    MenuAnswer answer;
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+namespace {
+
+// Input through the system's own queue, as the keyboard and the mouse give it.
+void sendKeys(std::initializer_list<std::pair<WORD, bool>> strokes) // key, down
+{
+    std::vector<INPUT> in;
+    for (const auto& [vk, down] : strokes) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        i.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+}
+
+void sendClick(HWND h, LPARAM at, DWORD down, DWORD up, int times = 1)
+{
+    POINT pt{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    ClientToScreen(h, &pt);
+    SetCursorPos(pt.x, pt.y);
+    std::vector<INPUT> in;
+    for (int n = 0; n < times; ++n)
+        for (DWORD flag : {down, up}) {
+            INPUT i{};
+            i.type = INPUT_MOUSE;
+            i.mi.dwFlags = flag;
+            in.push_back(i);
+        }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+}
+
+// Runs the loop until `done` or `ms` milliseconds have passed.
+bool pumpUntil(const std::function<bool()>& done, int ms = 2000)
+{
+    for (int i = 0; i < ms / 10 && !done(); ++i) {
+        sorvw32::pumpPending();
+        Sleep(10);
+    }
+    sorvw32::pumpPending();
+    return done();
+}
+
+} // namespace
+
+TEST(Win32ListMenu, TheMouseAndTheMenuKeysOpenTheMenuAndTheChoiceRaisesItsIndex)
+{
+    enum class Opener { RightClick, BelowTheRows, ShiftF10, MenuKey };
+    struct Case {
+        const char* name;
+        Opener opener;
+        int row; // the row right-clicked
+        std::vector<WPARAM> keys;
+        std::vector<std::string> events;
+        std::string selection;
+    };
+    // Rows 1 and 2 are selected, row 2 current, before each case.
+    const Case cases[] = {
+        {"a right click on an unselected row selects it alone first",
+         Opener::RightClick,
+         4,
+         {VK_DOWN, VK_DOWN, VK_RETURN},
+         {"click 4", "up 2", "menu 1"},
+         "....x."},
+        {"a right click on a selected row keeps the selection",
+         Opener::RightClick,
+         1,
+         {VK_DOWN, VK_RETURN},
+         {"up 2", "menu 0"},
+         ".xx..."},
+        {"a right click below the rows changes nothing; Esc closes the menu",
+         Opener::BelowTheRows,
+         -1,
+         {VK_ESCAPE},
+         {"up 2"},
+         ".xx..."},
+        {"Shift+F10 opens it at the current row",
+         Opener::ShiftF10,
+         -1,
+         {VK_DOWN, VK_DOWN, VK_RETURN},
+         {"menu 1"},
+         ".xx..."},
+        {"the Menu key opens it at the current row; Esc is the menu's", Opener::MenuKey, -1, {VK_ESCAPE}, {}, ".xx..."},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ListScene s;
+        s.list.clickRow(1);
+        s.list.clickRow(2, false, true);
+        s.events.clear();
+        s.answer.keys = tc.keys;
+        switch (tc.opener) {
+        case Opener::RightClick:
+        case Opener::BelowTheRows: {
+            const LPARAM at = tc.opener == Opener::RightClick ? s.centre(tc.row) : s.belowRows();
+            post(s.h, WM_RBUTTONDOWN, MK_RBUTTON, at);
+            post(s.h, WM_RBUTTONUP, 0, at);
+            break;
+        }
+        case Opener::ShiftF10:
+            setModifiers(false, true);
+            post(s.h, WM_SYSKEYDOWN, VK_F10, 1);
+            post(s.h, WM_SYSKEYUP, VK_F10, LPARAM(0xC0000001));
+            setModifiers(false, false);
+            break;
+        case Opener::MenuKey:
+            // The system answers the key's release with WM_CONTEXTMENU.
+            sendKeys({{VK_APPS, true}, {VK_APPS, false}});
+            pumpUntil([&] { return s.answer.loops > 0; });
+            pumpUntil([&] { return s.answer.loops > 1; }, 300);
+            break;
+        }
+        EXPECT_EQ(s.events, tc.events);
+        EXPECT_EQ(s.shown(), tc.selection);
+        EXPECT_EQ(s.answer.loops, 1) << "one menu for one action";
+        ASSERT_EQ(s.answer.captions.size(), 1u);
+        EXPECT_EQ(s.answer.captions[0], (std::vector<std::wstring>{L"Extract from cache", L"Other"}));
+        if (tc.opener == Opener::ShiftF10 || tc.opener == Opener::MenuKey) {
+            // The menu stands at the bottom-left corner of the current row.
+            RECT r{};
+            SendMessageW(s.h, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+            POINT corner{r.left, r.bottom};
+            ClientToScreen(s.h, &corner);
+            ASSERT_EQ(s.answer.at.size(), tc.keys.size() > 1 ? 1u : 0u);
+            if (!s.answer.at.empty()) {
+                EXPECT_EQ(s.answer.at[0].x, corner.x);
+                EXPECT_EQ(s.answer.at[0].y, corner.y);
+            }
+        }
+        EXPECT_EQ(s.win->form().focused(), &s.list);
+    }
+}
+
+TEST(Win32ListMenu, AListWithoutAMenuOpensNoneAndKeepsItsSelection)
+{
+    ListScene s(false);
+    s.list.clickRow(1);
+    s.events.clear();
+    post(s.h, WM_RBUTTONDOWN, MK_RBUTTON, s.centre(4));
+    post(s.h, WM_RBUTTONUP, 0, s.centre(4));
+    setModifiers(false, true);
+    post(s.h, WM_SYSKEYDOWN, VK_F10, 1);
+    post(s.h, WM_SYSKEYUP, VK_F10, LPARAM(0xC0000001));
+    setModifiers(false, false);
+    sendKeys({{VK_APPS, true}, {VK_APPS, false}});
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(s.answer.loops, 0) << "neither a popup menu nor the window's menu";
+    EXPECT_EQ(s.events, (std::vector<std::string>{"up 2"}));
+    EXPECT_EQ(s.shown(), ".x....");
+}
+
+TEST(Win32ListMenu, ADoubleClickRaisesDblClickForTheRowUnderTheMouse)
+{
+    ListScene s;
+    s.list.clickRow(1);
+    s.list.clickRow(2, true);
+    s.events.clear();
+    // The system's messages of a double click whose first press lies on
+    // the last pixel of row 3 and whose second lies a pixel lower, on row 4.
+    RECT r3{};
+    SendMessageW(s.h, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&r3));
+    const LPARAM first = MAKELPARAM(10, r3.bottom - 1), second = MAKELPARAM(10, r3.bottom);
+    post(s.h, WM_LBUTTONDOWN, MK_LBUTTON, first);
+    post(s.h, WM_LBUTTONUP, 0, first);
+    post(s.h, WM_LBUTTONDBLCLK, MK_LBUTTON, second);
+    post(s.h, WM_LBUTTONUP, 0, second);
+    EXPECT_EQ(s.events, (std::vector<std::string>{"click 3", "up 1", "click 4", "dbl 4", "up 1"}));
+    EXPECT_EQ(s.shown(), "....x.");
+
+    // Below the rows a double click raises nothing of the list's.
+    s.events.clear();
+    post(s.h, WM_LBUTTONDOWN, MK_LBUTTON, s.belowRows());
+    post(s.h, WM_LBUTTONUP, 0, s.belowRows());
+    post(s.h, WM_LBUTTONDBLCLK, MK_LBUTTON, s.belowRows());
+    post(s.h, WM_LBUTTONUP, 0, s.belowRows());
+    EXPECT_EQ(s.events, (std::vector<std::string>{"up 1", "up 1"}));
+
+    // Enter on the list, and a double click announced by another program,
+    // are double clicks on the current row.
+    s.events.clear();
+    s.list.clickRow(3);
+    key(s.h, VK_RETURN);
+    SendMessageW(GetParent(s.h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s.h), LBN_DBLCLK), reinterpret_cast<LPARAM>(s.h));
+    EXPECT_EQ(s.events, (std::vector<std::string>{"click 3", "dbl 3", "click 3", "dbl 3"}));
+    EXPECT_EQ(s.shown(), "...x..");
+
+    // Without a DblClick handler the second press selects nothing new.
+    s.list.onDblClick = nullptr;
+    s.list.clickRow(0);
+    s.list.clickRow(5, true);
+    s.events.clear();
+    post(s.h, WM_LBUTTONDBLCLK, MK_LBUTTON, s.centre(5));
+    post(s.h, WM_LBUTTONUP, 0, s.centre(5));
+    EXPECT_EQ(s.events, (std::vector<std::string>{"up 1"}));
+    EXPECT_EQ(s.shown(), "x....x");
+}
+
+TEST(Win32ListMenu, TheSystemsOwnInputOpensTheMenuOnceAndDoubleClicks)
+{
+    ListScene s;
+    s.list.clickRow(2);
+    s.events.clear();
+    s.answer.keys = {VK_DOWN, VK_RETURN};
+    sendKeys({{VK_SHIFT, true}, {VK_F10, true}, {VK_F10, false}, {VK_SHIFT, false}});
+    EXPECT_TRUE(pumpUntil([&] { return !s.events.empty(); }));
+    sendClick(s.h, s.centre(4), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    EXPECT_TRUE(pumpUntil([&] { return s.events.size() >= 4; }));
+    sendClick(s.h, s.centre(1), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 2);
+    EXPECT_TRUE(pumpUntil([&] { return s.events.size() >= 9; }));
+    // Whatever else the system makes of these, nothing opens a menu late.
+    pumpUntil([&] { return s.events.size() > 9; }, 300);
+    EXPECT_EQ(s.answer.loops, 2);
+    EXPECT_EQ(s.events, (std::vector<std::string>{"menu 0", "click 4", "up 2", "menu 0", "click 1", "up 1", "click 1",
+                                                  "dbl 1", "up 1"}));
+}
+
+// ------------------------------------------------------------ names
+
+namespace {
+
+// The name a screen reader reads through Microsoft Active Accessibility.
+std::string msaaName(HWND h)
+{
+    IAccessible* acc = nullptr;
+    const HRESULT hr = AccessibleObjectFromWindow(h, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                                  reinterpret_cast<void**>(&acc));
+    if (FAILED(hr) || !acc)
+        return "(no accessible object: " + std::to_string(long(hr)) + ")";
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string out;
+    if (acc->get_accName(self, &name) == S_OK && name)
+        out = sorvw32::toBytes(name);
+    SysFreeString(name);
+    acc->Release();
+    return out;
+}
+
+struct Com {
+    Com() { CoInitialize(nullptr); }
+    ~Com() { CoUninitialize(); }
+};
+
+} // namespace
+
+TEST(Win32Names, EveryControlIsNamedAsTheModelSays)
+{
+    Com com;
+    MainForm m;
+    Form& f = *m.form;
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int named = 0;
+        for (const auto& c : f.controls()) {
+            const Kind k = c->kind();
+            SCOPED_TRACE(c->id());
+            HWND h = m.win->handleFor(*c);
+            EXPECT_EQ(msaaName(h), c->accessibleName());
+            if (k != Kind::List && k != Kind::TextBox && k != Kind::HScrollBar)
+                continue;
+            // A list, text box or scroll bar: the hidden static just before the control, where the system's
+            // label lookup finds it, holds the same name.
+            HWND before = GetWindow(h, GW_HWNDPREV);
+            ASSERT_NE(before, nullptr);
+            EXPECT_EQ(_wcsicmp(className(before).c_str(), L"Static"), 0);
+            EXPECT_FALSE(styleOf(before) & WS_VISIBLE);
+            EXPECT_EQ(sorvw32::stripMnemonic(sorvw32::windowText(before)), c->accessibleName());
+            named += !c->accessibleName().empty();
+        }
+        EXPECT_GT(named, 3);
+    };
+    check("as built");
+
+    // Names follow the captions of the labels and the tips of the picture
+    // buttons; an "&" of a caption's text stays one.
+    Control* box = nullptr;
+    Control* list = nullptr;
+    for (const auto& c : f.controls()) {
+        if (!box && c->kind() == Kind::TextBox && c->label())
+            box = c.get();
+        if (!list && c->kind() == Kind::List && c->label())
+            list = c.get();
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(list, nullptr);
+    box->label()->setText("Days && nights:");
+    list->label()->setText("&Packages:");
+    f.ctl("btnProfile", 0).tip("Copy & paste");
+    EXPECT_EQ(msaaName(m.win->handleFor(*box)), "Days & nights:");
+    EXPECT_EQ(msaaName(m.win->handleFor(*list)), "Packages:");
+    EXPECT_EQ(msaaName(m.h("btnProfile", 0)), "Copy & paste");
+    check("after the changes");
 }
 
 // ------------------------------------------------------------ dialogs
