@@ -209,7 +209,7 @@ public:
         for (const auto& c : win->form().controls()) {
             if (c->kind() == forms::Kind::Shape || c->kind() == forms::Kind::Line)
                 continue;
-            QWidget* w = win->widgetFor(*c);
+            QWidget* w = win->builtWidgetFor(*c);
             if (w && w->parentWidget() == widget() && !w->isHidden())
                 out.push_back(w);
         }
