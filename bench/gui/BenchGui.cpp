@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a real X server (Xvfb), each beside its anchor:
 // - start-up: from the start of the process to the main window mapped,
-//   beside a bare Qt window of the same size;
+//   beside a bare Qt window of the same size, and beside that window with
+//   one label of text;
 // - the Cache tab over 100,000 entries in the real window (the list filled
 //   and painted), beside inih reading the same Cache.ini.
 #include "app/App.h"
@@ -183,6 +184,17 @@ BENCHMARK(BM_BareQtWindowMapped)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// The same bare window with one label of text: the floor of any window
+// that draws text, fontconfig and FreeType included. Shown beside the
+// anchor, not in its place.
+void BM_BareQtWindowWithLabelMapped(benchmark::State& state)
+{
+    const std::string size = std::to_string(gWidth ? gWidth : 385) + "x" + std::to_string(gHeight ? gHeight : 427);
+    state.SetLabel(size);
+    timeToMap(state, {(gBin / "bare-qt-window").string(), size, "label"}, gRoot / "home", homeFor(false));
+}
+BENCHMARK(BM_BareQtWindowWithLabelMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The Cache tab shown over a 100,000-entry Cache.ini in the real window:
 // the tab's loading steps, then the window painted.
