@@ -12,6 +12,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <string_view>
 
 namespace sorvqt {
 
@@ -79,12 +80,12 @@ FormWindow::FormWindow(forms::Form& form, QWidget* owner)
     --syncing_;
 
     // Alt and a letter or digit go to the form, which knows what is on screen.
-    const QString keys = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    for (const QChar k : keys) {
-        auto* sc = new QShortcut(QKeySequence(QStringLiteral("Alt+") + k), this);
+    for (const char k : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789")) {
+        const int key = k >= 'a' ? Qt::Key_A + (k - 'a') : Qt::Key_0 + (k - '0');
+        auto* sc = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key))), this);
         sc->setContext(Qt::WindowShortcut);
         sc->setAutoRepeat(false);
-        const char letter = char(k.toLower().unicode());
+        const char letter = k;
         connect(sc, &QShortcut::activated, this, [this, letter] {
             if (!gone_)
                 guarded([&] { form_.accessKey(letter); });
