@@ -129,7 +129,8 @@ void FormWindow::detach()
 
 QWidget* FormWindow::widgetFor(Control& c)
 {
-    if (QWidget* w = builtWidgetFor(c))
+    // A window that has let go of its form makes nothing more.
+    if (QWidget* w = builtWidgetFor(c); w || !attached_)
         return w;
     ++syncing_;
     QWidget* w = ensureWidget(c);

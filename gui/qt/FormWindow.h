@@ -30,7 +30,8 @@ public:
     FormWindow& operator=(const FormWindow&) = delete;
 
     forms::Form& form() const { return form_; }
-    // The widget of `c`, made now if it was not yet.
+    // The widget of `c`, made now if it was not yet (and the window still
+    // renders the form).
     QWidget* widgetFor(forms::Control& c);
     // The widget of `c` if it has been made, else nullptr.
     QWidget* builtWidgetFor(const forms::Control& c) const;
