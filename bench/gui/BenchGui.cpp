@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a real X server (Xvfb), each beside its anchor:
 // - start-up: from the start of the process to the main window mapped,
-//   beside a bare Qt window of the same size;
+//   beside a bare Qt window of the same size, and beside that window with
+//   one label of text;
 // - the Cache tab over 100,000 entries in the real window (the list filled
 //   and painted), beside inih reading the same Cache.ini.
 #include "app/App.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +151,11 @@ fs::path homeFor(bool userIcons)
     return home;
 }
 
+// The start-up runs come in short repetitions, shuffled among those of the
+// anchors (see main), so a change in the machine's load falls on both.
+constexpr double kStartupMinTime = 0.4;
+constexpr int kStartupRepetitions = 5;
+
 // Arg 0: a plain home folder; 1: a home with a user icon folder.
 void BM_StartupToMainWindowMapped(benchmark::State& state)
 {
@@ -168,7 +175,8 @@ BENCHMARK(BM_StartupToMainWindowMapped)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(kStartupMinTime)
+    ->Repetitions(kStartupRepetitions);
 
 void BM_BareQtWindowMapped(benchmark::State& state)
 {
@@ -182,7 +190,23 @@ BENCHMARK(BM_BareQtWindowMapped)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(kStartupMinTime)
+    ->Repetitions(kStartupRepetitions);
+
+// The same bare window with one label of text: the floor of any window
+// that draws text, fontconfig and FreeType included. Shown beside the
+// anchor, not in its place.
+void BM_BareQtWindowWithLabelMapped(benchmark::State& state)
+{
+    const std::string size = std::to_string(gWidth ? gWidth : 385) + "x" + std::to_string(gHeight ? gHeight : 427);
+    state.SetLabel(size);
+    timeToMap(state, {(gBin / "bare-qt-window").string(), size, "label"}, gRoot / "home", homeFor(false));
+}
+BENCHMARK(BM_BareQtWindowWithLabelMapped)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kStartupMinTime)
+    ->Repetitions(kStartupRepetitions);
 
 // The Cache tab shown over a 100,000-entry Cache.ini in the real window:
 // the tab's loading steps, then the window painted.
@@ -277,8 +301,19 @@ int main(int argc, char** argv)
         QApplication qapp(argc, argv);
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setQuitOnLastWindowClosed(false);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        // The repetitions of the benchmarks run in a random order, unless
+        // the command line says otherwise.
+        std::vector<char*> args(argv, argv + argc);
+        bool interleaving = false;
+        for (char* a : args)
+            interleaving = interleaving || std::string_view(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+        static char shuffle[] = "--benchmark_enable_random_interleaving=true";
+        if (!interleaving)
+            args.insert(args.begin() + 1, shuffle);
+        int count = int(args.size());
+        args.push_back(nullptr);
+        benchmark::Initialize(&count, args.data());
+        if (benchmark::ReportUnrecognizedArguments(count, args.data()))
             rc = 1;
         else
             benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <string_view>
 
 namespace sorvqt {
 
@@ -75,24 +76,16 @@ FormWindow::FormWindow(forms::Form& form, QWidget* owner)
         setFixedSize(client);
 
     ++syncing_;
-    for (const auto& c : form.controls())
-        ensureWidget(*c);
-    restack(nullptr);
-    for (const auto& c : form.controls())
-        if (c->kind() == Kind::Frame)
-            restack(c.get());
-    updateFrameVisibility();
-    updateNames();
-    syncDefault();
+    buildShown();
     --syncing_;
 
     // Alt and a letter or digit go to the form, which knows what is on screen.
-    const QString keys = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    for (const QChar k : keys) {
-        auto* sc = new QShortcut(QKeySequence(QStringLiteral("Alt+") + k), this);
+    for (const char k : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789")) {
+        const int key = k >= 'a' ? Qt::Key_A + (k - 'a') : Qt::Key_0 + (k - '0');
+        auto* sc = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key))), this);
         sc->setContext(Qt::WindowShortcut);
         sc->setAutoRepeat(false);
-        const char letter = char(k.toLower().unicode());
+        const char letter = k;
         connect(sc, &QShortcut::activated, this, [this, letter] {
             if (!gone_)
                 guarded([&] { form_.accessKey(letter); });
@@ -134,7 +127,22 @@ void FormWindow::detach()
         registry().erase(it);
 }
 
-QWidget* FormWindow::widgetFor(const Control& c) const
+QWidget* FormWindow::widgetFor(Control& c)
+{
+    // A window that has let go of its form makes nothing more.
+    if (QWidget* w = builtWidgetFor(c); w || !attached_)
+        return w;
+    ++syncing_;
+    QWidget* w = ensureWidget(c);
+    restack(c.container());
+    updateFrameVisibility();
+    updateNames();
+    syncDefault();
+    --syncing_;
+    return w;
+}
+
+QWidget* FormWindow::builtWidgetFor(const Control& c) const
 {
     ControlWidget* cw = shownFor(c);
     return cw ? cw->widget() : nullptr;
@@ -160,7 +168,7 @@ Control* FormWindow::controlFor(const QWidget* w) const
 
 QWidget* FormWindow::ensureWidget(Control& c)
 {
-    if (QWidget* w = widgetFor(c))
+    if (QWidget* w = builtWidgetFor(c))
         return w;
     QWidget* parent = this;
     if (Control* frame = c.container())
@@ -172,6 +180,27 @@ QWidget* FormWindow::ensureWidget(Control& c)
     controls_[w] = &c;
     applyAll(c);
     return w;
+}
+
+void FormWindow::buildShown()
+{
+    if (widgets_.size() == form_.controls().size())
+        return;
+    bool made = false;
+    for (const auto& c : form_.controls())
+        if (!shownFor(*c) && c->onScreen()) {
+            ensureWidget(*c);
+            made = true;
+        }
+    if (!made)
+        return;
+    restack(nullptr);
+    for (const auto& c : form_.controls())
+        if (c->kind() == Kind::Frame && shownFor(*c))
+            restack(c.get());
+    updateFrameVisibility();
+    updateNames();
+    syncDefault();
 }
 
 void FormWindow::applyAll(Control& c)
@@ -195,7 +224,7 @@ void FormWindow::restack(const Control* container)
         return a->zOrder() < b->zOrder();
     });
     for (Control* k : kids)
-        if (QWidget* w = widgetFor(*k))
+        if (QWidget* w = builtWidgetFor(*k))
             w->raise();
 }
 
@@ -204,7 +233,7 @@ void FormWindow::updateNames()
     // Names follow the captions of the labels that stand for the controls,
     // so every change of a caption renews them all.
     for (const auto& c : form_.controls()) {
-        QWidget* w = widgetFor(*c);
+        QWidget* w = builtWidgetFor(*c);
         if (!w)
             continue;
         const QString name = fromBytes(c->accessibleName());
@@ -224,7 +253,7 @@ void FormWindow::updateFrameVisibility()
     for (const auto& c : form_.controls()) {
         if (c->kind() != Kind::Frame)
             continue;
-        QWidget* w = widgetFor(*c);
+        QWidget* w = builtWidgetFor(*c);
         const bool show = c->visible() && !c->coveredBySibling();
         if (w && w->isVisibleTo(w->parentWidget()) != show)
             w->setVisible(show);
@@ -246,11 +275,10 @@ void FormWindow::apply(Control& c, Prop p)
     ControlWidget* cw = shownFor(c);
     ++syncing_;
     if (!cw) {
-        // A control added after the window was built.
-        ensureWidget(c);
-        restack(c.container());
-        updateFrameVisibility();
-        updateNames();
+        // A control off screen, or added after the window was built: its
+        // widget takes all its properties when it is made.
+        if (c.onScreen())
+            buildShown();
         --syncing_;
         return;
     }
@@ -292,6 +320,9 @@ void FormWindow::apply(Control& c, Prop p)
         updateNames();
         break;
     }
+    // A page brought forward or a control shown brings its controls on screen.
+    if (p == Prop::Visible || p == Prop::Geometry || p == Prop::ZOrder || p == Prop::Other)
+        buildShown();
     --syncing_;
 }
 
@@ -304,7 +335,7 @@ void FormWindow::formChanged(Prop p)
         syncDefault();
     if (p == Prop::Focus) {
         if (Control* f = form_.focused())
-            if (QWidget* w = widgetFor(*f))
+            if (QWidget* w = builtWidgetFor(*f))
                 w->setFocus(Qt::OtherFocusReason);
     }
     --syncing_;
@@ -415,11 +446,11 @@ void FormWindow::showEvent(QShowEvent* e)
     trackPosition();
     QWidget* target = nullptr;
     if (Control* f = form_.focused())
-        target = widgetFor(*f);
+        target = builtWidgetFor(*f);
     if (!target || !tabStop(target)) {
         target = nullptr;
         for (const auto& c : form_.controls()) {
-            QWidget* w = widgetFor(*c);
+            QWidget* w = builtWidgetFor(*c);
             if (w && takesFocus(c->kind()) && tabStop(w)) {
                 target = w;
                 break;
@@ -433,7 +464,7 @@ void FormWindow::showEvent(QShowEvent* e)
 bool FormWindow::tabStop(QWidget* w) const
 {
     const Control* c = controlFor(w);
-    return c && widgetFor(*c) == w && c->tabStop() && w->isVisibleTo(this) && w->isEnabled();
+    return c && builtWidgetFor(*c) == w && c->tabStop() && w->isVisibleTo(this) && w->isEnabled();
 }
 
 bool FormWindow::focusNextPrevChild(bool next)
@@ -445,7 +476,7 @@ bool FormWindow::focusNextPrevChild(bool next)
         Control* to = form_.nextTabStop(from, next);
         if (!to || to == start)
             break;
-        QWidget* w = widgetFor(*to);
+        QWidget* w = builtWidgetFor(*to);
         if (w && tabStop(w)) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
@@ -453,7 +484,7 @@ bool FormWindow::focusNextPrevChild(bool next)
         from = to;
     }
     if (start) {
-        QWidget* w = widgetFor(*start);
+        QWidget* w = builtWidgetFor(*start);
         if (w && tabStop(w) && !w->hasFocus())
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return w != nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A top-level window that renders one form: one widget per control, made
-// by the widget factory, which shows its control's properties. The window
+// by the widget factory, which shows its control's properties. A control's
+// widget is made when the control first comes on screen (a page behind the
+// one in front waits until it is brought forward) or is asked for. The window
 // keeps the layout (stacking, covered frames), the window's keys and
 // events, the focus and the screen-reader names, and tells each widget
 // what changed through the form's observers.
@@ -28,7 +30,11 @@ public:
     FormWindow& operator=(const FormWindow&) = delete;
 
     forms::Form& form() const { return form_; }
-    QWidget* widgetFor(const forms::Control& c) const;
+    // The widget of `c`, made now if it was not yet (and the window still
+    // renders the form).
+    QWidget* widgetFor(forms::Control& c);
+    // The widget of `c` if it has been made, else nullptr.
+    QWidget* builtWidgetFor(const forms::Control& c) const;
     forms::Control* controlFor(const QWidget* w) const;
 
     // Places the window by the form's start position (screen, owner or the
@@ -52,6 +58,8 @@ protected:
 
 private:
     QWidget* ensureWidget(forms::Control& c);
+    // Makes the widgets of the controls that have come on screen.
+    void buildShown();
     ControlWidget* shownFor(const forms::Control& c) const;
     void applyAll(forms::Control& c);
     void apply(forms::Control& c, forms::Prop p);

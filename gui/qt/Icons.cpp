@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/qt/Icons.h"
 
-#include <QFile>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -369,14 +369,16 @@ QIcon iconFor(const std::string& name)
 
 QIcon programIcon()
 {
-    // The committed pictures, compiled into the program; each size is read
-    // when it is first drawn.
+    // The committed pictures, compiled into the program, read as PNG: no
+    // image plugin is loaded to find out what they are.
     static const QIcon icon = [] {
         QIcon i;
         for (int s : {16, 22, 24, 32, 48, 64, 128}) {
-            const QString file = QStringLiteral(":/icons/%1x%1/sorvane2004.png").arg(s);
-            if (QFile::exists(file))
-                i.addFile(file, QSize(s, s));
+            QImageReader reader(QStringLiteral(":/icons/%1x%1/sorvane2004.png").arg(s), "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (!image.isNull())
+                i.addPixmap(QPixmap::fromImage(image));
         }
         return i;
     }();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace sorvqt {
@@ -73,10 +74,33 @@ QStringList familiesFor(const std::string& name)
     return {given, liberation, condensed, dejavu};
 }
 
+namespace {
+
+// The families of `name` that the font database holds, found once a run for
+// each name: a family it lacks costs a fallback search at each size. With
+// none of them installed the whole list stays, for the database's own fallback.
+const QStringList& installedFamiliesFor(const std::string& name)
+{
+    static std::map<std::string, QStringList> found;
+    const std::string key = lowered(name);
+    auto it = found.find(key);
+    if (it != found.end())
+        return it->second;
+    static const QStringList installed = QFontDatabase::families();
+    const QStringList wanted = familiesFor(name);
+    QStringList have;
+    for (const QString& family : wanted)
+        if (installed.contains(family, Qt::CaseInsensitive))
+            have.append(family);
+    return found.emplace(key, have.isEmpty() ? wanted : have).first->second;
+}
+
+} // namespace
+
 QFont fontFor(const forms::Font& f, int fitHeightPx)
 {
     QFont font;
-    font.setFamilies(familiesFor(f.name));
+    font.setFamilies(installedFamiliesFor(f.name));
     font.setStyleHint(QFont::SansSerif);
     // Pixel sizes tie the text to the twips geometry: 1 pt = 4/3 px at 96 dpi.
     int pixels = std::max(1, int(std::lround(f.points * 96.0 / 72.0)));
@@ -185,7 +209,7 @@ public:
         for (const auto& c : win->form().controls()) {
             if (c->kind() == forms::Kind::Shape || c->kind() == forms::Kind::Line)
                 continue;
-            QWidget* w = win->widgetFor(*c);
+            QWidget* w = win->builtWidgetFor(*c);
             if (w && w->parentWidget() == widget() && !w->isHidden())
                 out.push_back(w);
         }
@@ -311,8 +335,9 @@ ControlWidget* makeWidget(forms::Control& c, QWidget* parent)
 
 void ControlWidget::syncAll()
 {
-    syncGeometry();
+    // The font first: a label's wrapping is measured in its own font.
     syncFont();
+    syncGeometry();
     syncColours();
     syncLook();
     syncText();

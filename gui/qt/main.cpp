@@ -3,6 +3,7 @@
 // renders them and runs the event loop until the main window is unloaded.
 #include "app/App.h"
 #include "entry/Program.h"
+#include "gui/qt/FontConfig.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/Options.h"
 #include "gui/qt/QtDialogs.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "-style", 6) == 0)
             styleAsked = true;
 
+    // The font configuration loads while Qt reaches the window system.
+    sorvqt::FontConfigLoad fonts;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane2004"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(sorvqt::kDesktopId));
@@ -33,6 +36,7 @@ int main(int argc, char** argv)
     if (!styleAsked)
         QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(sorvqt::programIcon());
+    fonts.wait();
 
     int rc = 0;
     sorvqt::QtDialogs dialogs;

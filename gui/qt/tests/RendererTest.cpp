@@ -416,6 +416,35 @@ TEST_F(Renderer, BringToFrontRaisesAFrameAndTabSkipsTheFramesBehind)
     EXPECT_EQ(win->widgetFor(*s.form.focused()), QApplication::focusWidget());
 }
 
+TEST_F(Renderer, APageBehindGetsItsWidgetsWhenItComesForwardWithTheChangesMadeMeanwhile)
+{
+    // Nothing of the page behind is made at start: it waits until it comes forward.
+    const std::pair<const char*, int> behind[] = {{"frmPage", 0}, {"lstSingle", -1}, {"chkDelete", -1}, {"shpF", -1}};
+    for (const auto& [name, index] : behind)
+        EXPECT_EQ(win->builtWidgetFor(s.ctl(name, index)), nullptr) << name;
+    EXPECT_NE(win->builtWidgetFor(s.ctl("lstMulti")), nullptr);
+
+    s.ctl("lstSingle").addItem("epsilon");
+    s.ctl("lstSingle").setListIndex(4);
+    s.ctl("chkDelete").setText("Keep");
+    s.ctl("chkDelete").setValue(1);
+    s.ctl("frmPage", 0).bringToFront();
+    auto* list = dynamic_cast<sorvqt::ListWidget*>(win->builtWidgetFor(s.ctl("lstSingle")));
+    auto* check = dynamic_cast<QCheckBox*>(win->builtWidgetFor(s.ctl("chkDelete")));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(check, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->count(), 5);
+    EXPECT_EQ(list->currentRow(), 4);
+    EXPECT_EQ(check->text(), QStringLiteral("Keep"));
+    EXPECT_TRUE(check->isChecked());
+    // The page made now lies in front of the other one and takes the focus.
+    QWidget* at = win->childAt(QPoint(300, 200));
+    EXPECT_TRUE(at == w("frmPage", 0) || w("frmPage", 0)->isAncestorOf(at));
+    ASSERT_TRUE(s.ctl("lstSingle").setFocus());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+}
+
 TEST_F(Renderer, AccessKeysAndTabReachOnlyThePageInFront)
 {
     s.ctl("frmPage", 0).bringToFront();
