@@ -26,13 +26,28 @@ constexpr int32_t kDashesLength = static_cast<int32_t>(sizeof(kDashes) - 1);
 // word and its line end), then the dashes, and the blocks written past the end.
 constexpr int32_t kMessageRoom = 2 * kPacketBuffer + kDashesLength + 32;
 
-// Output collected in a fixed buffer and written in large pieces.
+// Output size written by each call but the last: whole pages, so that no write ends inside a
+// page that the next one has to fill.
+constexpr int32_t kWritePiece = 256 * 1024;
+
+// Output collected in a fixed buffer and written in pieces of kWritePiece bytes.
 struct DumpWriter {
     FileHandle hFile;
     unsigned char* pbBuffer;
-    int32_t dwCapacity;
     int32_t dwFill = 0;
     bool bFailed = false;
+
+    // Makes room for one message: a full piece is written and what follows it moves to the
+    // buffer's start.
+    void makeRoom()
+    {
+        if (dwFill < kWritePiece)
+            return;
+        if (!bFailed && !writeBytes(hFile, pbBuffer, kWritePiece))
+            bFailed = true;
+        dwFill -= kWritePiece;
+        std::memmove(pbBuffer, pbBuffer + kWritePiece, static_cast<size_t>(dwFill));
+    }
 
     void flush()
     {
@@ -44,7 +59,7 @@ struct DumpWriter {
 
 unsigned char g_abPacket[kPacketBuffer + kScanSlack];
 unsigned char g_abReadBuffer[64 * 1024];
-unsigned char g_abWriteBuffer[64 * 1024 + kMessageRoom];
+unsigned char g_abWriteBuffer[kWritePiece + kMessageRoom];
 char g_szDemoPath[kPathBuffer];
 char g_szDumpPath[kPathBuffer];
 char g_szTempPath[kPathBuffer];
@@ -215,8 +230,7 @@ const DumpWords g_pfnDumpWords = dumpWordsPortable;
 // address of the text's zero byte.
 const char* dumpMessage(DumpWriter* pOut, const char* pszText)
 {
-    if (pOut->dwCapacity - pOut->dwFill < kMessageRoom)
-        pOut->flush();
+    pOut->makeRoom();
     unsigned char* pbOut = pOut->pbBuffer + pOut->dwFill;
     const char* p = g_pfnDumpWords(pszText, &pbOut);
     std::memcpy(pbOut, kDashes, static_cast<size_t>(kDashesLength));
@@ -240,7 +254,7 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char* fileName, const char* folder
     }
     joinPath(g_szDumpPath, g_szDemoPath, "packs.txt", kPathBuffer - 1);
     // The dump is written to a new file beside it that takes its place when complete.
-    DumpWriter out{FileHandle{}, g_abWriteBuffer, static_cast<int32_t>(sizeof(g_abWriteBuffer))};
+    DumpWriter out{FileHandle{}, g_abWriteBuffer};
     if (!replaceable(g_szDumpPath) || !createTemporaryBeside(g_szDumpPath, g_szTempPath, &out.hFile)) {
         closeFile(&hDemo);
         showMessage(kWarning, kTitle, "Unable to create output file.\n\nFullPath: %s", g_szDumpPath);
