@@ -91,6 +91,13 @@ void realign(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, 
     if constexpr (std::endian::native == std::endian::little) {
         if (nShift > 8) {
             const unsigned k = static_cast<unsigned>(nShift - 8);
+            // A region of 16 bytes or more ends with one word store that may overlap the words
+            // before it: its input, the last 16 bytes, is read before any output is written.
+            uint64_t wTailBefore = 0, wTail = 0;
+            if (dwLength >= 16) {
+                wTailBefore = load64(pbIn + dwLength - 16);
+                wTail = load64(pbIn + dwLength - 8);
+            }
             uint64_t wPrev = 0;
             int32_t i = 0;
 #if VD_SIMD
@@ -118,6 +125,13 @@ void realign(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, 
                 const uint64_t wOut = (w << k) | (wPrev >> (64 - k));
                 std::memcpy(pbOut + i, &wOut, sizeof(wOut));
                 wPrev = w;
+            }
+            if (dwLength >= 16) {
+                if (i < dwLength) {
+                    const uint64_t wOut = (wTail << k) | (wTailBefore >> (64 - k));
+                    std::memcpy(pbOut + dwLength - 8, &wOut, sizeof(wOut));
+                }
+                return;
             }
             // The carry after byte i - 1: the top 8 + k bits of the bytes before i.
             realignBytes(pbOut + i, pbIn + i, dwLength - i, nShift, static_cast<uint32_t>(wPrev >> (56 - k)));
@@ -168,7 +182,7 @@ int32_t sourceRead(FrameSource* pSource, unsigned char* pbOut, int32_t dwCount)
     while (dwDone < dwCount) {
         if (pSource->dwPos == pSource->dwFill) {
             pSource->dwPos = 0;
-            pSource->dwFill = readBytes(pSource->hFile, pSource->pbBuffer, pSource->dwCapacity);
+            pSource->dwFill = readSome(pSource->hFile, pSource->pbBuffer, pSource->dwCapacity);
             if (pSource->dwFill == 0)
                 break;
         }
