@@ -70,22 +70,28 @@ using DumpWords = const char* (*)(const char*, unsigned char**);
 
 #if VD_SIMD
 
+// The bytes of a 16-byte block that belong to a word (neither a space nor the text's zero byte
+// or any byte after it), bit i for byte i; *pnZeros gets the block's zero bytes.
+inline uint32_t wordBytes(__m128i v, uint32_t* pnZeros)
+{
+    const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    *pnZeros = nZeros;
+    return ~nSpaces & (nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu);
+}
+
 // 16 bytes at a time: each run of word bytes in a block is copied with one 16-byte load and
 // store, and a line end goes before every word but the first (the last one gets its own).
 // The text must be readable 31 bytes past its zero byte.
 const char* dumpWordsSse2(const char* p, unsigned char** ppbOut)
 {
     unsigned char* pbOut = *ppbOut;
-    const __m128i vSpace = _mm_set1_epi8(' ');
-    const __m128i vZero = _mm_setzero_si128();
     uint32_t nCarry = 0; // 1 when the byte before the block belongs to a word
     uint32_t nAny = 0;   // 1 once a word was written
     for (;; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vSpace)));
-        const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
-        const uint32_t nValid = nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu;
-        const uint32_t nWord = ~nSpaces & nValid;
+        uint32_t nZeros;
+        const uint32_t nWord = wordBytes(v, &nZeros);
         const uint32_t nStarts = nWord & ~((nWord << 1) | nCarry); // words that begin here
         uint32_t nRuns = nWord & ~(nWord << 1);                    // runs of word bytes
         uint32_t nLasts = nWord & ~(nWord >> 1);                   // their last bytes
@@ -154,16 +160,12 @@ constexpr ExpandTable kExpand = makeExpandTable();
 __attribute__((target("ssse3"))) const char* dumpWordsSsse3(const char* p, unsigned char** ppbOut)
 {
     unsigned char* pbOut = *ppbOut;
-    const __m128i vSpace = _mm_set1_epi8(' ');
-    const __m128i vZero = _mm_setzero_si128();
     const __m128i vLineEnd = _mm_set_epi8(0, 0, 0, 0, 0, 0, '\n', '\r', 0, 0, 0, 0, 0, 0, '\n', '\r');
     uint32_t nCarry = 0; // 1 when the byte before the block belongs to a word
     for (;; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vSpace)));
-        const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
-        const uint32_t nValid = nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu;
-        const uint32_t nWord = ~nSpaces & nValid;
+        uint32_t nZeros;
+        const uint32_t nWord = wordBytes(v, &nZeros);
         const uint32_t kLow = ((nWord << 1) | nCarry) & 0x1FFu;
         const uint32_t kHigh = (nWord >> 7) & 0x1FFu;
         const __m128i vLow = _mm_shuffle_epi8(
