@@ -134,23 +134,25 @@ void BM_PlainReadOfDumpDemo(benchmark::State& state)
 BENCHMARK(BM_PlainReadOfDumpDemo)->Unit(benchmark::kMillisecond);
 
 // The file work of a dump without the decoding: the demo read in 64 KB pieces, as many bytes
-// as the dump holds written in 64 KB pieces to a new file beside it, which then takes the
-// place of the previous output (names swapped, the old file removed).
-void readsAndWrites(const fs::path& demo, const fs::path& output, std::uintmax_t outputSize)
+// as the dump holds written in 256 KB pieces to a new file beside it, which then takes the
+// place of the previous output (names swapped, the old file removed). The writes follow the
+// reads at the rate the dump's output grows.
+void readsAndWrites(const fs::path& demo, const fs::path& output, std::uintmax_t demoSize, std::uintmax_t outputSize)
 {
-    static char buffer[64 * 1024];
+    constexpr std::size_t kRead = 64 * 1024, kWrite = 256 * 1024;
+    static char readBuffer[kRead], writeBuffer[kWrite];
     int in = ::open(demo.c_str(), O_RDONLY);
     const std::string temp = (output.parent_path() / "~vdanchor").string();
     int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    std::uintmax_t written = 0;
-    for (ssize_t n; (n = ::read(in, buffer, sizeof(buffer))) > 0;) {
-        // Output grows about half as fast again as the input; it follows the reads.
-        const std::uintmax_t due = std::min<std::uintmax_t>(outputSize, written + sizeof(buffer) * 3 / 2);
-        for (; written < due; written += sizeof(buffer))
-            (void)!::write(out, buffer, std::min<std::uintmax_t>(sizeof(buffer), outputSize - written));
+    std::uintmax_t read = 0, written = 0;
+    for (ssize_t n; (n = ::read(in, readBuffer, kRead)) > 0;) {
+        read += static_cast<std::uintmax_t>(n);
+        const std::uintmax_t due = read * outputSize / demoSize;
+        for (; written + kWrite <= due; written += kWrite)
+            (void)!::write(out, writeBuffer, kWrite);
     }
-    for (; written < outputSize; written += sizeof(buffer))
-        (void)!::write(out, buffer, std::min<std::uintmax_t>(sizeof(buffer), outputSize - written));
+    for (; written < outputSize; written += kWrite)
+        (void)!::write(out, writeBuffer, std::min<std::uintmax_t>(kWrite, outputSize - written));
     ::close(in);
     ::close(out);
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE) == 0)
@@ -168,7 +170,7 @@ void BM_ReadsAndWritesOfDump(benchmark::State& state)
     const std::uintmax_t dumpSize = fs::file_size(dump);
     const fs::path output = f.dir / "anchor.txt";
     for (auto _ : state)
-        readsAndWrites(f.dir / "dump.demo4", output, dumpSize);
+        readsAndWrites(f.dir / "dump.demo4", output, f.dumpSize, dumpSize);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.dumpSize));
     state.counters["dump_bytes"] = static_cast<double>(fs::file_size(output));
 }

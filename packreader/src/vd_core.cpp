@@ -16,6 +16,15 @@
 #include <unistd.h>
 #endif
 
+// The decoder also has an AVX2 form, used where the processor has it (VD_NO_AVX2 leaves it
+// out).
+#if VD_SIMD && (defined(__GNUC__) || defined(__clang__)) && !defined(VD_NO_AVX2)
+#define VD_AVX2 1
+#include <immintrin.h>
+#else
+#define VD_AVX2 0
+#endif
+
 namespace vandrel::detail {
 
 const char kTitle[] = "UTVandrel";
@@ -81,6 +90,41 @@ uint64_t load64(const unsigned char* pb)
     return w;
 }
 
+#if VD_AVX2
+
+// Whether the processor and the system run AVX2 code, settled when the library loads.
+bool hasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool g_bAvx2 = hasAvx2();
+
+// The rewrite of 32-byte blocks, for a shift of 9 to 23 (k = shift - 8): each 64-bit lane
+// takes the top bits of the lane before. Returns the bytes done; *pvLast gets the last 16
+// input bytes of the last block (zero when there was none).
+__attribute__((target("avx2"))) int32_t realignBlocksAvx2(unsigned char* pbOut, const unsigned char* pbIn,
+                                                          int32_t dwLength, unsigned k, __m128i* pvLast)
+{
+    const __m128i vLeft = _mm_cvtsi32_si128(static_cast<int>(k));
+    const __m128i vRight = _mm_cvtsi32_si128(static_cast<int>(64 - k));
+    __m256i vPrev = _mm256_setzero_si256();
+    int32_t i = 0;
+    for (; i + 32 <= dwLength; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pbIn + i));
+        // Lanes before each lane: the last lane of the block before, then lanes 0 to 2.
+        const __m256i vBefore = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(vPrev, v, 0x21), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pbOut + i),
+                            _mm256_or_si256(_mm256_sll_epi64(v, vLeft), _mm256_srl_epi64(vBefore, vRight)));
+        vPrev = v;
+    }
+    *pvLast = _mm256_extracti128_si256(vPrev, 1);
+    return i;
+}
+
+#endif
+
 } // namespace
 
 void realign(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, int32_t nShift)
@@ -91,6 +135,13 @@ void realign(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, 
     if constexpr (std::endian::native == std::endian::little) {
         if (nShift > 8) {
             const unsigned k = static_cast<unsigned>(nShift - 8);
+            // A region of 16 bytes or more ends with one word store that may overlap the words
+            // before it: its input, the last 16 bytes, is read before any output is written.
+            uint64_t wTailBefore = 0, wTail = 0;
+            if (dwLength >= 16) {
+                wTailBefore = load64(pbIn + dwLength - 16);
+                wTail = load64(pbIn + dwLength - 8);
+            }
             uint64_t wPrev = 0;
             int32_t i = 0;
 #if VD_SIMD
@@ -98,6 +149,10 @@ void realign(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, 
             const __m128i vLeft = _mm_cvtsi32_si128(static_cast<int>(k));
             const __m128i vRight = _mm_cvtsi32_si128(static_cast<int>(64 - k));
             __m128i vPrev = _mm_setzero_si128();
+#if VD_AVX2
+            if (g_bAvx2 && dwLength >= 32)
+                i = realignBlocksAvx2(pbOut, pbIn, dwLength, k, &vPrev);
+#endif
             for (; i + 16 <= dwLength; i += 16) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pbIn + i));
                 // Lanes before each lane: the last lane of the block before, then lane 0.
@@ -118,6 +173,13 @@ void realign(unsigned char* pbOut, const unsigned char* pbIn, int32_t dwLength, 
                 const uint64_t wOut = (w << k) | (wPrev >> (64 - k));
                 std::memcpy(pbOut + i, &wOut, sizeof(wOut));
                 wPrev = w;
+            }
+            if (dwLength >= 16) {
+                if (i < dwLength) {
+                    const uint64_t wOut = (wTail << k) | (wTailBefore >> (64 - k));
+                    std::memcpy(pbOut + dwLength - 8, &wOut, sizeof(wOut));
+                }
+                return;
             }
             // The carry after byte i - 1: the top 8 + k bits of the bytes before i.
             realignBytes(pbOut + i, pbIn + i, dwLength - i, nShift, static_cast<uint32_t>(wPrev >> (56 - k)));
@@ -168,7 +230,7 @@ int32_t sourceRead(FrameSource* pSource, unsigned char* pbOut, int32_t dwCount)
     while (dwDone < dwCount) {
         if (pSource->dwPos == pSource->dwFill) {
             pSource->dwPos = 0;
-            pSource->dwFill = readBytes(pSource->hFile, pSource->pbBuffer, pSource->dwCapacity);
+            pSource->dwFill = readSome(pSource->hFile, pSource->pbBuffer, pSource->dwCapacity);
             if (pSource->dwFill == 0)
                 break;
         }

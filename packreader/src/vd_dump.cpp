@@ -6,6 +6,16 @@
 
 #include <cstring>
 
+// The dump's byte shuffles need SSSE3; the library checks for it when it loads (VD_NO_SSSE3
+// leaves them out).
+#if VD_SIMD && (defined(__GNUC__) || defined(__clang__)) && !defined(VD_NO_SSSE3)
+#define VD_SSSE3 1
+#include <cpuid.h>
+#include <tmmintrin.h>
+#else
+#define VD_SSSE3 0
+#endif
+
 using namespace vandrel::detail;
 
 namespace {
@@ -16,13 +26,28 @@ constexpr int32_t kDashesLength = static_cast<int32_t>(sizeof(kDashes) - 1);
 // word and its line end), then the dashes, and the blocks written past the end.
 constexpr int32_t kMessageRoom = 2 * kPacketBuffer + kDashesLength + 32;
 
-// Output collected in a fixed buffer and written in large pieces.
+// Output size written by each call but the last: whole pages, so that no write ends inside a
+// page that the next one has to fill.
+constexpr int32_t kWritePiece = 256 * 1024;
+
+// Output collected in a fixed buffer and written in pieces of kWritePiece bytes.
 struct DumpWriter {
     FileHandle hFile;
     unsigned char* pbBuffer;
-    int32_t dwCapacity;
     int32_t dwFill = 0;
     bool bFailed = false;
+
+    // Makes room for one message: a full piece is written and what follows it moves to the
+    // buffer's start.
+    void makeRoom()
+    {
+        if (dwFill < kWritePiece)
+            return;
+        if (!bFailed && !writeBytes(hFile, pbBuffer, kWritePiece))
+            bFailed = true;
+        dwFill -= kWritePiece;
+        std::memmove(pbBuffer, pbBuffer + kWritePiece, static_cast<size_t>(dwFill));
+    }
 
     void flush()
     {
@@ -34,29 +59,39 @@ struct DumpWriter {
 
 unsigned char g_abPacket[kPacketBuffer + kScanSlack];
 unsigned char g_abReadBuffer[64 * 1024];
-unsigned char g_abWriteBuffer[64 * 1024 + kMessageRoom];
+unsigned char g_abWriteBuffer[kWritePiece + kMessageRoom];
 char g_szDemoPath[kPathBuffer];
 char g_szDumpPath[kPathBuffer];
 char g_szTempPath[kPathBuffer];
 
+// Writes the words of a text, each followed by a line end; returns the address of the text's
+// zero byte.
+using DumpWords = const char* (*)(const char*, unsigned char**);
+
 #if VD_SIMD
+
+// The bytes of a 16-byte block that belong to a word (neither a space nor the text's zero byte
+// or any byte after it), bit i for byte i; *pnZeros gets the block's zero bytes.
+inline uint32_t wordBytes(__m128i v, uint32_t* pnZeros)
+{
+    const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    *pnZeros = nZeros;
+    return ~nSpaces & (nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu);
+}
 
 // 16 bytes at a time: each run of word bytes in a block is copied with one 16-byte load and
 // store, and a line end goes before every word but the first (the last one gets its own).
 // The text must be readable 31 bytes past its zero byte.
-const char* dumpWords(const char* p, unsigned char** ppbOut)
+const char* dumpWordsSse2(const char* p, unsigned char** ppbOut)
 {
     unsigned char* pbOut = *ppbOut;
-    const __m128i vSpace = _mm_set1_epi8(' ');
-    const __m128i vZero = _mm_setzero_si128();
     uint32_t nCarry = 0; // 1 when the byte before the block belongs to a word
     uint32_t nAny = 0;   // 1 once a word was written
     for (;; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const uint32_t nSpaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vSpace)));
-        const uint32_t nZeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
-        const uint32_t nValid = nZeros ? (nZeros & (0u - nZeros)) - 1 : 0xFFFFu;
-        const uint32_t nWord = ~nSpaces & nValid;
+        uint32_t nZeros;
+        const uint32_t nWord = wordBytes(v, &nZeros);
         const uint32_t nStarts = nWord & ~((nWord << 1) | nCarry); // words that begin here
         uint32_t nRuns = nWord & ~(nWord << 1);                    // runs of word bytes
         uint32_t nLasts = nWord & ~(nWord >> 1);                   // their last bytes
@@ -86,9 +121,88 @@ const char* dumpWords(const char* p, unsigned char** ppbOut)
     return p;
 }
 
+#if VD_SSSE3
+
+// Each byte of a text gives its own output: a word byte itself, the space or zero after a
+// word a line end, any other space nothing. Eight bytes and whether the byte before them
+// belongs to a word (9 bits) pick a byte shuffle that writes their output at once.
+struct ExpandTable {
+    alignas(16) unsigned char abShuffle[512][16];
+    unsigned char abLength[512];
+};
+
+constexpr ExpandTable makeExpandTable()
+{
+    ExpandTable t{};
+    for (unsigned k = 0; k < 512; ++k) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            const unsigned bWord = (k >> (i + 1)) & 1u;
+            const unsigned bBefore = (k >> i) & 1u; // bit 0: the byte before the eight
+            if (bWord) {
+                t.abShuffle[k][n++] = static_cast<unsigned char>(i);
+            } else if (bBefore) {
+                t.abShuffle[k][n++] = 8; // '\r'
+                t.abShuffle[k][n++] = 9; // '\n'
+            }
+        }
+        t.abLength[k] = static_cast<unsigned char>(n);
+        for (; n < 16; ++n)
+            t.abShuffle[k][n] = 0x80;
+    }
+    return t;
+}
+
+constexpr ExpandTable kExpand = makeExpandTable();
+
+// 16 bytes at a time, two shuffles of eight. The text must be readable 15 bytes past its zero
+// byte; up to 16 bytes past the output's end are written.
+__attribute__((target("ssse3"))) const char* dumpWordsSsse3(const char* p, unsigned char** ppbOut)
+{
+    unsigned char* pbOut = *ppbOut;
+    const __m128i vLineEnd = _mm_set_epi8(0, 0, 0, 0, 0, 0, '\n', '\r', 0, 0, 0, 0, 0, 0, '\n', '\r');
+    uint32_t nCarry = 0; // 1 when the byte before the block belongs to a word
+    for (;; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        uint32_t nZeros;
+        const uint32_t nWord = wordBytes(v, &nZeros);
+        const uint32_t kLow = ((nWord << 1) | nCarry) & 0x1FFu;
+        const uint32_t kHigh = (nWord >> 7) & 0x1FFu;
+        const __m128i vLow = _mm_shuffle_epi8(
+            _mm_unpacklo_epi64(v, vLineEnd), _mm_load_si128(reinterpret_cast<const __m128i*>(kExpand.abShuffle[kLow])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pbOut), vLow);
+        pbOut += kExpand.abLength[kLow];
+        const __m128i vHigh = _mm_shuffle_epi8(
+            _mm_unpackhi_epi64(v, vLineEnd),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kExpand.abShuffle[kHigh])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pbOut), vHigh);
+        pbOut += kExpand.abLength[kHigh];
+        if (nZeros) {
+            *ppbOut = pbOut;
+            return p + std::countr_zero(nZeros);
+        }
+        nCarry = nWord >> 15;
+    }
+}
+
+bool hasSsse3()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+}
+
+#endif
+
+// Chosen once, when the library loads.
+#if VD_SSSE3
+const DumpWords g_pfnDumpWords = hasSsse3() ? dumpWordsSsse3 : dumpWordsSse2;
+#else
+const DumpWords g_pfnDumpWords = dumpWordsSse2;
+#endif
+
 #else
 
-const char* dumpWords(const char* p, unsigned char** ppbOut)
+const char* dumpWordsPortable(const char* p, unsigned char** ppbOut)
 {
     unsigned char* pbOut = *ppbOut;
     for (;;) {
@@ -109,6 +223,8 @@ const char* dumpWords(const char* p, unsigned char** ppbOut)
     return p;
 }
 
+const DumpWords g_pfnDumpWords = dumpWordsPortable;
+
 #endif
 
 // Writes the words of the message text at pszText (ended by a zero byte, at most
@@ -116,10 +232,9 @@ const char* dumpWords(const char* p, unsigned char** ppbOut)
 // address of the text's zero byte.
 const char* dumpMessage(DumpWriter* pOut, const char* pszText)
 {
-    if (pOut->dwCapacity - pOut->dwFill < kMessageRoom)
-        pOut->flush();
+    pOut->makeRoom();
     unsigned char* pbOut = pOut->pbBuffer + pOut->dwFill;
-    const char* p = dumpWords(pszText, &pbOut);
+    const char* p = g_pfnDumpWords(pszText, &pbOut);
     std::memcpy(pbOut, kDashes, static_cast<size_t>(kDashesLength));
     pbOut += kDashesLength;
     pOut->dwFill = static_cast<int32_t>(pbOut - pOut->pbBuffer);
@@ -141,7 +256,7 @@ VD_EXPORT int32_t VD_API Vd_GetFileInfo(const char* fileName, const char* folder
     }
     joinPath(g_szDumpPath, g_szDemoPath, "packs.txt", kPathBuffer - 1);
     // The dump is written to a new file beside it that takes its place when complete.
-    DumpWriter out{FileHandle{}, g_abWriteBuffer, static_cast<int32_t>(sizeof(g_abWriteBuffer))};
+    DumpWriter out{FileHandle{}, g_abWriteBuffer};
     if (!replaceable(g_szDumpPath) || !createTemporaryBeside(g_szDumpPath, g_szTempPath, &out.hFile)) {
         closeFile(&hDemo);
         showMessage(kWarning, kTitle, "Unable to create output file.\n\nFullPath: %s", g_szDumpPath);

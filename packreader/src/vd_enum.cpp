@@ -16,6 +16,9 @@ bool g_bActive = false; // the walk goes on: the last result was 1
 
 unsigned char g_abPacket[kPacketBuffer + kScanSlack];
 unsigned char g_abRaw[kPacketBuffer + kScanSlack];
+// The packet as read: in the read buffer, or in g_abRaw when the frame did not lie whole in
+// it or once the raw copy has been decoded again.
+const unsigned char* g_pbRaw = g_abRaw;
 // The demo is read through one fixed buffer for the whole walk.
 unsigned char g_abReadBuffer[64 * 1024];
 FrameSource g_source;
@@ -135,8 +138,9 @@ void clearRecord(PackInfo* record)
 int32_t takeNextPacket()
 {
     Frame frame;
-    // The frame is read into the raw copy and decoded from there into the packet buffer.
-    FrameStatus status = readFrame(&g_source, g_abRaw, &frame);
+    // The packet is decoded from where it was read into the packet buffer; the raw copy is
+    // made only when a message asks for it to be decoded again.
+    FrameStatus status = readFrameView(&g_source, g_abRaw, &frame, &g_pbRaw);
     if (status == FrameStatus::EndOfFile) {
         showMessage(kInformation, kTitle, "Read: %ld", static_cast<long>(frame.dwLastRead));
         return VD_END_OF_FILE;
@@ -145,19 +149,18 @@ int32_t takeNextPacket()
         return VD_WALK_END;
     g_dwPacketSize = frame.dwPacketSize;
     g_bFullSize = frame.bFullSize;
-    g_abRaw[g_dwPacketSize] = 0;
     g_abPacket[0] = 0;
     g_pbCursorBase = g_abPacket;
     g_dwCursor = 0;
 
-    if (!headerAccepted(g_abRaw, g_dwPacketSize, g_nPacketCount == 0)) {
+    if (!headerAccepted(g_pbRaw, g_dwPacketSize, g_nPacketCount == 0)) {
         if (g_nPacketCount == 0)
             showMessage(kWarning, kTitle, "Specified file doesn't seem an UT2003 Demo.");
         return VD_WALK_END;
     }
     ++g_nPacketCount;
-    std::memcpy(g_abPacket, g_abRaw, 6);
-    if (decodeRegionTo(g_abPacket + 6, g_abRaw + 6, g_dwPacketSize - 6, -1) != VD_OK)
+    std::memcpy(g_abPacket, g_pbRaw, 6);
+    if (decodeRegionTo(g_abPacket + 6, g_pbRaw + 6, g_dwPacketSize - 6, -1) != VD_OK)
         return VD_WALK_END;
     g_abPacket[g_dwPacketSize] = 0;
     g_dwCursor = 6;
@@ -181,7 +184,8 @@ int32_t nextRecord(PackInfo* record)
         int nByte = static_cast<signed char>(g_pbCursorBase[g_dwCursor]);
         if (nByte == static_cast<int>(rememberedTerminator())) {
             g_abRaw[g_dwPacketSize] = 0;
-            decodeRegion(g_abRaw + 11, g_dwPacketSize - 11, 14);
+            decodeRegionTo(g_abRaw + 11, g_pbRaw + 11, g_dwPacketSize - 11, 14);
+            g_pbRaw = g_abRaw;
             g_pbCursorBase = g_abRaw;
             g_dwCursor = 12;
         }
@@ -249,6 +253,7 @@ void closeWalk()
 {
     g_abPacket[0] = 0;
     g_abRaw[0] = 0;
+    g_pbRaw = g_abRaw;
     g_pbCursorBase = g_abPacket;
     g_dwCursor = 0;
     g_nPacketCount = 0;

@@ -40,6 +40,9 @@ bool createForWriting(const char* szPath, FileHandle* phFile);
 // Reads up to dwCount bytes; returns how many were delivered (fewer only at end of file
 // or on a read error).
 int32_t readBytes(FileHandle hFile, void* pBuffer, int32_t dwCount);
+// One read of up to dwCount bytes; returns how many were delivered (0 at end of file or on a
+// read error).
+int32_t readSome(FileHandle hFile, void* pBuffer, int32_t dwCount);
 // Writes all bytes; false on failure.
 bool writeBytes(FileHandle hFile, const void* pBuffer, int32_t dwCount);
 void closeFile(FileHandle* phFile);

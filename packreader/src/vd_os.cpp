@@ -78,6 +78,14 @@ int32_t readBytes(FileHandle hFile, void* pBuffer, int32_t dwCount)
     return dwDone;
 }
 
+int32_t readSome(FileHandle hFile, void* pBuffer, int32_t dwCount)
+{
+    DWORD dwRead = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(hFile.value), pBuffer, static_cast<DWORD>(dwCount), &dwRead, nullptr))
+        return 0;
+    return static_cast<int32_t>(dwRead);
+}
+
 bool writeBytes(FileHandle hFile, const void* pBuffer, int32_t dwCount)
 {
     int32_t dwDone = 0;
@@ -173,7 +181,9 @@ namespace {
 
 // Opens an ordinary file only: a folder, a FIFO or a device is refused like a missing file.
 // A path that names something else is refused before it is opened, and the open itself does
-// not wait (a FIFO whose other end is not open cannot hold the call).
+// not wait (a FIFO whose other end is not open cannot hold the call). O_NONBLOCK stays set:
+// reads and writes of an ordinary file do not heed it, and one that reports it would block
+// clears it (mayWait).
 bool openOrdinary(const char* szPath, int iFlags, FileHandle* phFile)
 {
     struct stat st;
@@ -185,14 +195,20 @@ bool openOrdinary(const char* szPath, int iFlags, FileHandle* phFile)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    const int iStatus = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || iStatus < 0 ||
-        ::fcntl(fd, F_SETFL, iStatus & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
     }
     phFile->value = fd;
     return true;
+}
+
+// After a read or write of an ordinary file that reported it would block: clears O_NONBLOCK
+// so that the call may wait. False when it was clear already or cannot be cleared.
+bool mayWait(int fd)
+{
+    const int iStatus = ::fcntl(fd, F_GETFL);
+    return iStatus >= 0 && (iStatus & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, iStatus & ~O_NONBLOCK) == 0;
 }
 
 } // namespace
@@ -207,28 +223,37 @@ bool createForWriting(const char* szPath, FileHandle* phFile)
     return openOrdinary(szPath, O_WRONLY | O_CREAT | O_TRUNC, phFile);
 }
 
+int32_t readSome(FileHandle hFile, void* pBuffer, int32_t dwCount)
+{
+    const int fd = static_cast<int>(hFile.value);
+    for (;;) {
+        const ssize_t n = ::read(fd, pBuffer, static_cast<size_t>(dwCount));
+        if (n >= 0)
+            return static_cast<int32_t>(n);
+        if (errno != EINTR && !((errno == EAGAIN || errno == EWOULDBLOCK) && mayWait(fd)))
+            return 0;
+    }
+}
+
 int32_t readBytes(FileHandle hFile, void* pBuffer, int32_t dwCount)
 {
     int32_t dwDone = 0;
     while (dwDone < dwCount) {
-        ssize_t n = ::read(static_cast<int>(hFile.value), static_cast<char*>(pBuffer) + dwDone,
-                           static_cast<size_t>(dwCount - dwDone));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const int32_t n = readSome(hFile, static_cast<char*>(pBuffer) + dwDone, dwCount - dwDone);
         if (n <= 0)
             break;
-        dwDone += static_cast<int32_t>(n);
+        dwDone += n;
     }
     return dwDone;
 }
 
 bool writeBytes(FileHandle hFile, const void* pBuffer, int32_t dwCount)
 {
+    const int fd = static_cast<int>(hFile.value);
     int32_t dwDone = 0;
     while (dwDone < dwCount) {
-        ssize_t n = ::write(static_cast<int>(hFile.value), static_cast<const char*>(pBuffer) + dwDone,
-                            static_cast<size_t>(dwCount - dwDone));
-        if (n < 0 && errno == EINTR)
+        ssize_t n = ::write(fd, static_cast<const char*>(pBuffer) + dwDone, static_cast<size_t>(dwCount - dwDone));
+        if (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && mayWait(fd))))
             continue;
         if (n <= 0)
             return false;

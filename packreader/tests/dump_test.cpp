@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <random>
 
 using namespace vdtest;
 namespace vt = vandrel::testing;
@@ -188,6 +189,63 @@ TEST_P(DumpTable, WritesTheWordsOfEachMessage)
 
 INSTANTIATE_TEST_SUITE_P(Dump, DumpTable, ::testing::ValuesIn(dumpCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Texts of every shape the dump splits: runs of one to three spaces, leading and trailing
+// ones, words of one to forty bytes of any value but the space and zero, and texts from
+// empty to a whole packet, against the words a plain split gives.
+TEST_F(DumpFiles, WordsOfRandomTextsMatchAPlainSplit)
+{
+    std::mt19937 random(20261222);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    vt::DemoWriter w;
+    std::vector<std::vector<std::string>> expected;
+    for (int iPacket = 0; iPacket < 400; ++iPacket) {
+        std::vector<std::string> texts;
+        // Room after the marker: 504 bytes, each message with its two length bytes and zero.
+        int room = 504;
+        const int count = 1 + below(4);
+        for (int iMessage = 0; iMessage < count && room > 3; ++iMessage) {
+            const int length = below(std::min(room - 3, below(3) == 0 ? 318 : 60) + 1);
+            std::string text;
+            std::vector<std::string> words;
+            while (static_cast<int>(text.size()) < length) {
+                if (below(3) == 0 || !text.empty()) {
+                    text.append(static_cast<size_t>(1 + (below(4) == 0 ? below(3) : 0)), ' ');
+                }
+                std::string word;
+                const int wordLength = 1 + (below(4) == 0 ? below(40) : below(12));
+                for (int i = 0; i < wordLength; ++i) {
+                    char c = static_cast<char>(1 + below(255));
+                    word += c == ' ' ? 'x' : c;
+                }
+                text += word;
+            }
+            text.resize(static_cast<size_t>(length));
+            if (below(5) == 0 && !text.empty())
+                text.back() = ' ';
+            for (size_t a = 0; a < text.size();) {
+                const size_t b = std::min(text.find(' ', a), text.size());
+                if (b > a)
+                    words.push_back(text.substr(a, b - a));
+                a = b + 1;
+            }
+            room -= length + 3;
+            texts.push_back(text);
+            expected.push_back(words);
+        }
+        w.add(twoByte(texts));
+    }
+    w.write(m_dir.path() / "random.dem");
+    EXPECT_EQ(Vd_GetFileInfo("random.dem", m_dir.folder().c_str()), VD_OK);
+    const std::string dump = readFile(m_dir.path() / "random.dempacks.txt");
+    const std::string want = dumpOf(expected);
+    // Where they part, with some bytes before.
+    const size_t at = static_cast<size_t>(std::mismatch(dump.begin(), dump.end(), want.begin(), want.end()).first -
+                                          dump.begin());
+    const size_t from = at < 60 ? 0 : at - 60;
+    EXPECT_EQ(dump.substr(from, 120), want.substr(from, 120)) << "at byte " << at;
+    EXPECT_EQ(dump.size(), want.size());
+}
 
 // The names in a folder, sorted.
 std::vector<std::string> namesIn(const fs::path& folder)

@@ -495,6 +495,22 @@ TEST_F(ManyPackages, WalksThreeHundredPackagesInEveryForm)
         EXPECT_EQ(w.level, "DM-Rankin");
         EXPECT_EQ(w.tickRate, 30);
     }
+    // One message in each full-size packet, read again from the raw copy: frames of 524 bytes
+    // that also lie across the ends of the walk's read buffer.
+    vt::DemoWriter writer;
+    for (const std::string& m : messages) {
+        vt::Packet p;
+        p.messages = {vt::Message(m)};
+        p.fullSize = true;
+        p.reDecode = true;
+        writer.add(p);
+    }
+    ASSERT_GT(writer.bytes().size(), 2u * 64u * 1024u);
+    writer.write(m_dir.path() / "many.demo4");
+    Walk w = walkDemo(m_dir.folder(), "many.demo4");
+    EXPECT_EQ(w.entries, expected);
+    EXPECT_EQ(w.last, VD_WALK_END);
+    EXPECT_EQ(w.level, "DM-Rankin");
     EXPECT_TRUE(capturedMessages().empty());
 }
 
