@@ -137,6 +137,8 @@ TEST(FirstRunSearch, ASettingsFileStopsTheSearch)
     EXPECT_EQ(modals(run->dialogs), 0);
 }
 
+#if defined(_WIN32)
+// Windows' own places exist only in the Windows build.
 namespace {
 
 // A sandbox with the program folders and the system drive of Windows below
@@ -157,9 +159,6 @@ private:
 
 TEST(FirstRunSearch, OnWindowsTheInstallationsInTheProgramFoldersAndSteamAreOffered)
 {
-#if !defined(_WIN32)
-    GTEST_SKIP() << "the program folders and the Steam folder of Windows";
-#endif
     WindowsSandbox box;
     box.write("c/Program Files (x86)/Unreal Tournament 2004/System/UT2004.ini", "[Engine.Engine]\r\n");
     box.write("c/Program Files (x86)/Steam/steamapps/common/Unreal Tournament 2004/System/UT2004.exe", "MZ");
@@ -182,9 +181,6 @@ TEST(FirstRunSearch, OnWindowsTheInstallationsInTheProgramFoldersAndSteamAreOffe
 
 TEST(FirstRunSearch, OnWindowsAFolderTheInstallationKeyNamesWinsOverTheSearch)
 {
-#if !defined(_WIN32)
-    GTEST_SKIP() << "the registry of Windows";
-#endif
     WindowsSandbox box;
     box.write("c/UT2004/System/UT2004.ini", "[Engine.Engine]\r\n");
     const std::string key = std::string(kInstalledAppsKey) + "UT2004";
@@ -194,6 +190,8 @@ TEST(FirstRunSearch, OnWindowsAFolderTheInstallationKeyNamesWinsOverTheSearch)
     EXPECT_EQ(run->app->gameFolder(), "E:\\Games\\UT2004\\");
     EXPECT_EQ(modals(run->dialogs), 1);
 }
+
+#endif
 
 TEST(FolderChoice, OneFolderIsTakenWithoutAskingNoneGivesNothing)
 {

@@ -231,6 +231,8 @@ TEST(WineRegistry, WindowsPathsOfAPrefix)
     EXPECT_EQ(prefixNativePath(h.path("pfx"), "C:\\UT2004"), h.path("pfx/dosdevices/c:/UT2004"));
 }
 
+#if defined(_WIN32)
+// Windows' own places exist only in the Windows build.
 namespace {
 
 // A Windows machine in a sandbox: the system drive's root, its two program
@@ -264,9 +266,6 @@ public:
 
 TEST(GameSearchWindows, InstallFoldersAndSteamLibrariesOnceInOrder)
 {
-#if !defined(_WIN32)
-    GTEST_SKIP() << "the program folders and Steam folder of Windows";
-#endif
     WindowsMachine m;
     // Install folders: letter case of System and the ini ignored.
     m.write("c/UT2004/system/ut2004.INI");
@@ -308,9 +307,6 @@ TEST(GameSearchWindows, InstallFoldersAndSteamLibrariesOnceInOrder)
 
 TEST(GameSearchWindows, PlacesFromTheEnvironment)
 {
-#if !defined(_WIN32)
-    GTEST_SKIP() << "the program folders and the system drive of Windows";
-#endif
     const sorv::testing::EnvVar pf("ProgramFiles", "D:\\Programs");
     const sorv::testing::EnvVar pf86("ProgramFiles(x86)", "D:\\Programs (x86)");
     {
@@ -323,3 +319,5 @@ TEST(GameSearchWindows, PlacesFromTheEnvironment)
     const sorv::testing::EnvVar drive("SystemDrive", std::nullopt);
     EXPECT_EQ(SearchPlaces::fromEnvironment().systemDrive, "C:\\");
 }
+
+#endif
