@@ -2,10 +2,12 @@
 # Sourced by the real-window test scripts: starts a private Xvfb on a display
 # number the server picks itself (so parallel tests never share one), waits
 # until it answers, and sets DISPLAY and xvfb_pid. Returns 1 when it fails.
+# -noreset keeps the server from resetting when the probe's connection
+# closes, so the program's first connection never meets a server mid-reset.
 start_xvfb() {
   local numfile n
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$numfile" ] && break
