@@ -18,11 +18,10 @@ for tool in Xvfb xdotool xprop import python3; do
 done
 sandbox=$(mktemp -d)
 chmod 755 "$sandbox"
+. "$(dirname "$0")/../../tests/support/xvfb.sh"
 app_pid= xvfb_pid=
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  stop_xvfb
   rm -rf "$sandbox"
 }
 trap cleanup EXIT
@@ -50,19 +49,7 @@ if [ "$(id -u)" = 0 ]; then
   chown -R nobody:nogroup "$home"
 fi
 
-. "$(dirname "$0")/../../tests/support/xvfb.sh"
 start_xvfb || exit 1
-
-wait_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    kill -0 "$app_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
 
 log=$outdir/installed-program.log
 ( cd "$home" && exec "${user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \

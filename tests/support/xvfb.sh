@@ -22,3 +22,25 @@ start_xvfb() {
   echo "Xvfb on $DISPLAY does not answer" >&2
   return 1
 }
+
+# Waits for a visible window whose title is NAME and prints its id; gives up
+# after TRIES tenths of a second (default 100) or when the program started as
+# app_pid has ended.
+wait_window() {
+  local id
+  for _ in $(seq "${2:-100}"); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    if [ -n "${app_pid:-}" ] && ! kill -0 "$app_pid" 2>/dev/null; then return 1; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Ends the program started as app_pid and the X server; for the scripts' EXIT
+# traps.
+stop_xvfb() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}

@@ -43,24 +43,7 @@ mkdir -p "$home"
 . "$(dirname "$0")/../../../tests/support/xvfb.sh"
 start_xvfb || exit 1
 app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-# Waits for a window whose title matches; prints its id.
-wait_window() {
-  local name=$1 id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then return 1; fi
-    sleep 0.1
-  done
-  return 1
-}
+trap stop_xvfb EXIT
 
 log="$outdir/program.log"
 # The program's home and XDG folders stay below OUTDIR (D-Bus and Qt write there).

@@ -32,29 +32,13 @@ mkdir -p "$out"
 . "$(dirname "$0")/../../../../tests/support/xvfb.sh"
 start_xvfb || exit 1
 app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+trap stop_xvfb EXIT
 
 fail() {
   echo "FAIL: $*" >&2
   import -window root "$out/failure.png" 2>/dev/null
   [ -f "$out/program.log" ] && cat "$out/program.log" >&2
   exit 1
-}
-
-wait_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then return 1; fi
-    sleep 0.1
-  done
-  return 1
 }
 
 wait_file() {

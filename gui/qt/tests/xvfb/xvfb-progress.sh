@@ -62,23 +62,7 @@ total=$(wc -l < "$out/entries.before")
 . "$(dirname "$0")/../../../../tests/support/xvfb.sh"
 start_xvfb || exit 1
 app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-wait_window() {
-  local id
-  for _ in $(seq "${2:-100}"); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then return 1; fi
-    sleep 0.05
-  done
-  return 1
-}
+trap stop_xvfb EXIT
 
 mkdir -p "$out/env/home" "$out/env/config" "$out/env/cache" "$out/env/run" && chmod 700 "$out/env/run"
 ( cd "$tool" && exec env SORVANE_HOME="$tool" QT_QPA_PLATFORM=xcb HOME="$out/env/home" \
