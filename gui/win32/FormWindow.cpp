@@ -66,15 +66,8 @@ void registerClasses()
     done = true;
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = formProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = kFormClass;
-    RegisterClassExW(&wc);
-    wc.lpszClassName = kPageClass;
-    RegisterClassExW(&wc);
+    registerWindowClass(kFormClass, formProc);
+    registerWindowClass(kPageClass, formProc);
 }
 
 // Graphical controls lie beneath the windowed ones of their container,

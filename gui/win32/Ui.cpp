@@ -208,6 +208,18 @@ HBRUSH brushFor(COLORREF colour)
     return b;
 }
 
+void registerWindowClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+}
+
 void reportFailure(const char* what)
 {
     const std::wstring text = L"An unexpected error occurred:\r\n" + fromBytes(what);

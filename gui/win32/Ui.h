@@ -60,6 +60,10 @@ HFONT fontFor(const forms::Font& f, int dpi, bool underline = false);
 // A solid brush of a colour, kept for the program's life.
 HBRUSH brushFor(COLORREF colour);
 
+// Registers a window class of this program with the arrow cursor and
+// `background` (none: the window paints its own).
+void registerWindowClass(const wchar_t* name, WNDPROC proc, HBRUSH background = nullptr);
+
 // Shows an unexpected failure in a message box.
 void reportFailure(const char* what);
 

@@ -149,14 +149,7 @@ std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string&
     static bool registered = false;
     if (!registered) {
         registered = true;
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = inputProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kInputBoxClass;
-        RegisterClassExW(&wc);
+        registerWindowClass(kInputBoxClass, inputProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     }
     HWND owner = topWindow();
     const int dpi = dpiFor(owner);

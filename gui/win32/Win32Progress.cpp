@@ -55,14 +55,7 @@ void Win32Progress::open()
         registered = true;
         INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&icc);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = progressProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kProgressClass;
-        RegisterClassExW(&wc);
+        registerWindowClass(kProgressClass, progressProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     }
     const int dpi = dpiFor(owner_);
     auto s = [dpi](int v) { return MulDiv(v, dpi, 96); };
