@@ -712,6 +712,12 @@ bool CCfgIO::valueDel(const std::string& sSection, const std::string& sField)
     return true;
 }
 
+bool CCfgIO::hasKey(const std::string& sSection, const std::string& sField) const
+{
+    const int s = sectionIdx(sSection);
+    return s != 0 && findKey(sectionAt(s), sField, NameIndex::hashOf(sField)) != 0;
+}
+
 int CCfgIO::sectionLen(const std::string& sSection) const
 {
     const int s = sectionIdx(sSection);

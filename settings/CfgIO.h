@@ -46,6 +46,8 @@ public:
     std::string fieldGetIdx(const std::string& sSection, int iIdx) const;
     std::string getValueIdx(const std::string& sSection, int iIdx) const;
     bool valueDel(const std::string& sSection, const std::string& sField);
+    // True when the section holds the key (letter case ignored); creates nothing.
+    bool hasKey(const std::string& sSection, const std::string& sField) const;
     int sectionLen(const std::string& sSection) const;
     int sectionAdd(const std::string& sSection);
 
