@@ -24,8 +24,8 @@ using namespace posix;
 
 namespace {
 
-constexpr std::size_t kMostWaiting = 4096;                    // placements before a commit of its own
-constexpr std::uint64_t kMostWaitingBytes = 256ull << 20;     // bytes of waiting copies before one
+constexpr std::size_t kMostWaiting = 4096;                // placements before a commit of its own
+constexpr std::uint64_t kMostWaitingBytes = 256ull << 20; // bytes of waiting copies before one
 std::atomic<unsigned> batchCounter{0};
 
 bool isSeparator(char c)
@@ -121,8 +121,9 @@ struct FileBatch::Impl {
     struct Listing {
         std::unordered_map<std::string, std::string> names;
     };
-    std::unordered_map<std::string, Listing> listings; // by native folder
+    std::unordered_map<std::string, Listing> listings;    // by native folder
     std::unordered_map<std::string, std::string> folders; // settings' form -> native, for folders that exist
+    std::unordered_map<std::string, dev_t> devices;       // native folder -> its file system
 
     struct Waiting {
         std::string from, to;     // as given
@@ -179,23 +180,66 @@ struct FileBatch::Impl {
         return n;
     }
 
+    // The last paths made native, with their native form and where a
+    // placement onto them lands: a run asks about a source and a target
+    // several times each. Emptied at every commit.
+    struct Known {
+        std::string path, native, landing;
+    };
+    Known known[2];
+    int nextKnown = 0;
+
+    const Known& lookUp(const std::string& path)
+    {
+        for (const Known& k : known)
+            if (!k.path.empty() && k.path == path)
+                return k;
+        Known& k = known[nextKnown];
+        nextKnown ^= 1;
+        bool link = false;
+        k.native = resolve(path, &link);
+        k.landing = link ? landing(k.native) : k.native;
+        k.path = path;
+        return k;
+    }
+    std::string native(const std::string& path) { return lookUp(path).native; }
+    void forget()
+    {
+        for (Known& k : known)
+            k.path.clear();
+    }
+
     // The native path of a file path in the settings' form.
-    std::string native(const std::string& path)
+    std::string resolve(const std::string& path, bool* link = nullptr)
     {
         std::size_t sep = path.size();
         while (sep > 0 && !isSeparator(path[sep - 1]))
             --sep;
-        if (sep == 0 || sep == path.size())
-            return toNative(path);
+        if (sep == 0 || sep == path.size()) {
+            std::string n = toNative(path);
+            struct stat st {};
+            if (link)
+                *link = ::lstat(n.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            return n;
+        }
         const std::string folder = nativeFolder(path.substr(0, sep));
         const std::string name = path.substr(sep);
         const std::string exact = (folder == "/" ? "" : folder) + "/" + name;
         struct stat st {};
-        if (name == "." || name == ".." || ::lstat(exact.c_str(), &st) == 0)
+        if (name == "." || name == ".." || ::lstat(exact.c_str(), &st) == 0) {
+            if (link)
+                *link = name != "." && name != ".." && S_ISLNK(st.st_mode);
             return exact;
+        }
         const Listing& l = listing(folder);
-        if (auto it = l.names.find(lowered(name)); it != l.names.end())
-            return (folder == "/" ? "" : folder) + "/" + it->second;
+        if (auto it = l.names.find(lowered(name)); it != l.names.end()) {
+            const std::string found = (folder == "/" ? "" : folder) + "/" + it->second;
+            if (link)
+                *link = ::lstat(found.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            return found;
+        }
+        if (link)
+            *link = false;
         return exact;
     }
 
@@ -237,6 +281,7 @@ struct FileBatch::Impl {
     {
         std::vector<Failure> out;
         out.swap(failures);
+        forget();
         if (waiting.empty())
             return out;
         // The data of every waiting file reaches the disk before any takes its name.
@@ -266,8 +311,6 @@ struct FileBatch::Impl {
                     ::close(fd);
             }
 #endif
-            if (err == 0)
-                err = replaceable(w.target);
             if (err == 0 && ::rename(w.file.c_str(), w.target.c_str()) != 0)
                 err = errno;
             if (err != 0) {
@@ -315,7 +358,9 @@ struct FileBatch::Impl {
     }
 };
 
-FileBatch::FileBatch() : impl_(std::make_unique<Impl>()) {}
+FileBatch::FileBatch() : impl_(std::make_unique<Impl>())
+{
+}
 
 FileBatch::~FileBatch()
 {
@@ -350,7 +395,7 @@ bool FileBatch::fileExists(const std::string& path)
 
 bool FileBatch::waits(const std::string& to)
 {
-    return impl_->waitingTargets.count(Impl::landing(impl_->native(to))) != 0;
+    return !impl_->waitingTargets.empty() && impl_->waitingTargets.count(impl_->lookUp(to).landing) != 0;
 }
 
 Result FileBatch::makeFolders(const std::string& folder, std::vector<std::string>& made)
@@ -388,6 +433,8 @@ void FileBatch::removeFolders(const std::vector<std::string>& made)
         for (auto f = impl_->folders.begin(); f != impl_->folders.end();)
             f = f->second == *it ? impl_->folders.erase(f) : std::next(f);
         impl_->listings.erase(*it);
+        impl_->devices.erase(*it);
+        impl_->forget();
     }
 }
 
@@ -403,7 +450,7 @@ Result FileBatch::copy(const std::string& from, const std::string& to)
         ::close(in);
         return failed(err);
     }
-    const std::string target = Impl::landing(impl_->native(to));
+    const std::string target = impl_->lookUp(to).landing;
     impl_->settle(target);
     if (const int err = Impl::replaceable(target)) {
         ::close(in);
@@ -454,12 +501,17 @@ Result FileBatch::move(const std::string& from, const std::string& to, bool& ren
         return failed(errno);
     if (!S_ISREG(st.st_mode))
         return failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    const std::string target = Impl::landing(impl_->native(to));
+    const std::string target = impl_->lookUp(to).landing;
     impl_->settle(target);
-    struct stat folder {};
-    if (::stat(parentOf(target).c_str(), &folder) != 0)
-        return failed(errno);
-    if (folder.st_dev != st.st_dev)
+    const std::string dir = parentOf(target);
+    auto device = impl_->devices.find(dir);
+    if (device == impl_->devices.end()) {
+        struct stat folder {};
+        if (::stat(dir.c_str(), &folder) != 0)
+            return failed(errno);
+        device = impl_->devices.emplace(dir, folder.st_dev).first;
+    }
+    if (device->second != st.st_dev)
         return Result::success();
     if (const int err = Impl::replaceable(target))
         return failed(err);
