@@ -99,13 +99,10 @@ namespace {
 
 // Five packages of 16 KiB for five folders, only System/ there before.
 struct FillingDisk : CacheScenario {
-    std::vector<Entry> entries = {{"K0", "Pack0.u"},
-                                  {"K1", "Pack1.ut2"},
-                                  {"K2", "Pack2.utx"},
-                                  {"K3", "Pack3.uax"},
-                                  {"K4", "Pack4.u"}};
-    std::vector<std::string> targets = {"System/Pack0.u", "Maps/Pack1.ut2", "Textures/Pack2.utx",
-                                        "Sounds/Pack3.uax", "System/Pack4.u"};
+    std::vector<Entry> entries = {
+        {"K0", "Pack0.u"}, {"K1", "Pack1.ut2"}, {"K2", "Pack2.utx"}, {"K3", "Pack3.uax"}, {"K4", "Pack4.u"}};
+    std::vector<std::string> targets = {"System/Pack0.u", "Maps/Pack1.ut2", "Textures/Pack2.utx", "Sounds/Pack3.uax",
+                                        "System/Pack4.u"};
     static std::string package(const std::string& key) { return key + std::string(16 * 1024, 'p'); }
 
     FillingDisk()
