@@ -35,7 +35,7 @@ void loadCacheList(App& app, forms::Control& list)
         rows.reserve(std::size_t(n));
         for (int i = 1; i <= n; ++i)
             rows.push_back(index.getValueIdx(kCacheSection, i));
-        list.addItems(rows);
+        list.addItems(std::move(rows));
     }
     const int rows = list.listCount();
     if (row >= rows)
