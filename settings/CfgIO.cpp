@@ -127,7 +127,10 @@ void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
             Section& sec = sectionAt(current);
             if (sec.entries.capacity() > sec.entries.size() + sec.entries.size() / 4 + 1024)
                 sec.entries.shrink_to_fit();
-            sec.index.fit();
+            // A big section is mostly read by position (a listing): its
+            // table goes until a key is looked up.
+            sec.index.release();
+            sec.indexed = false;
         }
         sectionSized = false;
     };
@@ -182,6 +185,7 @@ void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
             sectionLines = 0;
         }
         Section& sec = sectionAt(current);
+        indexSection(sec);
         ++sectionLines;
         if (!sectionSized && sectionLines >= 4096 && sec.entries.size() == sec.entries.capacity()) {
             const std::size_t perLine = std::max<std::size_t>(1, (i - sectionFrom) / sectionLines);
@@ -374,8 +378,20 @@ int CCfgIO::positionOf(const Section& sec, std::size_t idx)
     return int(sec.ranks.active() ? sec.ranks.liveBefore(idx + 1) : idx + 1);
 }
 
+void CCfgIO::indexSection(const Section& sec)
+{
+    if (sec.indexed)
+        return;
+    sec.index.reset(sec.live);
+    for (std::size_t i = 0; i < sec.entries.size(); ++i)
+        if (sec.entries[i].live())
+            sec.index.insert(NameIndex::hashOf(sec.entries[i].key()), std::uint32_t(i));
+    sec.indexed = true;
+}
+
 std::uint32_t CCfgIO::findKey(const Section& sec, std::string_view key, std::uint32_t hash)
 {
+    indexSection(sec);
     return sec.index.find(key, hash, [&sec](std::uint32_t id) { return sec.entries[id].key(); });
 }
 
@@ -423,6 +439,7 @@ void CCfgIO::compactSection(Section& sec)
             sec.entries[out++] = sec.entries[i];
     sec.entries.resize(out);
     sec.ranks.clear();
+    sec.indexed = true;
     sec.index.reset(out);
     for (std::size_t i = 0; i < out; ++i)
         sec.index.insert(NameIndex::hashOf(sec.entries[i].key()), std::uint32_t(i));

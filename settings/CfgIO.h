@@ -93,9 +93,14 @@ private:
         std::string name;
         std::vector<Entry> entries; // in position order, removed ones among them
         std::size_t live = 0;       // the key count
-        detail::NameIndex index;    // key -> entry index
-        detail::Ranks ranks;        // active while entries holds removed ones
+        // key -> entry index; a big section read from a file gives its
+        // table back after the read and builds it again at its first look-up
+        mutable detail::NameIndex index;
+        detail::Ranks ranks;         // active while entries holds removed ones
+        mutable bool indexed = true; // `index` holds every live key
     };
+    // Builds the section's table when it has given it back.
+    static void indexSection(const Section& sec);
 
     int sectionIdx(const std::string& name) const;
     int fieldIdx(const std::string& section, const std::string& key);

@@ -5,7 +5,8 @@
 // every file name, also in a fresh process. Each measurement is a child
 // process of its own (this program started again with --child); it reports
 // the time and how much its resident memory grew. The counter
-// `growth_B_per_entry` is that growth less the file's own size, per entry.
+// `growth_B_per_entry` is that growth less the growth of the same switch
+// over an empty index and less the file's own size, per entry.
 #include "app/App.h"
 #include "bench/support/CacheIni.h"
 #include "entry/Program.h"
@@ -95,8 +96,7 @@ struct Install {
         fs::create_directories(root / "tool");
         fs::copy_file(g.file, root / "game" / "Cache" / "Cache.ini", fs::copy_options::overwrite_existing);
         indexBytes = fs::file_size(g.file);
-        std::ofstream(root / "game" / "System" / "User.ini", std::ios::binary)
-            << "[DefaultPlayer]\r\nName=Player\r\n";
+        std::ofstream(root / "game" / "System" / "User.ini", std::ios::binary) << "[DefaultPlayer]\r\nName=Player\r\n";
         std::ofstream(root / "game" / "System" / "UT2004.ini", std::ios::binary)
             << "[Core.System]\r\nPurgeCacheDays=30\r\n";
         std::ofstream(root / "tool" / "Sorv2004.ini", std::ios::binary)
@@ -177,8 +177,14 @@ void run(benchmark::State& state, const char* what)
         growthSum += double(growth);
     }
     const double growth = growthSum / double(state.iterations());
+    // What the same switch costs over an empty index: code paged in for its
+    // first run, the page's other controls.
+    double seconds = 0;
+    long fixed = 0, rows = 0;
+    if (!measure(what, Install::get(0), seconds, fixed, rows))
+        fixed = 0;
     state.counters["rss_growth_MB"] = growth / (1 << 20);
-    state.counters["growth_B_per_entry"] = (growth - double(install.indexBytes)) / n;
+    state.counters["growth_B_per_entry"] = (growth - double(fixed) - double(install.indexBytes)) / n;
     state.SetItemsProcessed(state.iterations() * n);
 }
 
