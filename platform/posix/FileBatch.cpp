@@ -75,15 +75,21 @@ Result failed(int err)
     return r;
 }
 
-// Copies the whole open file `in` to `out`: in the kernel where it can.
-int copyData(int in, int out)
+// Copies the open file `in` of `size` bytes to `out`: in the kernel where
+// it can.
+int copyData(int in, int out, std::uint64_t size)
 {
     bool kernel = true;
+    std::uint64_t copied = 0;
     for (;;) {
         if (kernel) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
-            if (n > 0)
+            if (n > 0) {
+                copied += std::uint64_t(n);
+                if (copied >= size)
+                    return 0;
                 continue;
+            }
             if (n == 0)
                 return 0;
             if (errno == EINTR)
@@ -348,6 +354,20 @@ struct FileBatch::Impl {
         }
     }
 
+    // The file system of a native folder; 0 or the errno value.
+    int deviceOf(const std::string& folder, dev_t& device)
+    {
+        auto it = devices.find(folder);
+        if (it == devices.end()) {
+            struct stat st {};
+            if (::stat(folder.c_str(), &st) != 0)
+                return errno;
+            it = devices.emplace(folder, st.st_dev).first;
+        }
+        device = it->second;
+        return 0;
+    }
+
     // A placement onto `target` commits what waits for it first.
     void settle(const std::string& target)
     {
@@ -472,7 +492,7 @@ Result FileBatch::copy(const std::string& from, const std::string& to)
         return failed(err);
     }
     ::fchmod(out, st.st_mode & 07777);
-    int err = copyData(in, out);
+    int err = copyData(in, out, std::uint64_t(st.st_size));
     if (err == 0) {
         // A copy keeps the source's modification time.
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -481,14 +501,14 @@ Result FileBatch::copy(const std::string& from, const std::string& to)
     if (::close(out) != 0 && err == 0)
         err = errno;
     ::close(in);
-    struct stat folder {};
-    if (err == 0 && ::stat(dir.c_str(), &folder) != 0)
-        err = errno;
+    dev_t device = 0;
+    if (err == 0)
+        err = impl_->deviceOf(dir, device);
     if (err != 0) {
         ::unlink(temp.c_str());
         return failed(err);
     }
-    impl_->add({from, to, temp, target, folder.st_dev, false}, std::uint64_t(st.st_size));
+    impl_->add({from, to, temp, target, device, false}, std::uint64_t(st.st_size));
     return Result::success();
 }
 
@@ -503,15 +523,10 @@ Result FileBatch::move(const std::string& from, const std::string& to, bool& ren
         return failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     const std::string target = impl_->lookUp(to).landing;
     impl_->settle(target);
-    const std::string dir = parentOf(target);
-    auto device = impl_->devices.find(dir);
-    if (device == impl_->devices.end()) {
-        struct stat folder {};
-        if (::stat(dir.c_str(), &folder) != 0)
-            return failed(errno);
-        device = impl_->devices.emplace(dir, folder.st_dev).first;
-    }
-    if (device->second != st.st_dev)
+    dev_t device = 0;
+    if (const int err = impl_->deviceOf(parentOf(target), device))
+        return failed(err);
+    if (device != st.st_dev)
         return Result::success();
     if (const int err = Impl::replaceable(target))
         return failed(err);
