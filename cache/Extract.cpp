@@ -212,12 +212,10 @@ void CacheExtraction::finish()
     place();
     if (dirty_ && !indexFailed_) {
         const std::string path = app_.gameFolder() + "Cache\\";
-        try {
-            app_.cacheIndex->writeCfg("Cache.ini", path);
-        } catch (const CfgWriteError& e) {
+        if (const plat::Result r = app_.cacheIndex->writeCfg("Cache.ini", path); !r) {
             indexFailed_ = stopped_ = true;
             pendingDeletes_.clear();
-            app_.msg("Unable to write the cache index '" + e.path() + "':\r\n" + e.reason() +
+            app_.msg("Unable to write the cache index '" + CCfgIO::nativePath("Cache.ini", path) + "':\r\n" + r.error +
                          "\r\n\r\nThe extraction stops here. The index still names the packages moved since its "
                          "last write; nothing of them is lost.",
                      forms::mb::Exclamation);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -38,11 +39,6 @@ void checkLength(std::size_t n)
 
 // ------------------------------------------------------------ CCfgIO
 
-CfgWriteError::CfgWriteError(std::string path, std::string reason)
-    : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(std::move(reason))
-{
-}
-
 std::string CCfgIO::composePath(const std::string& sFile, const std::string& sPath)
 {
     std::string folder = sPath.empty() ? plat::programFolder() : sPath;
@@ -51,12 +47,14 @@ std::string CCfgIO::composePath(const std::string& sFile, const std::string& sPa
     return folder + sFile;
 }
 
-void CCfgIO::writeCfg(const std::string& sFile, const std::string& sPath) const
+std::string CCfgIO::nativePath(const std::string& sFile, const std::string& sPath)
 {
-    const std::string path = composePath(sFile, sPath);
-    plat::Result r = plat::writeFileAtomic(path, serialize());
-    if (!r)
-        throw CfgWriteError(plat::toNative(path), r.error);
+    return plat::toNative(composePath(sFile, sPath));
+}
+
+plat::Result CCfgIO::writeCfg(const std::string& sFile, const std::string& sPath) const
+{
+    return plat::writeFileAtomic(composePath(sFile, sPath), serialize());
 }
 
 bool CCfgIO::readCfg(const std::string& sFile, const std::string& sPath)

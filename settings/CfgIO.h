@@ -4,30 +4,18 @@
 // 1-based position, read from and written back to a file whole.
 #pragma once
 
+#include "platform/Platform.h"
 #include "settings/detail/NameIndex.h"
 #include "settings/detail/Ranks.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sorv {
-
-// A failed writeCfg: the file's native path and the system's description.
-class CfgWriteError : public std::runtime_error {
-public:
-    CfgWriteError(std::string path, std::string reason);
-    const std::string& path() const { return path_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string path_;
-    std::string reason_;
-};
 
 class CCfgIO {
 public:
@@ -39,8 +27,9 @@ public:
     ~CCfgIO() = default;
 
     // Replaces sPath + sFile ("" = the program's folder) with the whole
-    // store, atomically. Throws CfgWriteError and leaves the old file.
-    void writeCfg(const std::string& sFile, const std::string& sPath) const;
+    // store, atomically. A failure leaves the old file; its `error` is the
+    // system's description (nativePath names the file).
+    [[nodiscard]] plat::Result writeCfg(const std::string& sFile, const std::string& sPath) const;
     // Merges the file into the store; false on any failure.
     bool readCfg(const std::string& sFile, const std::string& sPath);
 
@@ -72,8 +61,10 @@ public:
     // A UTF-8 byte-order mark at its start is no part of the first line.
     void parse(const std::string& bytes);
 
-    // The composed path of sPath + sFile, as readCfg and writeCfg use it.
+    // The composed path of sPath + sFile, as readCfg and writeCfg use it,
+    // and its native form, for messages.
     static std::string composePath(const std::string& sFile, const std::string& sPath);
+    static std::string nativePath(const std::string& sFile, const std::string& sPath);
 
 private:
     // A key line "key=value" in the store's text chunks: the key, one

@@ -32,7 +32,9 @@ Result failed(DWORD code, const std::string& subject = {})
 
 struct FileBatch::Impl {};
 
-FileBatch::FileBatch() : impl_(std::make_unique<Impl>()) {}
+FileBatch::FileBatch() : impl_(std::make_unique<Impl>())
+{
+}
 
 FileBatch::~FileBatch() = default;
 

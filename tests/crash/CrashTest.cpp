@@ -132,10 +132,12 @@ TEST(CrashKill, SettingsFileWrite)
                 CCfgIO a, b;
                 a.parse(versions[1]);
                 b.parse(versions[2]);
-                a.writeCfg("Sorv2004.ini", folder);
+                if (!a.writeCfg("Sorv2004.ini", folder))
+                    return;
                 signalReady(ready);
                 for (int i = 0;; ++i)
-                    (i % 2 ? a : b).writeCfg("Sorv2004.ini", folder);
+                    if (!(i % 2 ? a : b).writeCfg("Sorv2004.ini", folder))
+                        return;
             },
             std::chrono::milliseconds(3), rng);
 
@@ -147,7 +149,7 @@ TEST(CrashKill, SettingsFileWrite)
         // The next write removes what the killed one left.
         CCfgIO next;
         next.parse(versions[0]);
-        next.writeCfg("Sorv2004.ini", folder);
+        ASSERT_TRUE(next.writeCfg("Sorv2004.ini", folder));
         ASSERT_EQ(box.read("tool/Sorv2004.ini"), versions[0]);
         ASSERT_EQ(temporaries(box.tool()), std::vector<std::string>{});
     }
