@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
-#include <exception>
-#include <functional>
+#include "app/CarryOn.h"
+
 #include <vector>
 
 namespace sorv {
@@ -10,15 +10,6 @@ namespace sorv {
 namespace {
 
 constexpr const char* kCacheSection = "Cache";
-
-// One loading step: a failing step is abandoned and the next one runs.
-void step(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception&) {
-    }
-}
 
 } // namespace
 
@@ -57,9 +48,11 @@ std::string cacheFoldersText(App& app)
 void loadCacheTab(App& app)
 {
     forms::Form& f = *app.main;
-    step([&] { loadCacheList(app, f.ctl("lstCache")); });
-    step([&] { f.ctl("lblCacheFld").setText(cacheFoldersText(app)); });
-    step([&] { f.ctl("txtCache").setText(app.configIni.getValue("Core.System", "PurgeCacheDays", "30")); });
+    // A failing step is abandoned and the next one runs.
+    carryOn("lstCache", [&] { loadCacheList(app, f.ctl("lstCache")); });
+    carryOn("lblCacheFld", [&] { f.ctl("lblCacheFld").setText(cacheFoldersText(app)); });
+    carryOn("txtCache",
+            [&] { f.ctl("txtCache").setText(app.configIni.getValue("Core.System", "PurgeCacheDays", "30")); });
 }
 
 void wireCache(App& app)
