@@ -477,6 +477,7 @@ Result FileBatch::copy(const std::string& from, const std::string& to)
         return failed(err);
     }
     const std::string dir = parentOf(target);
+    impl_->listing(dir); // the first placement into a folder clears its stale temporaries
     const std::string prefix = dir + "/." + lastNameOf(target).substr(0, 200) + "." + std::to_string(::getpid()) + "-";
     std::string temp;
     int out = -1;
@@ -530,6 +531,7 @@ Result FileBatch::move(const std::string& from, const std::string& to, bool& ren
         return Result::success();
     if (const int err = Impl::replaceable(target))
         return failed(err);
+    impl_->listing(parentOf(target));
     impl_->add({from, to, src, target, st.st_dev, true}, 0);
     renamed = true;
     return Result::success();

@@ -137,6 +137,15 @@ TEST(FileBatch, TheFirstLookIntoAFolderRemovesTheTemporariesOfEndedProcesses)
     EXPECT_EQ(namesIn(t / "System"), expected);
     EXPECT_EQ(batch.nativeOf(t / "System\\A.u"), t / "System/A.u");
     EXPECT_EQ(batch.nativeOf(t / "SYSTEM\\A.u"), t / "System/A.u");
+
+    // A placement onto a file that exists under its exact name clears its
+    // folder too, once.
+    t.write("Maps/DM-X.ut2", "old");
+    t.write("Maps/.DM-X.ut2." + ended + "-1.tmp", "partial");
+    plat::FileBatch other;
+    ASSERT_TRUE(other.copy(t / "Cache\\A.uxx", t / "Maps\\DM-X.ut2"));
+    EXPECT_TRUE(other.commit().empty());
+    EXPECT_EQ(namesIn(t / "Maps"), std::vector<std::string>{"DM-X.ut2"});
 }
 
 TEST(FileBatch, FoldersMadeForAPathCanBeTakenAwayAgain)
