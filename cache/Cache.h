@@ -104,7 +104,20 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
+    // What a target that exists comes to.
+    enum class Existing {
+        None,    // there is none (or a folder, which the placement refuses)
+        Same,    // it holds the package already
+        Replace, // the user lets it be replaced
+        Keep,    // it stays, and so does the entry
+    };
+
     EntryOutcome act(const std::string& name, const EntryPlan& plan);
+    EntryOutcome refuse(const std::string& name, const char* what, const std::string& why);
+    EntryOutcome dropMissing(const std::string& name, const EntryPlan& plan);
+    EntryOutcome placeEntry(const std::string& name, const EntryPlan& plan);
+    Existing existingTarget(const std::string& name, const EntryPlan& plan, const std::string& nativeTarget);
+    EntryOutcome fail(const EntryPlan& plan, const std::vector<std::string>& made, const plat::Result& r);
     int msg(const std::string& text, unsigned style);
     bool removeEntry(const std::string& name, const std::string& key);
     bool inCacheFolder(const std::string& destination, const std::string& cacheFolder);

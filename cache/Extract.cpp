@@ -277,85 +277,108 @@ EntryOutcome CacheExtraction::entry(const std::string& name, int position, const
 
 EntryOutcome CacheExtraction::act(const std::string& name, const EntryPlan& plan)
 {
-    using enum EntryOutcome;
     if (plan.noMap) {
         msg(std::string("No Cache destinations folders defined in Sorv.ini\r\n"
                         "Please add definitions under [") +
                 kSecExtensions + "] or reset the cfg file.\r\n",
             forms::mb::Exclamation | forms::mb::OkOnly);
-        return Nothing;
+        return EntryOutcome::Nothing;
     }
-    auto refused = [&](const char* what, const std::string& why) {
-        msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
-            forms::mb::Exclamation);
-        return Nothing;
-    };
     if (!plan.keyUnfit.empty())
-        return refused("cache key", plan.keyUnfit);
-
-    if (!batch_.fileExists(plan.source)) {
-        if (msg("The file '" + name +
-                    "' specified in the cache doesn't exists\r\n\r\n"
-                    "Remove the unreferenced entry from the cache.ini list?",
-                forms::mb::YesNo | forms::mb::Information) != forms::mb::Yes)
-            return Nothing;
-        if (!removeEntry(name, plan.key))
-            return NotRemoved;
-        return Dropped;
-    }
+        return refuse(name, "cache key", plan.keyUnfit);
+    if (!batch_.fileExists(plan.source))
+        return dropMissing(name, plan);
     if (!plan.fileUnfit.empty())
-        return refused("file name", plan.fileUnfit);
+        return refuse(name, "file name", plan.fileUnfit);
+    return placeEntry(name, plan);
+}
 
+EntryOutcome CacheExtraction::refuse(const std::string& name, const char* what, const std::string& why)
+{
+    msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
+        forms::mb::Exclamation);
+    return EntryOutcome::Nothing;
+}
+
+// The cache file is missing: the user decides whether the entry goes.
+EntryOutcome CacheExtraction::dropMissing(const std::string& name, const EntryPlan& plan)
+{
+    if (msg("The file '" + name +
+                "' specified in the cache doesn't exists\r\n\r\n"
+                "Remove the unreferenced entry from the cache.ini list?",
+            forms::mb::YesNo | forms::mb::Information) != forms::mb::Yes)
+        return EntryOutcome::Nothing;
+    if (!removeEntry(name, plan.key))
+        return EntryOutcome::NotRemoved;
+    return EntryOutcome::Dropped;
+}
+
+// A failed placement: the folders made for it go again. A full disk ends
+// the run with one message; the entries not reached stay as they are.
+EntryOutcome CacheExtraction::fail(const EntryPlan& plan, const std::vector<std::string>& made, const plat::Result& r)
+{
+    batch_.removeFolders(made);
+    const std::string text = "Unable to copy '" + plat::toNative(plan.source) + "' to '" + plat::toNative(plan.target) +
+                             "':\r\n" + r.error;
+    if (!r.noSpace) {
+        msg(text, forms::mb::Exclamation);
+        return EntryOutcome::Nothing;
+    }
+    finish();
+    stopped_ = true;
+    if (indexFailed_)
+        return EntryOutcome::Nothing;
+    const std::string count = std::to_string(extracted_) + (extracted_ == 1 ? " entry was" : " entries were");
+    app_.msg(text + "\r\n\r\nThe disk is full. The extraction stops here: " + count +
+                 " extracted before it; the others are left as they are.",
+             forms::mb::Exclamation);
+    return EntryOutcome::Nothing;
+}
+
+// A target that exists is never replaced silently.
+CacheExtraction::Existing CacheExtraction::existingTarget(const std::string& name, const EntryPlan& plan,
+                                                          const std::string& nativeTarget)
+{
+    if (batch_.waits(plan.target))
+        place(); // what is looked at below is on disk
+    const plat::FileBatch::Kind kind = batch_.kind(plan.target);
+    if (kind == plat::FileBatch::Kind::Missing || kind == plat::FileBatch::Kind::Folder)
+        return Existing::None;
+    if (sameBytes(plan.source, plan.target))
+        return Existing::Same;
+    if (movedTargets_.count(nativeTarget)) {
+        msg("The cache entry '" + name + "' is not extracted: '" + nativeTarget +
+                "' holds another package of the same name, moved there by this extraction.\r\n"
+                "The entry and its cache file stay in the cache.",
+            forms::mb::Exclamation);
+        return Existing::Keep;
+    }
+    if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" + name +
+                "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
+                "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
+            forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2) != forms::mb::Yes)
+        return Existing::Keep;
+    return Existing::Replace;
+}
+
+EntryOutcome CacheExtraction::placeEntry(const std::string& name, const EntryPlan& plan)
+{
+    using enum EntryOutcome;
     std::vector<std::string> made; // folders made for this entry
-    auto failed = [&](const plat::Result& r) {
-        batch_.removeFolders(made);
-        std::string text = "Unable to copy '" + plat::toNative(plan.source) + "' to '" + plat::toNative(plan.target) +
-                           "':\r\n" + r.error;
-        if (!r.noSpace) {
-            msg(text, forms::mb::Exclamation);
-            return Nothing;
-        }
-        // A full disk: one message, and the entries not reached stay as they are.
-        finish();
-        stopped_ = true;
-        if (indexFailed_)
-            return Nothing;
-        const std::string count = std::to_string(extracted_) + (extracted_ == 1 ? " entry was" : " entries were");
-        app_.msg(text + "\r\n\r\nThe disk is full. The extraction stops here: " + count +
-                     " extracted before it; the others are left as they are.",
-                 forms::mb::Exclamation);
-        return Nothing;
-    };
     if (plan.fromMap) {
         if (plat::Result r = batch_.makeFolders(plan.destination, made); !r)
-            return failed(r);
+            return fail(plan, made, r);
     }
     if (inCacheFolder(plan.destination, app_.gameFolder() + "Cache\\"))
-        return failed(plat::Result::failure("the target lies in the cache folder"));
+        return fail(plan, made, plat::Result::failure("the target lies in the cache folder"));
 
-    if (batch_.waits(plan.target))
-        place(); // what the question below looks at is on disk
     const std::string nativeTarget = batch_.nativeOf(plan.target);
-    const plat::FileBatch::Kind kind = batch_.kind(plan.target);
-    bool copy = true;
-    if (kind != plat::FileBatch::Kind::Missing && kind != plat::FileBatch::Kind::Folder) {
-        if (sameBytes(plan.source, plan.target)) {
-            copy = false; // already there
-        } else if (movedTargets_.count(nativeTarget)) {
-            msg("The cache entry '" + name + "' is not extracted: '" + nativeTarget +
-                    "' holds another package of the same name, moved there by this extraction.\r\n"
-                    "The entry and its cache file stay in the cache.",
-                forms::mb::Exclamation);
-            return Nothing;
-        } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" + name +
-                           "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
-                           "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
-                       forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2) != forms::mb::Yes) {
-            return Nothing;
-        }
-    }
+    const Existing existing = existingTarget(name, plan, nativeTarget);
+    if (existing == Existing::Keep)
+        return Nothing;
     // A move renames the cache file into place where it can; the key must be
     // in the index for that, so that its removal cannot fail after it.
+    const bool copy = existing != Existing::Same;
     bool renamed = false;
     if (copy) {
         plat::Result r;
@@ -364,7 +387,7 @@ EntryOutcome CacheExtraction::act(const std::string& name, const EntryPlan& plan
         if (r && !renamed)
             r = batch_.copy(plan.source, plan.target);
         if (!r)
-            return failed(r);
+            return fail(plan, made, r);
         waiting_[plan.target] = Placed{plan.key, plan.file, plan.source, del_, renamed};
     }
     ++extracted_;
