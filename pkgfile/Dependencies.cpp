@@ -123,9 +123,8 @@ std::string FolderIndex::find(const std::string& folder, const std::string& name
 std::vector<SearchPath> defaultSearchPaths(const std::string& gameFolder)
 {
     const std::pair<const char*, const char*> usual[] = {
-        {"System\\", "*.u"},       {"Maps\\", "*.ut2"},         {"Maps\\", "*.unr"},
-        {"Textures\\", "*.utx"},   {"Sounds\\", "*.uax"},       {"Music\\", "*.umx"},
-        {"StaticMeshes\\", "*.usx"}, {"Animations\\", "*.ukx"},
+        {"System\\", "*.u"},   {"Maps\\", "*.ut2"},  {"Maps\\", "*.unr"},         {"Textures\\", "*.utx"},
+        {"Sounds\\", "*.uax"}, {"Music\\", "*.umx"}, {"StaticMeshes\\", "*.usx"}, {"Animations\\", "*.ukx"},
     };
     std::vector<SearchPath> out;
     for (const auto& [folder, pattern] : usual)
@@ -149,7 +148,8 @@ std::vector<SearchPath> searchPathsOf(const std::string& iniPath, const std::str
             at = end + 1;
             if (!line.empty() && line.front() == '[') {
                 const std::size_t close = line.find(']');
-                inSection = close != std::string::npos && plat::equalsNoCase(trim(line.substr(1, close - 1)), "Core.System");
+                inSection = close != std::string::npos &&
+                            plat::equalsNoCase(trim(line.substr(1, close - 1)), "Core.System");
                 continue;
             }
             if (!inSection)
@@ -181,12 +181,9 @@ bool hasPackageExtension(const std::string& fileName)
 const char* statusText(Status s)
 {
     switch (s) {
-    case Status::Installed:
-        return "installed";
-    case Status::InCache:
-        return "in cache";
-    case Status::Missing:
-        break;
+    case Status::Installed: return "installed";
+    case Status::InCache: return "in cache";
+    case Status::Missing: break;
     }
     return "missing";
 }
@@ -276,7 +273,7 @@ bool Resolver::resolve(const std::vector<std::string>& files, std::vector<Depend
         const auto [file, packageName] = todo.front();
         todo.pop_front();
         std::string why;
-        std::optional<Package> p = readPackage(file, &why);
+        std::optional<Package> p = readPackage(plat::toNative(file), &why);
         if (!p) {
             if (n < roots) {
                 if (error)

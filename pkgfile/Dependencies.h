@@ -56,7 +56,7 @@ enum class Status { Installed, InCache, Missing };
 const char* statusText(Status s);
 
 struct Dependency {
-    std::string name;     // as the package that first needed it names it
+    std::string name; // as the package that first needed it names it
     Status status = Status::Missing;
     std::string where;    // installed: the file's path; in cache: the Cache.ini key
     std::string neededBy; // the package that first needed it

@@ -83,6 +83,7 @@ public:
             start_ = offset;
             have_ = 0;
             pos_ = 0;
+            chunk_ = kFirstChunk;
         }
     }
     std::uint64_t offset() const { return start_ + pos_; }
@@ -97,9 +98,13 @@ public:
             return;
         // Refill from the current offset: the buffer is larger than any
         // single field, and `count` never exceeds it.
+        // Small tables cost small reads: the first read after a seek takes
+        // a few kilobytes, each further one twice as many, up to the buffer.
         start_ += pos_;
         pos_ = 0;
-        have_ = std::size_t(std::min<std::uint64_t>(buf_.size(), src_.size() - start_));
+        const std::size_t want = std::max<std::size_t>(chunk_, std::size_t(count));
+        chunk_ = std::min(chunk_ * 2, buf_.size());
+        have_ = std::size_t(std::min<std::uint64_t>(std::min(want, buf_.size()), src_.size() - start_));
         src_.read(start_, buf_.data(), have_);
     }
 
@@ -165,6 +170,8 @@ private:
     std::uint64_t start_ = 0; // file offset of buf_[0]
     std::size_t have_ = 0;    // bytes of the buffer that hold the file
     std::size_t pos_ = 0;     // read position in the buffer
+    static constexpr std::size_t kFirstChunk = 4096;
+    std::size_t chunk_ = kFirstChunk; // bytes the next refill reads
 };
 
 std::uint32_t dwordAt(std::string_view b, std::size_t at)
@@ -282,7 +289,8 @@ void readImports(Cursor& in, Package& p)
 
 Package parse(const Source& src, Parts parts)
 {
-    std::vector<char> buffer(std::size_t(std::min<std::uint64_t>(kBufferBytes, std::max<std::uint64_t>(src.size(), 64))));
+    std::vector<char> buffer(
+        std::size_t(std::min<std::uint64_t>(kBufferBytes, std::max<std::uint64_t>(src.size(), 64))));
     Cursor in(src, buffer);
     const std::uint64_t size = src.size();
     if (size < 4)
@@ -325,8 +333,8 @@ Package parse(const Source& src, Parts parts)
         if (p.generationCount < 0)
             throw Damaged{"the generation count " + std::to_string(p.generationCount) + " is negative"};
         if (std::uint64_t(p.generationCount) * 8 > in.left())
-            throw Damaged{"the generation count " + std::to_string(p.generationCount) +
-                          " does not fit in the file (" + std::to_string(size) + " bytes)"};
+            throw Damaged{"the generation count " + std::to_string(p.generationCount) + " does not fit in the file (" +
+                          std::to_string(size) + " bytes)"};
         headerBytes = in.offset() + std::uint64_t(p.generationCount) * 8;
     }
     if (parts == Parts::Header)

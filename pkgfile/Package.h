@@ -62,12 +62,11 @@ enum class Parts {
 // Reads the package file at `path` (settings' form or native). Nothing
 // when it cannot be read or is damaged; `error` then holds the file's path,
 // ": " and what is wrong.
-std::optional<Package> readPackage(const std::string& path, std::string* error = nullptr,
-                                   Parts parts = Parts::Tables);
+std::optional<Package> readPackage(const std::string& path, std::string* error = nullptr, Parts parts = Parts::Tables);
 
 // The same over bytes in memory; `fileName` names them in the error.
-std::optional<Package> parsePackage(std::string_view bytes, const std::string& fileName,
-                                    std::string* error = nullptr, Parts parts = Parts::Tables);
+std::optional<Package> parsePackage(std::string_view bytes, const std::string& fileName, std::string* error = nullptr,
+                                    Parts parts = Parts::Tables);
 
 // The GUID of the package file at `path` (32 upper-case hex digits).
 // Nothing when the file cannot be read, is no package or is damaged where

@@ -36,6 +36,8 @@ expected=(
   "$datadir/icons/hicolor/scalable/apps/$id.svg"
   "$mandir/man1/Sorvane2004.1.gz"
   "$mandir/man1/vandrel-info.1.gz"
+  "$bindir/sorvane-deps"
+  "$mandir/man1/sorvane-deps.1.gz"
   "$datadir/doc/sorvane/copyright"
 )
 for size in 16 22 24 32 48 64 128 256 512; do

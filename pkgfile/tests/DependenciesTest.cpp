@@ -43,7 +43,8 @@ protected:
     void put(const std::string& rel, const PackageBuilder& b) const { dir.write(rel, b.bytes()); }
     std::string ini() const { return dir / "System/UT2004.ini"; }
 
-    std::map<std::string, Dependency> resolve(const std::vector<std::string>& files, std::vector<Dependency>* order = nullptr)
+    std::map<std::string, Dependency> resolve(const std::vector<std::string>& files,
+                                              std::vector<Dependency>* order = nullptr)
     {
         Resolver r(game, ini());
         std::vector<Dependency> deps;

@@ -32,8 +32,8 @@ PackageBuilder mapWithNestedImports(std::uint16_t version)
 
 TEST(CompactIndex, RoundTripsAcrossEveryLength)
 {
-    for (std::int32_t v : {0, 1, -1, 63, -63, 64, 8191, 8192, 1048575, 1048576, 134217727, 134217728,
-                           2147483647, -2147483647}) {
+    for (std::int32_t v :
+         {0, 1, -1, 63, -63, 64, 8191, 8192, 1048575, 1048576, 134217727, 134217728, 2147483647, -2147483647}) {
         std::string bytes;
         putIndex(bytes, v);
         const std::optional<CompactIndex> got = decodeCompactIndex(bytes);
@@ -127,19 +127,21 @@ TEST(PackageReader, RefusesDamagedAndLyingFilesNamingFileAndFault)
         {"name count too large", [](std::string& b) { setU32(b, 12, 0x7FFFFFFF); }, "does not fit in the file"},
         {"import count too large", [](std::string& b) { setU32(b, 28, 100000); }, "does not fit in the file"},
         {"negative import offset", [](std::string& b) { setU32(b, 32, 0x80000000); }, "lies inside the header"},
-        {"export count too large", [](std::string& b) {
+        {"export count too large",
+         [](std::string& b) {
              setU32(b, 20, 0x10000000);
              setU32(b, 24, 40);
-         }, "does not fit in the file"},
+         },
+         "does not fit in the file"},
         {"negative generation count", [](std::string& b) { setU32(b, 52, 0xFFFFFFFE); }, "generation count -2"},
         {"generations past the end", [](std::string& b) { setU32(b, 52, 0x01000000); }, "generation count"},
         {"cut inside the import table", [](std::string& b) { b.resize(b.size() - 3); }, "import table"},
-        {"import names a name past the table",
-         [](std::string& b) { b[b.size() - 1] = char(40); }, "which is not in the name table"},
-        {"import's outer past the imports",
-         [](std::string& b) { setU32(b, b.size() - 5, std::uint32_t(-50)); }, "not in the import table"},
-        {"import's outer past the exports",
-         [](std::string& b) { setU32(b, b.size() - 5, 3); }, "not in the export table"},
+        {"import names a name past the table", [](std::string& b) { b[b.size() - 1] = char(40); },
+         "which is not in the name table"},
+        {"import's outer past the imports", [](std::string& b) { setU32(b, b.size() - 5, std::uint32_t(-50)); },
+         "not in the import table"},
+        {"import's outer past the exports", [](std::string& b) { setU32(b, b.size() - 5, 3); },
+         "not in the export table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
