@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "cache/Dependencies.h"
+
 #include <exception>
 #include <functional>
 #include <vector>
@@ -105,6 +107,7 @@ void wireCache(App& app)
     auto write = [&app, &box] { writePurgeDays(app, box.text()); };
     bar.onLostFocus = write;
     box.onLostFocus = write;
+    wireCacheDependencies(app);
 }
 
 } // namespace sorv

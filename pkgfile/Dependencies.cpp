@@ -259,14 +259,16 @@ Dependency Resolver::find(const std::string& name)
     return d;
 }
 
-bool Resolver::resolve(const std::vector<std::string>& files, std::vector<Dependency>& out, std::string* error)
+bool Resolver::resolve(const std::vector<std::string>& files, std::vector<Dependency>& out, std::string* error,
+                       const std::vector<std::string>* names)
 {
     std::unordered_set<std::string> seen;
     // Packages still to read: the file and the package's name.
     std::deque<std::pair<std::string, std::string>> todo;
-    for (const std::string& f : files) {
-        seen.insert(lowerAscii(packageNameOf(f)));
-        todo.emplace_back(f, packageNameOf(f));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string name = names && i < names->size() ? (*names)[i] : packageNameOf(files[i]);
+        seen.insert(lowerAscii(name));
+        todo.emplace_back(files[i], name);
     }
     const std::size_t roots = todo.size();
     for (std::size_t n = 0; !todo.empty(); ++n) {

@@ -82,7 +82,10 @@ public:
     // with the package that first needed it, breadth first; the packages
     // of `files` themselves are not listed. False when one of `files`
     // cannot be read as a package: `error` then names it and what is wrong.
-    bool resolve(const std::vector<std::string>& files, std::vector<Dependency>& out, std::string* error);
+    // `names`, when given, holds the package name of each file (a cache
+    // file's name is its key, not the package's).
+    bool resolve(const std::vector<std::string>& files, std::vector<Dependency>& out, std::string* error,
+                 const std::vector<std::string>* names = nullptr);
 
     // The cache file of a Cache.ini key (settings' form).
     std::string cacheFile(const std::string& key) const;

@@ -30,9 +30,8 @@ struct GameInstall {
     };
     mutable int replaced_[8] = {};
     static constexpr Folder kFolders[] = {
-        {"System", "u", 4000},         {"Maps", "ut2", 3000},       {"Textures", "utx", 4000},
-        {"Sounds", "uax", 2500},       {"Music", "umx", 1000},      {"StaticMeshes", "usx", 2500},
-        {"Animations", "ukx", 1500},   {"Cache", "uxx", 1500},
+        {"System", "u", 4000},  {"Maps", "ut2", 3000},         {"Textures", "utx", 4000},   {"Sounds", "uax", 2500},
+        {"Music", "umx", 1000}, {"StaticMeshes", "usx", 2500}, {"Animations", "ukx", 1500}, {"Cache", "uxx", 1500},
     };
 
     GameInstall()

@@ -15,27 +15,26 @@
 
 namespace {
 
-const char kHelp[] =
-    "Usage: sorvane-deps [--game DIR] [--json] FILE...\n"
-    "\n"
-    "Lists the packages that the package files FILE... (maps, .u, .utx and the other package\n"
-    "files of UT99, UT2003 and UT2004) need, through their imports and the imports of what they\n"
-    "need in turn, each once, with the package that first needed it. Each is looked up without\n"
-    "regard to letter case through the Paths= lines of [Core.System] in the game's main ini, then\n"
-    "in the game's cache through Cache.ini.\n"
-    "\n"
-    "One line per dependency: name, status (installed, in cache, missing), where (the file of an\n"
-    "installed package, the Cache.ini key of a cached one) and needed by, separated by tabs.\n"
-    "\n"
-    "Options:\n"
-    "  --game DIR  the game folder (default: UPath of the program's settings, Sorv2004.ini)\n"
-    "  --json      print the same as a JSON array of objects\n"
-    "              [{\"name\", \"status\", \"where\", \"neededBy\"}, ...]\n"
-    "  --help      show this help\n"
-    "  --version   show the version\n"
-    "\n"
-    "Exit status: 0 when every dependency is found; 1 when one is missing; 2 on bad input (a\n"
-    "damaged package, an unreadable file, wrong arguments), with a message naming the file.\n";
+const char kHelp[] = "Usage: sorvane-deps [--game DIR] [--json] FILE...\n"
+                     "\n"
+                     "Lists the packages that the package files FILE... (maps, .u, .utx and the other package\n"
+                     "files of UT99, UT2003 and UT2004) need, through their imports and the imports of what they\n"
+                     "need in turn, each once, with the package that first needed it. Each is looked up without\n"
+                     "regard to letter case through the Paths= lines of [Core.System] in the game's main ini, then\n"
+                     "in the game's cache through Cache.ini.\n"
+                     "\n"
+                     "One line per dependency: name, status (installed, in cache, missing), where (the file of an\n"
+                     "installed package, the Cache.ini key of a cached one) and needed by, separated by tabs.\n"
+                     "\n"
+                     "Options:\n"
+                     "  --game DIR  the game folder (default: UPath of the program's settings, Sorv2004.ini)\n"
+                     "  --json      print the same as a JSON array of objects\n"
+                     "              [{\"name\", \"status\", \"where\", \"neededBy\"}, ...]\n"
+                     "  --help      show this help\n"
+                     "  --version   show the version\n"
+                     "\n"
+                     "Exit status: 0 when every dependency is found; 1 when one is missing; 2 on bad input (a\n"
+                     "damaged package, an unreadable file, wrong arguments), with a message naming the file.\n";
 
 constexpr const char* kGameBaseNames[] = {"UT2004", "UT2003", "UnrealTournament"};
 
@@ -57,8 +56,7 @@ std::string selectedMainIni(sorv::CCfgIO& settings, const std::string& game)
     if (id.gameBaseName.empty() || position < 1 || tool == "\\")
         return ownIni;
     const std::string middle = plat::lowerAscii(id.gameBaseName);
-    const std::vector<std::string> stored =
-        plat::listFiles(tool + "Data\\" + id.gameKey + "." + middle + ".*.ini");
+    const std::vector<std::string> stored = plat::listFiles(tool + "Data\\" + id.gameKey + "." + middle + ".*.ini");
     const std::size_t at = std::size_t(position) - 1;
     if (at >= stored.size())
         return ownIni;
@@ -91,21 +89,11 @@ std::string jsonString(const std::string& s)
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
             if (c < 0x20 || c == 0x7F || (c > 0x7F && !utf8)) {
                 char buf[8];

@@ -84,12 +84,18 @@ TEST_F(SorvaneDeps, ListsTransitiveDependenciesWithStatusAndExitsOneForAMissingO
 {
     const ToolRun r = run({"--game", game, dir / "Game/Maps/DM-City.ut2"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "Engine\tinstalled\t" + game + "/System/Engine.u\tDM-City\n"
-                     "CityTex\tinstalled\t" + game + "/Textures/CITYTEX.utx\tDM-City\n"
-                     "Shared\tin cache\t0123ABCD-1\tDM-City\n"
-                     "PingA\tinstalled\t" + game + "/System/PingA.u\tCityTex\n"
-                     "Gone\tmissing\t\tShared\n"
-                     "PingB\tinstalled\t" + game + "/System/PingB.u\tPingA\n");
+    EXPECT_EQ(r.out, "Engine\tinstalled\t" + game +
+                         "/System/Engine.u\tDM-City\n"
+                         "CityTex\tinstalled\t" +
+                         game +
+                         "/Textures/CITYTEX.utx\tDM-City\n"
+                         "Shared\tin cache\t0123ABCD-1\tDM-City\n"
+                         "PingA\tinstalled\t" +
+                         game +
+                         "/System/PingA.u\tCityTex\n"
+                         "Gone\tmissing\t\tShared\n"
+                         "PingB\tinstalled\t" +
+                         game + "/System/PingB.u\tPingA\n");
     EXPECT_EQ(r.err, "");
 }
 
