@@ -456,16 +456,20 @@ def prefs_esc_cancels(sb, app):
 
 # ----------------------------------------------------------------- runner
 
-def prepare(sb):
-    # Real packages where the dependency dialog reads them: the map of
-    # cache row 0 needs Engine (installed, needing Core), CoolSkins (row 1,
-    # in the cache) and a package nobody has.
+def write_packages(sb):
+    """Real packages where the dependency dialog reads them: the map of
+    cache row 0 needs Engine (installed, needing Core), CoolSkins (row 1,
+    in the cache) and a package nobody has."""
     for rel, data in ((("Cache", cache_key(0) + ".uxx"), package_bytes(["Engine", "CoolSkins", "NoSuchPack"], 3)),
                       (("Cache", cache_key(1) + ".uxx"), package_bytes([], 7)),
                       (("System", "Engine.u"), package_bytes(["Core"], 11)),
                       (("System", "Core.u"), package_bytes([], 13))):
         with open(os.path.join(sb.game, *rel), "wb") as f:
             f.write(data)
+
+
+def prepare(sb):
+    write_packages(sb)
     data = os.path.join(sb.tool, "Data")
     for name, text in ((PROFILE_FILE, "[DefaultPlayer]\r\nName=Me\r\n"), (CONFIG_FILE, "[Core.System]\r\n")):
         with open(os.path.join(data, name), "w") as f:
