@@ -79,10 +79,10 @@ TEST_F(GameFolder, TransitiveDependenciesWithStatusAndFirstNeed)
     const auto deps = resolve({dir / "Maps/DM-City.ut2"}, &order);
     ASSERT_EQ(deps.size(), 6u);
     EXPECT_EQ(deps.at("Engine").status, Status::Installed);
-    EXPECT_EQ(plat::toNative(deps.at("Engine").where), dir / "System/Engine.u");
+    EXPECT_EQ(plat::toNative(deps.at("Engine").where), plat::toNative(dir / "System/Engine.u"));
     EXPECT_EQ(deps.at("Engine").neededBy, "DM-City");
     EXPECT_EQ(deps.at("CityTex").status, Status::Installed);
-    EXPECT_EQ(plat::toNative(deps.at("CityTex").where), dir / "Textures/citytex.UTX");
+    EXPECT_EQ(plat::toNative(deps.at("CityTex").where), plat::toNative(dir / "Textures/citytex.UTX"));
     EXPECT_EQ(deps.at("Core").neededBy, "Engine");
     EXPECT_EQ(deps.at("BotPack").status, Status::Missing);
     EXPECT_EQ(deps.at("Shared").status, Status::InCache);
