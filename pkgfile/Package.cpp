@@ -23,6 +23,7 @@ constexpr std::uint64_t kMinNameBytes = 5;
 constexpr std::uint64_t kMinImportBytes = 7;
 constexpr std::uint64_t kMinExportBytes = 7;
 constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::int32_t kReserveAtMost = 16384;
 
 // Ends a read; the message says what is wrong.
 struct Damaged {
@@ -220,7 +221,9 @@ void appendUtf16(std::string& out, const std::string& units)
 void readNames(Cursor& in, Package& p, std::uint64_t fileSize)
 {
     in.seek(std::uint64_t(p.nameOffset));
-    p.names.reserve(std::size_t(p.nameCount));
+    // Room for the stated count only as far as a usual table goes: the
+    // entries must be read before a lying count can cost more memory.
+    p.names.reserve(std::size_t(std::min<std::int32_t>(p.nameCount, kReserveAtMost)));
     std::string raw;
     for (std::int32_t i = 0; i < p.nameCount; ++i) {
         std::string name;
@@ -267,7 +270,7 @@ void checkName(const Package& p, std::int32_t index, std::int32_t import, const 
 void readImports(Cursor& in, Package& p)
 {
     in.seek(std::uint64_t(p.importOffset));
-    p.imports.reserve(std::size_t(p.importCount));
+    p.imports.reserve(std::size_t(std::min<std::int32_t>(p.importCount, kReserveAtMost)));
     for (std::int32_t i = 0; i < p.importCount; ++i) {
         Import im;
         im.classPackage = in.index("an import's class package");
