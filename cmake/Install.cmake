@@ -106,6 +106,9 @@ install(FILES ${SORVANE_PKG_OUT}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorvane RENAME changelog.Debian.gz)
 
 # sorvane-deps, the dependencies of package files, and its manual page.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set_property(TARGET sorvane-deps APPEND PROPERTY LINK_OPTIONS -Wl,-z,relro -Wl,-z,now)
+endif()
 install(TARGETS sorvane-deps RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${SORVANE_PKG_DIR}/man/sorvane-deps.1 ${SORVANE_PKG_OUT}/sorvane-deps.1 @ONLY)
 add_custom_command(OUTPUT ${SORVANE_PKG_OUT}/sorvane-deps.1.gz
