@@ -45,6 +45,8 @@ std::string withBackslash(std::string folder)
     return folder;
 }
 
+std::string mainIniOf(sorv::CCfgIO& settings, const std::string& game);
+
 // The selected config's file: the game's own main ini for "<default>"
 // (position 0), else the stored config at that position of the listing.
 std::string selectedMainIni(sorv::CCfgIO& settings, const std::string& game)
@@ -53,7 +55,9 @@ std::string selectedMainIni(sorv::CCfgIO& settings, const std::string& game)
     const std::string ownIni = game + "System\\" + id.gameBaseName + ".ini";
     const std::string tool = withBackslash(settings.getValue(sorv::kSecPaths, "SorvPath"));
     const double position = sorv::leadingNumber(settings.getValue("Sorv.Default", "Config"));
-    if (id.gameBaseName.empty() || position < 1 || tool == "\\")
+    if (id.gameBaseName.empty())
+        return mainIniOf(settings, game);
+    if (position < 1 || tool == "\\")
         return ownIni;
     const std::string middle = plat::lowerAscii(id.gameBaseName);
     const std::vector<std::string> stored = plat::listFiles(tool + "Data\\" + id.gameKey + "." + middle + ".*.ini");

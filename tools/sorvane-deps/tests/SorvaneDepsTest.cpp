@@ -110,12 +110,26 @@ TEST_F(SorvaneDeps, JsonAndExitZeroWhenEverythingIsFound)
     EXPECT_EQ(none.out, "[]\n");
 }
 
-TEST_F(SorvaneDeps, GameFolderComesFromTheSettingsByDefault)
+TEST_F(SorvaneDeps, GameFolderAndMainIniComeFromTheSettingsByDefault)
 {
-    home.write("Sorv2004.ini", "[Sorv.Paths]\r\nUPath=" + game + "\\\r\n[Sorv.Game]\r\nGame=UT2004\r\n");
+    const std::string settings = "[Sorv.Default]\r\nUGame=UT2004\r\n[Sorv.Paths]\r\nUPath=" + game +
+                                 "\\\r\nSorvPath=" + home.path() + "\\\r\n";
+    home.write("Sorv2004.ini", settings);
     const ToolRun r = run({dir / "Game/Cache/0123ABCD-1.uxx"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "Gone\tmissing\t\t0123ABCD-1\n");
+
+    // The chosen config (position 1 of the stored configs) names the
+    // folders: Gone lies in one that only it names.
+    dir.write("Game/Extra/Gone.u", usingPackages({}).bytes());
+    home.write("Data/UT2004.ut2004.Wide.ini", "[Core.System]\r\nPaths=../Extra/*.u\r\n");
+    home.write("Sorv2004.ini", settings + "[Sorv.Default]\r\nConfig=1\r\n");
+    const ToolRun wide = run({dir / "Game/Cache/0123ABCD-1.uxx"});
+    EXPECT_EQ(wide.status, 0) << wide.err;
+    EXPECT_EQ(wide.out, "Gone\tinstalled\t" + game + "/Extra/Gone.u\t0123ABCD-1\n");
+    // With "<default>" chosen the game's own main ini counts again.
+    home.write("Sorv2004.ini", settings + "[Sorv.Default]\r\nConfig=0\r\n");
+    EXPECT_EQ(run({dir / "Game/Cache/0123ABCD-1.uxx"}).status, 1);
 }
 
 TEST_F(SorvaneDeps, BadInputIsNamedWithExitTwo)
