@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Dependencies.h"
 
+#include "cache/Cache.h"
+
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/Schema.h"
@@ -84,9 +86,7 @@ void extractChosen(DepsDialog& d, bool quiet)
             d.app.msg("None of the chosen packages is in the game's cache.", forms::mb::Information);
         return;
     }
-    if (!d.app.extractFromCache)
-        return;
-    d.app.extractFromCache(keys);
+    extractFromCache(d.app, keys);
     if (resolveInto(d))
         fill(d);
     list.setFocus();
@@ -214,7 +214,7 @@ void showDependencies(App& app, const std::string& file, const std::string& pack
 
 void cacheEntryDependencies(App& app)
 {
-    forms::Control& list = app.main->ctl("lstCache");
+    forms::Control& list = cachePage(app).lstCache;
     const int row = list.listIndex();
     if (row < 0 || !app.cacheIndex || row >= app.cacheIndex->sectionLen("Cache")) {
         app.msg("Choose a package of the cache first.", forms::mb::Information);
@@ -246,7 +246,7 @@ void packageFileDependencies(App& app)
 
 void wireCacheDependencies(App& app)
 {
-    forms::Control& list = app.main->ctl("lstCache");
+    forms::Control& list = cachePage(app).lstCache;
     list.popupMenu({kDepsMenuEntry, kDepsMenuFile});
     list.onMenu = [&app](int index) {
         if (index == 0)

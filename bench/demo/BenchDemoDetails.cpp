@@ -66,11 +66,9 @@ void BM_DemoDetails300Packages(benchmark::State& state)
     app.settings.setValue(sorv::kSecPaths, "UDemos", "Demos\\");
     app.id.demoExtension = "demo4";
     app.main = std::make_unique<forms::Form>("FSorvane");
-    app.main->add(forms::Kind::List, "lstDemos");
-    forms::Control& packs = app.main->add(forms::Kind::List, "lstPacks");
-    app.main->add(forms::Kind::CheckBox, "chkPacksAll");
-    app.main->add(forms::Kind::TextBox, "txtDemoTickrate");
-    app.main->add(forms::Kind::TextBox, "txtDemoLevel");
+    forms::Control& frame = app.main->add(forms::Kind::Frame, "frmMain", 2);
+    sorv::declareDemoPage(*app.main, frame, app.states());
+    forms::Control& packs = sorv::demoState(app).page.lstPacks;
     for (auto _ : state) {
         sorv::showDemoDetails(app, packs, "walk");
         if (packs.listCount() != kPackages / 2)
