@@ -413,7 +413,7 @@ EntryOutcome extractCacheEntry(App& app, const std::string& name, int position, 
 
 void extractCacheKeys(App& app, const std::vector<std::string>& keys, bool del)
 {
-    forms::Control& list = app.main->ctl("lstCache");
+    forms::Control& list = cachePage(app).lstCache;
     loadCacheList(app, list);
     int total = 0;
     for (const std::string& key : keys)

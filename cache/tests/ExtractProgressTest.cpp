@@ -134,10 +134,10 @@ TEST(CacheExtractionProgress, ARunOverKeysShowsTheSameProgress)
     for (const Entry& e : entries)
         s.addCacheFile(e.key);
     s.start();
-    ASSERT_TRUE(s.app->extractFromCache);
+    ASSERT_TRUE(s.app->hooks.extractFromCache);
 
     // k6 in another letter case; "K9" is in no entry and is passed over.
-    s.app->extractFromCache({"K5", "k6", "K9", "K1"});
+    s.app->hooks.extractFromCache(*s.app, {"K5", "k6", "K9", "K1"});
     ASSERT_EQ(s.dialogs.progressRuns().size(), 1u);
     const auto& run = s.dialogs.progressRuns()[0];
     EXPECT_EQ(run.title, "Extracting cache packages");
@@ -152,7 +152,7 @@ TEST(CacheExtractionProgress, ARunOverKeysShowsTheSameProgress)
 
     s.dialogs.cancelProgressAt(0);
     s.setDelete(true);
-    s.app->extractFromCache({"K2", "K3"});
+    s.app->hooks.extractFromCache(*s.app, {"K2", "K3"});
     ASSERT_EQ(s.dialogs.progressRuns().size(), 2u);
     EXPECT_EQ(s.dialogs.progressRuns()[1].steps[0].text, "Pack2.u");
     EXPECT_TRUE(s.inGame("System/Pack2.u"));
