@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/Forms.h"
 
+#include "forms/Text.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -292,21 +294,6 @@ bool takesFocus(Kind k)
     }
 }
 
-namespace {
-
-std::string withoutMarker(const std::string& caption)
-{
-    std::string out;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size())
-            ++i;
-        out += caption[i];
-    }
-    return out;
-}
-
-} // namespace
-
 bool Control::tabStop() const
 {
     return takesFocus(kind_) && usable() && onScreen();
@@ -381,13 +368,13 @@ std::string Control::accessibleName() const
     case Kind::TextBox:
     case Kind::HScrollBar:
         if (const Control* l = label())
-            return withoutMarker(l->text_);
+            return stripMnemonic(l->text_);
         if (!tip_.empty())
             return tip_;
-        return container_ ? withoutMarker(container_->text_) : std::string();
+        return container_ ? stripMnemonic(container_->text_) : std::string();
     default: break;
     }
-    const std::string caption = mnemonic_ ? withoutMarker(text_) : text_;
+    const std::string caption = mnemonic_ ? stripMnemonic(text_) : text_;
     if (caption.empty() && !tip_.empty())
         return tip_;
     return caption;
