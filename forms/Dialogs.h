@@ -64,6 +64,9 @@ public:
     virtual bool step(const std::string& text, int done) = 0;
     // Ends the run; the window goes.
     virtual void end() = 0;
+    // True once the user has cancelled the run (also while a question of
+    // the run is open: Cancel stays usable then).
+    virtual bool cancelled() const { return false; }
 };
 
 // The timing and the cancel of one progress run, as every renderer keeps

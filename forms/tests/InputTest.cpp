@@ -2,8 +2,8 @@
 // The rules every renderer shares: Enter, the Tab walk, the first focus, the
 // list keys and mouse, the keyboard menu's place, the delayed progress
 // window, the text decoding, the access-key markers and twips.
-#include "forms/Dialogs.h"
 #include "forms/Input.h"
+#include "forms/Dialogs.h"
 #include "forms/Measure.h"
 #include "forms/Text.h"
 
@@ -51,7 +51,7 @@ TEST(InputEnter, AFocusedCommandButtonPressesItselfElseTheDefaultButton)
     const Case cases[] = {
         {"cmdOne", true, "one"},  {"cmdTwo", true, "two"}, {"txt", true, "two"},
         {"", true, "two"},        {"lst", true, "two"}, // the list answers no double clicks
-        {"cmdOne", false, "two"}, // a disabled button passes Enter on
+        {"cmdOne", false, "two"},                       // a disabled button passes Enter on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("focus '") + c.focus + "'");
@@ -121,21 +121,14 @@ TEST(InputList, KeyMap)
     const Mods none{}, ctrl{true, false, false}, shift{false, true, false}, alt{false, false, true};
     const Mods ctrlShift{true, true, false};
     const Case cases[] = {
-        {Key::Up, none, ListKey::Up},
-        {Key::Left, none, ListKey::Up},
-        {Key::Down, shift, ListKey::Down},
-        {Key::Right, ctrl, ListKey::Down},
-        {Key::Home, none, ListKey::Home},
-        {Key::End, ctrlShift, ListKey::End},
-        {Key::PageUp, none, ListKey::PageUp},
-        {Key::PageDown, shift, ListKey::PageDown},
-        {Key::Space, ctrl, ListKey::Space},
-        {Key::A, ctrl, ListKey::SelectAll},
-        {Key::A, none, std::nullopt}, // a letter: the type-ahead search
-        {Key::A, ctrlShift, std::nullopt},
-        {Key::Down, alt, std::nullopt}, // Alt keys belong to the window
-        {Key::F10, shift, std::nullopt},
-        {Key::Other, none, std::nullopt},
+        {Key::Up, none, ListKey::Up},         {Key::Left, none, ListKey::Up},
+        {Key::Down, shift, ListKey::Down},    {Key::Right, ctrl, ListKey::Down},
+        {Key::Home, none, ListKey::Home},     {Key::End, ctrlShift, ListKey::End},
+        {Key::PageUp, none, ListKey::PageUp}, {Key::PageDown, shift, ListKey::PageDown},
+        {Key::Space, ctrl, ListKey::Space},   {Key::A, ctrl, ListKey::SelectAll},
+        {Key::A, none, std::nullopt},                                         // a letter: the type-ahead search
+        {Key::A, ctrlShift, std::nullopt},    {Key::Down, alt, std::nullopt}, // Alt keys belong to the window
+        {Key::F10, shift, std::nullopt},      {Key::Other, none, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.key));
@@ -283,12 +276,12 @@ TEST(InputText, BytesAreShownAsUtf8WhenValidElseAsWindows1252)
     const Case cases[] = {
         {"plain", u"plain"},
         {"caf\xC3\xA9", u"caf\u00E9"},
-        {"caf\xE9", u"caf\u00E9"},               // Latin-1 byte: not UTF-8
+        {"caf\xE9", u"caf\u00E9"},                   // Latin-1 byte: not UTF-8
         {"\x80 \x99 \x9F", u"\u20AC \u2122 \u0178"}, // the Windows-1252 range
         {"\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
         {"\xE2\x82\xAC", u"\u20AC"},
-        {"\xF0\x9F\x8E\xAE", u"\U0001F3AE"}, // outside the BMP: a surrogate pair
-        {"\xC0\xAF", u"\u00C0\u00AF"},       // overlong: not UTF-8
+        {"\xF0\x9F\x8E\xAE", u"\U0001F3AE"},     // outside the BMP: a surrogate pair
+        {"\xC0\xAF", u"\u00C0\u00AF"},           // overlong: not UTF-8
         {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"}, // a surrogate: not UTF-8
         {"a\r\nb", u"a\r\nb"},                   // line ends are the renderer's
         {"", u""},
@@ -306,8 +299,12 @@ TEST(InputText, AccessKeyMarkersAreStripped)
         const char* want;
     };
     const Case cases[] = {
-        {"&Play Demo", "Play Demo"}, {"Save && Quit", "Save & Quit"}, {"A&&&B", "A&B"},
-        {"tail&", "tail"},           {"&&&&", "&&"},                  {"", ""},
+        {"&Play Demo", "Play Demo"},
+        {"Save && Quit", "Save & Quit"},
+        {"A&&&B", "A&B"},
+        {"tail&", "tail"},
+        {"&&&&", "&&"},
+        {"", ""},
         {"no marker", "no marker"},
     };
     for (const Case& c : cases)
@@ -321,12 +318,9 @@ TEST(InputText, TheCaretStaysWhereTheTypingGoesWhenTheTextIsReplaced)
         int oldLength, caret, newLength, want;
     };
     const Case cases[] = {
-        {"emptied box refilled with 0", 0, 0, 1, 1},
-        {"leading zero dropped (02 -> 2)", 2, 2, 1, 1},
-        {"caret in the middle keeps its tail", 3, 1, 3, 1},
-        {"a longer echo", 2, 2, 4, 4},
-        {"a shorter text than the tail", 5, 1, 2, 0},
-        {"caret out of range", 2, 9, 3, 3},
+        {"emptied box refilled with 0", 0, 0, 1, 1},        {"leading zero dropped (02 -> 2)", 2, 2, 1, 1},
+        {"caret in the middle keeps its tail", 3, 1, 3, 1}, {"a longer echo", 2, 2, 4, 4},
+        {"a shorter text than the tail", 5, 1, 2, 0},       {"caret out of range", 2, 9, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,8 +334,7 @@ TEST(InputMeasure, TwipsAndPixelsAtAGivenDpi)
         int twips, dpi, pixels;
     };
     const Case cases[] = {
-        {1440, 96, 96}, {15, 96, 1}, {7, 96, 0}, {8, 96, 1}, {1440, 144, 144}, {100, 120, 8},
-        {0, 96, 0},     {-15, 96, -1},
+        {1440, 96, 96}, {15, 96, 1}, {7, 96, 0}, {8, 96, 1}, {1440, 144, 144}, {100, 120, 8}, {0, 96, 0}, {-15, 96, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.twips) + " twips at " + std::to_string(c.dpi));

@@ -916,7 +916,7 @@ TEST(Win32Names, EveryControlIsNamedAsTheModelSays)
             ASSERT_NE(before, nullptr);
             EXPECT_EQ(_wcsicmp(className(before).c_str(), L"Static"), 0);
             EXPECT_FALSE(styleOf(before) & WS_VISIBLE);
-            EXPECT_EQ(sorvw32::stripMnemonic(sorvw32::windowText(before)), c->accessibleName());
+            EXPECT_EQ(forms::stripMnemonic(sorvw32::windowText(before)), c->accessibleName());
             named += !c->accessibleName().empty();
         }
         EXPECT_GT(named, 3);
@@ -1096,4 +1096,69 @@ TEST(Win32Dialogs, TheProgressWindowShowsAfterItsDelayAndCancelStopsTheNextStep)
     p.end();
     EXPECT_EQ(p.hwnd(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(m.win->hwnd()));
+}
+
+namespace {
+
+struct RunQuestion {
+    HWND progress = nullptr;
+    forms::Progress* run = nullptr;
+    bool found = false;
+    bool progressUsable = false; // the progress window and its Cancel take input
+    bool cancelledWhileOpen = false;
+    bool boxStillOpen = false;
+};
+RunQuestion* g_question = nullptr;
+
+void CALLBACK answerRunQuestion(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND box = FindWindowW(L"#32770", L"Sorvane2004");
+    if (!box || !IsWindowVisible(box))
+        return;
+    KillTimer(nullptr, id);
+    RunQuestion& q = *g_question;
+    q.found = true;
+    HWND cancel = FindWindowExW(q.progress, nullptr, L"BUTTON", L"Cancel");
+    q.progressUsable = IsWindowEnabled(q.progress) && cancel && IsWindowEnabled(cancel);
+    // The user presses Cancel while the box is open: a disabled window would
+    // never get the click.
+    if (q.progressUsable)
+        SendMessageW(cancel, BM_CLICK, 0, 0);
+    q.cancelledWhileOpen = q.run->cancelled();
+    q.boxStillOpen = IsWindowVisible(box);
+    PostMessageW(box, WM_COMMAND, IDYES, 0);
+}
+
+} // namespace
+
+// A question of a run leaves the progress window's Cancel usable, and Cancel
+// pressed then ends the run after the answer.
+TEST(Win32Dialogs, CancelStaysUsableWhileAQuestionOfTheRunIsOpen)
+{
+    std::unique_ptr<Form> main = sorv::makeFSorvane();
+    sorvw32::Win32Dialogs dialogs;
+    dialogs.show(*main);
+    dialogs.setProgressDelay(0);
+    auto p = dialogs.progress();
+    p->begin("Extracting cache packages", 3);
+    ASSERT_TRUE(p->step("A.u", 0));
+    RunQuestion q;
+    q.run = p.get();
+    q.progress = FindWindowW(sorvw32::kProgressClass, L"Extracting cache packages");
+    ASSERT_NE(q.progress, nullptr);
+    g_question = &q;
+    SetTimer(nullptr, 0, 30, answerRunQuestion);
+    EXPECT_EQ(dialogs.msgBox("Remove?", forms::mb::YesNo, ""), forms::mb::Yes);
+    g_question = nullptr;
+    EXPECT_TRUE(q.found);
+    EXPECT_TRUE(q.progressUsable);
+    EXPECT_TRUE(q.boxStillOpen);
+    EXPECT_TRUE(q.cancelledWhileOpen);
+    EXPECT_TRUE(p->cancelled());
+    EXPECT_FALSE(p->step("B.u", 1));
+    // The window the run belongs to stays blocked until the run ends.
+    EXPECT_FALSE(IsWindowEnabled(dialogs.mainWindow()->hwnd()));
+    p->end();
+    EXPECT_TRUE(IsWindowEnabled(dialogs.mainWindow()->hwnd()));
+    dialogs.closeAll();
 }
