@@ -336,12 +336,15 @@ Control* Control::label() const
     default: return nullptr;
     }
     // A label on the same row to the left, nearest first; else a label
-    // just above, the one over the control first, then the nearest.
+    // just above, the one over the control first, then the nearest. A
+    // locked text box shows data: only a label over it stands for it.
+    const bool dataBox = kind_ == Kind::TextBox && locked_;
     Control* best = nullptr;
     long bestScore = 0;
     for (const auto& o : form_.controls_) {
         Control& l = *o;
-        if (l.kind_ != Kind::Label || l.container_ != container_ || l.text_.empty())
+        // A link is a control of its own, never the name of its neighbour.
+        if (l.kind_ != Kind::Label || l.container_ != container_ || l.text_.empty() || l.link_)
             continue;
         const int lBottom = l.top_ + l.height_, lRight = l.left_ + l.width_;
         const int bottom = top_ + height_, right = left_ + width_;
@@ -349,7 +352,8 @@ Control* Control::label() const
         const int middle = l.top_ + l.height_ / 2;
         if (middle >= top_ && middle <= bottom && lRight <= left_ + 60 && left_ - lRight <= 600) {
             score = 1000000L - (left_ - lRight);
-        } else if (l.top_ < top_ && lBottom <= top_ + 60 && top_ - lBottom <= 300 && l.left_ < right) {
+        } else if (l.top_ < top_ && lBottom <= top_ + 60 && top_ - lBottom <= 300 && l.left_ < right &&
+                   (!dataBox || (l.left_ < right && lRight > left_))) {
             const bool over = l.left_ < right && lRight > left_;
             score = (over ? 500000L : 100000L) - (top_ - lBottom) * 100L - std::abs(l.left_ - left_);
         }
@@ -369,6 +373,9 @@ std::string Control::accessibleName() const
     case Kind::HScrollBar:
         if (const Control* l = label())
             return stripMnemonic(l->text_);
+        // A locked text box without a label shows data: its text names it.
+        if (kind_ == Kind::TextBox && locked_ && !text_.empty())
+            return text_;
         if (!tip_.empty())
             return tip_;
         return container_ ? stripMnemonic(container_->text_) : std::string();
@@ -378,6 +385,16 @@ std::string Control::accessibleName() const
     if (caption.empty() && !tip_.empty())
         return tip_;
     return caption;
+}
+
+bool Control::announced() const
+{
+    switch (kind_) {
+    case Kind::Shape:
+    case Kind::Line: return false;
+    case Kind::Label: return !accessibleName().empty();
+    default: return true;
+    }
 }
 
 std::string Control::item(int row) const

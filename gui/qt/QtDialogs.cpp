@@ -161,6 +161,9 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& ti
     auto* edit = new QLineEdit(fromBytes(defaultText), &dlg);
     edit->setObjectName(QStringLiteral("answer"));
     edit->selectAll();
+    // A screen reader names the answer by the prompt.
+    label->setBuddy(edit);
+    edit->setAccessibleName(label->text());
     grid->addWidget(label, 0, 0);
     grid->addWidget(buttons, 0, 1, Qt::AlignTop);
     grid->addWidget(edit, 1, 0, 1, 2);

@@ -195,8 +195,9 @@ public:
 };
 
 // A window or a frame: its children are the controls the user can see, in
-// the order the form declares them. Shapes and lines are decoration and
-// hidden controls (and the pages behind the one in front) are left out.
+// the order the form declares them. Shapes and lines are decoration, a
+// label without text says nothing, and hidden controls (and the pages
+// behind the one in front) are left out.
 class ContainerAccessible : public QAccessibleWidget {
 public:
     ContainerAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
@@ -208,7 +209,8 @@ public:
         if (!win)
             return out;
         for (const auto& c : win->form().controls()) {
-            if (c->kind() == forms::Kind::Shape || c->kind() == forms::Kind::Line)
+            // Decoration and labels without text say nothing.
+            if (!c->announced())
                 continue;
             QWidget* w = win->builtWidgetFor(*c);
             if (w && w->parentWidget() == widget() && !w->isHidden())

@@ -85,8 +85,7 @@ LRESULT ButtonWindow::message(UINT msg, WPARAM wp, LPARAM lp)
         POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         RECT cr{};
         GetClientRect(h, &cr);
-        const bool due =
-            GetCapture() == h && (SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) && PtInRect(&cr, pt);
+        const bool due = GetCapture() == h && (SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) && PtInRect(&cr, pt);
         guarded([&] { c_.mouseUp(1, formsShift()); });
         if (due && !(SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED)) {
             if (GetCapture() == h)

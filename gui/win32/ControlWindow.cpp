@@ -112,7 +112,7 @@ void ControlWindow::syncAll()
     syncItems();
     syncSelection();
     EnableWindow(hwnd_, c_.enabled());
-    const bool show = c_.visible() && !(c_.kind() == Kind::Frame && c_.coveredBySibling());
+    const bool show = c_.kind() == Kind::Frame ? c_.visible() && !c_.coveredBySibling() : shown();
     ShowWindow(hwnd_, show ? SW_SHOWNA : SW_HIDE);
     InvalidateRect(hwnd_, nullptr, TRUE);
 }

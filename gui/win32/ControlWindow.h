@@ -61,6 +61,9 @@ public:
     // (false for the texts a user types or a list's current row).
     virtual bool textIsCaption() const { return true; }
 
+    // Whether the control's window shows (frames: see FormWindow).
+    virtual bool shown() const { return c_.visible(); }
+
     // The control's place in its container's client area, in pixels.
     virtual RECT pixelRect() const;
 

@@ -76,6 +76,10 @@ public:
     void syncFont() override;
     void syncText() override;
     void draw(const DRAWITEMSTRUCT& d) override;
+    // A label without text that paints nothing of its own and answers no
+    // mouse is left out, so that a screen reader meets no empty label
+    // (announced under a neighbour's name).
+    bool shown() const override;
 
 protected:
     WindowStyle style() const override;

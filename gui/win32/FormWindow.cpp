@@ -339,7 +339,7 @@ void FormWindow::apply(Control& c, Prop p)
         if (c.kind() == Kind::Frame)
             updateFrameVisibility();
         else
-            ShowWindow(w->hwnd(), c.visible() ? SW_SHOWNA : SW_HIDE);
+            ShowWindow(w->hwnd(), w->shown() ? SW_SHOWNA : SW_HIDE);
         break;
     case Prop::Enabled:
         EnableWindow(w->hwnd(), c.enabled());

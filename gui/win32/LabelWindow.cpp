@@ -75,6 +75,17 @@ void LabelWindow::syncText()
     // A data label shows an "&" as it is.
     setWindowText(c_.usesMnemonic() ? c_.text() : plainAmpersands(c_.text()));
     InvalidateRect(hwnd_, nullptr, FALSE);
+    if (bool(GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != shown())
+        ShowWindow(hwnd_, shown() ? SW_SHOWNA : SW_HIDE);
+}
+
+bool LabelWindow::shown() const
+{
+    if (!c_.visible())
+        return false;
+    const bool paints = !c_.isTransparent() && c_.backColour();
+    const bool answers = c_.onClick || c_.onMouseUp;
+    return c_.announced() || paints || answers;
 }
 
 void LabelWindow::paintBeneath(HDC dc, const RECT& rc) const

@@ -171,8 +171,8 @@ POINT ListWindow::keyboardMenuPoint() const
     if (current >= 0 && current < int(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)) &&
         SendMessageW(hwnd_, LB_GETITEMRECT, WPARAM(current), reinterpret_cast<LPARAM>(&r)) != LB_ERR)
         row = forms::PixelRect{r.left, r.top, r.right, r.bottom};
-    const forms::PixelPoint p =
-        forms::keyboardMenuPoint(row, forms::PixelRect{client.left, client.top, client.right, client.bottom});
+    const forms::PixelPoint p = forms::keyboardMenuPoint(
+        row, forms::PixelRect{client.left, client.top, client.right, client.bottom});
     POINT pt{p.x, p.y};
     ClientToScreen(hwnd_, &pt);
     return pt;

@@ -32,8 +32,7 @@ void TextBoxWindow::syncText()
         SetWindowTextW(hwnd_, want.c_str());
     }
     // While the user types here the caret stays where the typing goes.
-    const int pos =
-        GetFocus() == hwnd_ ? forms::caretAfterReplace(int(have.size()), int(end), int(want.size())) : 0;
+    const int pos = GetFocus() == hwnd_ ? forms::caretAfterReplace(int(have.size()), int(end), int(want.size())) : 0;
     SendMessageW(hwnd_, EM_SETSEL, WPARAM(pos), LPARAM(pos));
 }
 

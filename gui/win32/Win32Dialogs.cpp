@@ -180,13 +180,15 @@ std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string&
     state.prompt = CreateWindowExW(0, L"STATIC", fromBytes(prompt).c_str(),
                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, s(10), s(10), s(260), s(75), dlg,
                                    nullptr, inst, nullptr);
+    // The answer comes right after the prompt, where the system's label
+    // lookup finds its name; then OK and Cancel.
+    state.edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", fromBytes(defaultText).c_str(),
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, s(10), s(96), s(342), s(22), dlg,
+                                 reinterpret_cast<HMENU>(INT_PTR(100)), inst, nullptr);
     state.ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, s(280),
                                s(10), s(72), s(24), dlg, reinterpret_cast<HMENU>(INT_PTR(IDOK)), inst, nullptr);
     state.cancel = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, s(280),
                                    s(40), s(72), s(24), dlg, reinterpret_cast<HMENU>(INT_PTR(IDCANCEL)), inst, nullptr);
-    state.edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", fromBytes(defaultText).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, s(10), s(96), s(342), s(22), dlg,
-                                 reinterpret_cast<HMENU>(INT_PTR(100)), inst, nullptr);
     HFONT font = messageFont(dpi);
     for (HWND c : {state.prompt, state.ok, state.cancel, state.edit})
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

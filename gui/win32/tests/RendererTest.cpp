@@ -888,6 +888,26 @@ std::string msaaName(HWND h)
     return out;
 }
 
+// The state a screen reader reads through Microsoft Active Accessibility.
+long msaaState(HWND h)
+{
+    IAccessible* acc = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(h, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&acc))) ||
+        !acc)
+        return -1;
+    VARIANT self, state;
+    VariantInit(&self);
+    VariantInit(&state);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    long out = -1;
+    if (acc->get_accState(self, &state) == S_OK && state.vt == VT_I4)
+        out = state.lVal;
+    acc->Release();
+    return out;
+}
+
 struct Com {
     Com() { CoInitialize(nullptr); }
     ~Com() { CoUninitialize(); }
@@ -942,6 +962,26 @@ TEST(Win32Names, EveryControlIsNamedAsTheModelSays)
     EXPECT_EQ(msaaName(m.win->handleFor(*list)), "Packages:");
     EXPECT_EQ(msaaName(m.h("btnProfile", 0)), "Copy & paste");
     check("after the changes");
+
+    // The About tab's data boxes are named by their own text, not by the
+    // link beside them.
+    f.ctl("optTab", 3).click();
+    sorvw32::pumpPending();
+    EXPECT_EQ(msaaName(m.h("txtAbout", 1)), "demos.example.org");
+    EXPECT_EQ(msaaName(m.h("txtAbout", 2)), "maps.example.org");
+    // A label without text is not met at all (a reader would give it a
+    // neighbour's name); with text it is.
+    f.ctl("optTab", 0).click();
+    sorvw32::pumpPending();
+    Control& data = f.ctl("lblProfData");
+    data.setText("");
+    const long empty = msaaState(m.h("lblProfData"));
+    EXPECT_NE(empty, -1);
+    EXPECT_TRUE(empty & STATE_SYSTEM_INVISIBLE) << empty;
+    data.setText("SamplePlayer");
+    const long filled = msaaState(m.h("lblProfData"));
+    EXPECT_FALSE(filled & STATE_SYSTEM_INVISIBLE) << filled;
+    EXPECT_EQ(msaaName(m.h("lblProfData")), "SamplePlayer");
 }
 
 // ------------------------------------------------------------ dialogs
@@ -971,6 +1011,7 @@ namespace {
 
 struct InputBoxScript {
     bool found = false;
+    std::string answerName, okName, cancelName; // what a screen reader reads
     POINT at{};
     std::wstring title;
     const wchar_t* answer = nullptr; // nullptr: Cancel
@@ -990,6 +1031,9 @@ void CALLBACK answerInputBox(HWND, UINT, UINT_PTR id, DWORD)
     wchar_t t[128] = {};
     GetWindowTextW(box, t, 128);
     g_script->title = t;
+    g_script->answerName = msaaName(GetDlgItem(box, 100));
+    g_script->okName = msaaName(GetDlgItem(box, IDOK));
+    g_script->cancelName = msaaName(GetDlgItem(box, IDCANCEL));
     if (g_script->answer) {
         SetWindowTextW(GetDlgItem(box, 100), g_script->answer);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -1002,6 +1046,7 @@ void CALLBACK answerInputBox(HWND, UINT, UINT_PTR id, DWORD)
 
 TEST(Win32Dialogs, TheInputBoxStandsWhereItIsToldAndGivesTheAnswer)
 {
+    Com com;
     sorvw32::Win32Dialogs dialogs;
     struct Case {
         const wchar_t* answer;
@@ -1018,6 +1063,10 @@ TEST(Win32Dialogs, TheInputBoxStandsWhereItIsToldAndGivesTheAnswer)
         EXPECT_TRUE(script.found);
         EXPECT_EQ(got, c.want);
         EXPECT_EQ(script.title, L"Sorvane Profile Import");
+        // A screen reader names the answer by the prompt, and meets OK and Cancel.
+        EXPECT_EQ(script.answerName, "Insert the new 'User.ini' profile name");
+        EXPECT_EQ(script.okName, "OK");
+        EXPECT_EQ(script.cancelName, "Cancel");
         const int dpi = sorvw32::dpiFor(nullptr);
         EXPECT_EQ(script.at.x, sorvw32::px(1530, dpi));
         EXPECT_EQ(script.at.y, sorvw32::px(1830, dpi));
