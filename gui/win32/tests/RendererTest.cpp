@@ -1184,7 +1184,7 @@ void CALLBACK answerRunQuestion(HWND, UINT, UINT_PTR id, DWORD)
 // pressed then ends the run after the answer.
 TEST(Win32Dialogs, CancelStaysUsableWhileAQuestionOfTheRunIsOpen)
 {
-    std::unique_ptr<Form> main = sorv::makeFSorvane();
+    std::unique_ptr<Form> main = sorv::makeProgramWindow();
     sorvw32::Win32Dialogs dialogs;
     dialogs.show(*main);
     dialogs.setProgressDelay(0);
