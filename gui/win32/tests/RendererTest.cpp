@@ -512,6 +512,42 @@ INSTANTIATE_TEST_SUITE_P(Table, Win32ListSelection, ::testing::ValuesIn(forms::t
                              return n;
                          });
 
+// The drag beyond the rows shown reaches one row past them, and the list
+// scrolls on while the mouse stays outside (the rule of forms/Input.h).
+TEST(Win32Renderer, ADragBeyondTheRowsShownReachesOneRowPastThem)
+{
+    Form form("FList");
+    form.setSize(6000, 5000);
+    form.border = forms::BorderStyle::FixedToolWindow;
+    Control& list = form.add(Kind::List, "lst").at(240, 240, 2955, 3000).multi(forms::MultiSelect::Extended);
+    list.addItems(forms::testing::selectionRows());
+    FormWindow win(form);
+    win.open();
+    HWND h = win.handleFor(list);
+    const int rowH = int(SendMessageW(h, LB_GETITEMHEIGHT, 0, 0));
+    RECT wr{}, cr{};
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    const int frame = (wr.bottom - wr.top) - cr.bottom;
+    SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, frame + rowH * forms::testing::kSelectionPageRows + rowH / 2,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(win.visibleRows(list), forms::testing::kSelectionPageRows);
+    GetClientRect(h, &cr);
+    SetFocus(h);
+    post(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, rowH + rowH / 2)); // row 1
+    const int below = cr.bottom + 20;
+    post(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, below));
+    EXPECT_EQ(forms::testing::selectionOf(list), ".xxxx...");
+    post(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(12, below)); // still below: one more
+    EXPECT_EQ(forms::testing::selectionOf(list), ".xxxxx..");
+    EXPECT_EQ(list.listIndex(), 5);
+    const int top = int(SendMessageW(h, LB_GETTOPINDEX, 0, 0));
+    post(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, -20)); // above: one before the first shown
+    EXPECT_EQ(list.listIndex(), std::max(0, top - 1));
+    post(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    win.detach();
+}
+
 TEST(Win32Renderer, KeysTheModelDoesNotKnowLeaveTheSelectionAlone)
 {
     Form form("FList");
