@@ -4,6 +4,7 @@
 #include "platform/GameStores.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "settings/Schema.h"
 
 #include <cctype>
 #include <string_view>
@@ -471,6 +472,21 @@ std::vector<GameInstall> findGameInstalls(const std::string& chosenGame, const S
             found.consider(folder, std::move(how));
         }
     return found.take();
+}
+
+void storeInstall(CCfgIO& settings, const GameInstall& install)
+{
+    auto folder = [](const std::string& f) { return f.empty() ? f : ensureTrailingBackslash(f); };
+    settings.setValue(kSecPaths, "UPath", install.folder);
+    if (!install.exec.empty())
+        settings.setValue(kSecPaths, "UExec", install.exec);
+    if (install.launch.empty())
+        return;
+    settings.setValue(kSecPaths, kKeyLaunch, install.launch);
+    settings.setValue(kSecPaths, kKeyUserPath, folder(install.userFolder));
+    settings.setValue(kSecPaths, kKeyWinePrefix, folder(install.winePrefix));
+    settings.setValue(kSecPaths, kKeyWineExec, install.wineProgram);
+    settings.setValue(kSecPaths, kKeySteamAppId, install.steamAppId);
 }
 
 std::vector<std::string> findGameFolders(const std::string& chosenGame, const SearchPlaces& places)

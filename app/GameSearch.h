@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/GameStores.h"
+#include "settings/CfgIO.h"
 
 #include <string>
 #include <vector>
@@ -73,6 +74,12 @@ std::vector<GameInstall> findGameInstalls(const std::string& chosenGame, const S
 
 // The folders of findGameInstalls.
 std::vector<std::string> findGameFolders(const std::string& chosenGame, const SearchPlaces& places);
+
+// Stores the installation in Sorv.Paths: UPath, UExec when it has its own
+// program, and, when it has a way of starting, ULaunch, UUserPath,
+// UWinePrefix, UWineExec and USteamAppId (the folders ending in a
+// backslash). An installation without a way of starting writes UPath only.
+void storeInstall(CCfgIO& settings, const GameInstall& install);
 
 // The readers of the stores' and Wine's own files.
 using plat::prefixNativePath;

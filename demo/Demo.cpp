@@ -222,7 +222,7 @@ std::string demoFolder(App& app)
     std::string demos = app.settings.getValue(kSecPaths, "UDemos");
     if (!demos.empty() && demos.back() != '\\' && demos.back() != '/')
         demos += '\\';
-    return app.gameFolder() + demos;
+    return demoBaseFolder(app) + demos;
 }
 
 std::string demoFile(App& app, const std::string& demoName)
@@ -282,7 +282,7 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
         app.msg("Error '" + std::to_string(result) + "'");
     } else {
         CCfgIO cacheIndex;
-        cacheIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        cacheIndex.readCfg("Cache.ini", cacheFolder(app));
         while (result == 1) {
             addPackageLine(app, packList, record.info, &cacheIndex);
             result = lib->findNext(&record.info);
@@ -375,7 +375,7 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
 
     CCfgIO ownIndex;
     if (!cacheIndex) {
-        ownIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        ownIndex.readCfg("Cache.ini", cacheFolder(app));
         cacheIndex = &ownIndex;
     }
     std::string cacheKey;

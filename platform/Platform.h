@@ -92,6 +92,10 @@ Result writeFileAtomic(const std::string& path, const std::string& bytes);
 // A missing folder gives an empty list.
 std::vector<std::string> listFolders(const std::string& folder);
 
+// The folder exists and this user may make files in it (on Windows: it
+// exists and is not read-only).
+bool folderWritable(const std::string& path);
+
 // The native path names a folder under its exact names: no letter-case
 // matching, so a missing folder costs no listing of its parent.
 bool nativeFolderExists(const std::string& nativePath);
