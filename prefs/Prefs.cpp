@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/Prefs.h"
 
+#include "platform/GameStores.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
 #include "settings/EasyReg.h"
 #include "settings/LeadingNumber.h"
 #include "settings/Schema.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace sorv {
@@ -20,6 +24,13 @@ using Sys = forms::Colour::System;
 namespace {
 
 const Font kSmallFonts{"Small Fonts", 6.75};
+
+// The Unreal page's fields of the player folder and the way of starting.
+constexpr int kUserPathField = 1002;
+constexpr int kLaunchField = 1003;
+constexpr int kWinePrefixField = 1004;
+constexpr int kWineExecField = 1005;
+constexpr int kSteamAppIdField = 1006;
 
 // Geometry in twips. Controls inside a frame are placed relative to it.
 constexpr int kFormWidth = 5880; // client area
@@ -323,9 +334,67 @@ std::optional<RegistryEntry> registryEntryFor(const std::string& gameKey, const 
     return std::nullopt;
 }
 
+namespace {
+
+// The value of the Unreal page's field `index` when the dialog has it, else
+// the stored setting `key`.
+std::string fieldOrSetting(App& app, forms::Form& pref, int index, const char* key)
+{
+    if (pref.find("txtPref", index))
+        return trimBlanks(pref.ctl("txtPref", index).text());
+    return app.settings.getValue(kSecPaths, key);
+}
+
+// A folder (settings' form or native) without its closing separators.
+std::string nativeFolder(const std::string& folder)
+{
+    std::string native = folder.empty() || folder == "\\" ? std::string() : plat::toNative(folder);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return native;
+}
+
+// Writes the entry into the registry of a Wine prefix through that
+// prefix's Wine (`wine reg add ... /reg:32`, the 32-bit view the game
+// reads). The reason of the first failure; "" when every write succeeded.
+std::string writeInPrefix(const RegistryEntry& entry, const std::string& prefix, const std::string& wine)
+{
+    const std::pair<const char*, const std::string*> values[] = {
+        {"Folder", &entry.folder}, {"Version", &entry.version}, {"Year", &entry.year}};
+    for (const auto& [name, value] : values) {
+        plat::ProgramStart start;
+        start.argv = {wine, "reg", "add", "HKEY_LOCAL_MACHINE\\" + entry.keyPath, "/v", name, "/t", "REG_SZ", "/d",
+                      *value, "/f", "/reg:32"};
+        start.folder = prefix;
+        start.environment = {{"WINEPREFIX", prefix}, {"WINEDEBUG", "-all"}};
+        const plat::ProgramRun run = plat::runProgram(start);
+        if (run.started && run.exitCode == 0 && run.error.empty())
+            continue;
+        std::string why = !run.error.empty() ? run.error : "'wine reg add' ended with the code " + std::to_string(run.exitCode);
+        std::string output = run.output.substr(0, 500);
+        while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+            output.pop_back();
+        if (!output.empty())
+            why += ":\r\n" + output;
+        return "Unable to write the value '" + std::string(name) + "' of the registry key 'HKEY_LOCAL_MACHINE\\" +
+               entry.keyPath + "' in the Wine prefix '" + prefix + "':\r\n" + why;
+    }
+    return {};
+}
+
+} // namespace
+
 void restoreRegistry(App& app, forms::Form& pref)
 {
-    const auto entry = registryEntryFor(app.id.gameKey, pref.ctl("txtPref", 1001).text());
+    const std::string launch = plat::lowerAscii(fieldOrSetting(app, pref, kLaunchField, kKeyLaunch));
+    if (!plat::isWindows() && launch == "native") {
+        app.msg("This " + (app.id.gameCaption.empty() ? std::string("game") : app.id.gameCaption) +
+                    " is a native port: it keeps no registry entries, so there is nothing to restore.\r\n"
+                    "Nothing has been written.",
+                forms::mb::OkOnly | forms::mb::Information, kRegRestoreTitle);
+        return;
+    }
+    auto entry = registryEntryFor(app.id.gameKey, pref.ctl("txtPref", 1001).text());
     if (!entry) {
         // Without a known game there is no key to write.
         app.msg("The game '" + app.id.gameKey +
@@ -335,11 +404,48 @@ void restoreRegistry(App& app, forms::Form& pref)
         return;
     }
 
+    // A game in a Wine prefix reads the prefix's registry.
+    const bool inPrefix = !plat::isWindows() && (launch == "wine" || launch == "lutris");
+    std::string prefix, wine;
+    if (inPrefix) {
+        prefix = nativeFolder(fieldOrSetting(app, pref, kWinePrefixField, kKeyWinePrefix));
+        wine = nativeFolder(fieldOrSetting(app, pref, kWineExecField, kKeyWineExec));
+        std::string missing;
+        if (prefix.empty() || !plat::nativeFolderExists(prefix))
+            missing = prefix.empty() ? "The game's Wine prefix is not set." : "The Wine prefix '" + prefix + "' is missing.";
+        else if (!wine.empty() && !plat::fileExists(wine))
+            missing = "The Wine build '" + wine + "' is missing.";
+        else if (wine.empty() && (wine = plat::findProgram("wine")).empty())
+            missing = "Wine is missing: 'wine' is not on the PATH.";
+        if (!missing.empty()) {
+            app.msg(missing + "\r\nNothing has been written.", forms::mb::OkOnly | forms::mb::Exclamation,
+                    kRegRestoreTitle);
+            return;
+        }
+        // The folder as the prefix's programs see it.
+        const bool closing = !entry->folder.empty() && (entry->folder.back() == '\\' || entry->folder.back() == '/');
+        if (!entry->folder.empty() && entry->folder[0] == '/') {
+            entry->folder = plat::prefixWindowsPath(prefix, nativeFolder(entry->folder));
+            if (closing && entry->folder.back() != '\\')
+                entry->folder += '\\';
+        }
+    }
+
     const std::string question = "Are you sure to reset all the registry keys?\r\n"
                                  "As folder will be used the one specified in the 'Path' field of Sorv.\r\n"
                                  "Will be used the lastest official version number known since now.";
     if (app.msg(question, forms::mb::OkCancel | forms::mb::Question, kRegRestoreTitle) != forms::mb::Ok)
         return;
+
+    if (inPrefix) {
+        const std::string failure = writeInPrefix(*entry, prefix, wine);
+        if (!failure.empty()) {
+            app.msg(failure, forms::mb::OkOnly | forms::mb::Exclamation, kRegRestoreTitle);
+            return;
+        }
+        app.msg("Operation completed.", forms::mb::OkOnly | forms::mb::Information, kRegRestoreTitle);
+        return;
+    }
 
     regCreateKey(entry->keyPath, HKEY_LOCAL_MACHINE);
     const std::pair<const char*, const std::string*> values[] = {
