@@ -293,7 +293,10 @@ void considerPrefixes(Found& found, const SearchPlaces& places, const std::vecto
     };
     std::vector<Prefix> prefixes;
     std::vector<std::string> seenPrefixes;
-    auto prefix = [&](const std::string& folder, GameInstall how = {}, const std::string& exe = "") {
+    // The prefixes Lutris manages start with its Wine build, wherever the
+    // search meets them.
+    std::vector<Prefix> lutris;
+    auto prefix = [&](const std::string& folder) {
         if (!isPrefix(folder))
             return;
         const std::size_t before = seenPrefixes.size();
@@ -301,28 +304,33 @@ void considerPrefixes(Found& found, const SearchPlaces& places, const std::vecto
         addUnique(names, seenPrefixes, folder);
         if (seenPrefixes.size() == before)
             return;
-        if (how.launch.empty())
-            how.launch = kLaunchWine;
+        const std::string real = seenPrefixes.back();
+        for (const Prefix& l : lutris)
+            if (plat::resolvedPath(l.folder) == real) {
+                prefixes.push_back({folder, l.how, l.exe});
+                prefixes.back().how.winePrefix = folder;
+                return;
+            }
+        GameInstall how;
+        how.launch = kLaunchWine;
         how.winePrefix = folder;
-        prefixes.push_back({folder, std::move(how), exe});
+        prefixes.push_back({folder, std::move(how), ""});
     };
-    // Lutris first: a prefix it manages starts with its own Wine build, even
-    // when it is also the default one.
     const std::string lutrisGames = join(places.configHome, "lutris/games");
     for (const std::string& yml :
          placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml") : std::vector<std::string>{})
         if (const auto text = plat::readFile(join(lutrisGames, yml))) {
-            const plat::LutrisGame lutris = plat::readLutrisGame(*text);
-            if (lutris.prefix.empty())
+            const plat::LutrisGame game = plat::readLutrisGame(*text);
+            if (game.prefix.empty())
                 continue;
-            GameInstall how;
-            how.launch = kLaunchLutris;
-            how.wineProgram = plat::lutrisWineProgram(places.dataHome, lutris.wineVersion);
-            const std::string folder = expandHome(lutris.prefix, home);
-            std::string exe = expandHome(lutris.exe, home);
-            if (!exe.empty() && exe[0] != '/')
-                exe = join(folder, exe);
-            prefix(folder, std::move(how), exe);
+            Prefix l;
+            l.folder = expandHome(game.prefix, home);
+            l.how.launch = kLaunchLutris;
+            l.how.wineProgram = plat::lutrisWineProgram(places.dataHome, game.wineVersion);
+            l.exe = expandHome(game.exe, home);
+            if (!l.exe.empty() && l.exe[0] != '/')
+                l.exe = join(l.folder, l.exe);
+            lutris.push_back(std::move(l));
         }
     if (!places.winePrefix.empty())
         prefix(places.winePrefix);
@@ -332,6 +340,8 @@ void considerPrefixes(Found& found, const SearchPlaces& places, const std::vecto
     if (places.dataHome != join(home, ".local/share"))
         for (const std::string& f : subfolders(join(home, ".local/share/wineprefixes")))
             prefix(f);
+    for (const Prefix& l : lutris)
+        prefix(l.folder);
     for (const std::string& f : subfolders(join(home, "Games")))
         prefix(f);
     for (const std::string& f : subfolders(join(places.dataHome, "bottles/bottles")))
