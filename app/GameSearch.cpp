@@ -76,8 +76,8 @@ GamePlaces placesOf(const std::string& chosenGame)
              {Base::System, "opt/ut2004"},
              {Base::System, "opt/retropie/ports/ut2004"}},
             {"System/ut2004-bin-linux-amd64", "System/ut2004-bin", "System/UT2004", "System64/ut2004-bin-linux-amd64",
-             "System64/ut2004-bin", "System64/UT2004", "SystemARM64/ut2004-bin-linux-amd64",
-             "SystemARM64/ut2004-bin", "SystemARM64/UT2004"}};
+             "System64/ut2004-bin", "System64/UT2004", "SystemARM64/ut2004-bin-linux-amd64", "SystemARM64/ut2004-bin",
+             "SystemARM64/UT2004"}};
 }
 
 // The player folder of a native port: where it keeps its ini files, its
@@ -421,7 +421,8 @@ std::string nativeProgramOf(const std::string& folder, const std::string& chosen
 {
     Listing listing;
     for (const char* program : placesOf(chosenGame).programs) {
-        const std::string native = listing.resolve(folder, std::string(program).substr(0, std::string(program).find('/')));
+        const std::string native = listing.resolve(folder,
+                                                   std::string(program).substr(0, std::string(program).find('/')));
         if (native.empty())
             continue;
         const std::string file = join(native, std::string(program).substr(std::string(program).find('/') + 1));

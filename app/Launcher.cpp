@@ -210,8 +210,8 @@ LaunchPlan launchPlan(App& app, bool isEditor, const std::string& params)
         if (steam.empty())
             plan.missing = "The Steam client is missing: 'steam' is not on the PATH.";
         else if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
-            plan.missing = "The game's Steam app id is missing (" + std::string(kKeySteamAppId) +
-                           " in the section " + kSecPaths + " of the settings).";
+            plan.missing = "The game's Steam app id is missing (" + std::string(kKeySteamAppId) + " in the section " +
+                           kSecPaths + " of the settings).";
         else
             plan.start = {withArgs({steam, "-applaunch", id}), parentOf(steam), {}};
         return plan;

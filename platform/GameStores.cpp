@@ -314,8 +314,10 @@ std::string prefixWindowsPath(const std::string& prefix, const std::string& nati
 bool isNativeProgram(const std::string& nativePath)
 {
     const auto head = readFileBytes(nativePath, 0, 20);
-    if (!head || head->size() < 20 || head->compare(0, 4, "\x7f"
-                                                         "ELF") != 0)
+    if (!head || head->size() < 20 ||
+        head->compare(0, 4,
+                      "\x7f"
+                      "ELF") != 0)
         return false;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>((*head)[i]); };
     const unsigned elfClass = byte(4), data = byte(5);

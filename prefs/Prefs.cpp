@@ -363,14 +363,15 @@ std::string writeInPrefix(const RegistryEntry& entry, const std::string& prefix,
         {"Folder", &entry.folder}, {"Version", &entry.version}, {"Year", &entry.year}};
     for (const auto& [name, value] : values) {
         plat::ProgramStart start;
-        start.argv = {wine, "reg", "add", "HKEY_LOCAL_MACHINE\\" + entry.keyPath, "/v", name, "/t", "REG_SZ", "/d",
-                      *value, "/f", "/reg:32"};
+        start.argv = {wine,   "reg", "add",    "HKEY_LOCAL_MACHINE\\" + entry.keyPath, "/v", name, "/t", "REG_SZ", "/d",
+                      *value, "/f",  "/reg:32"};
         start.folder = prefix;
         start.environment = {{"WINEPREFIX", prefix}, {"WINEDEBUG", "-all"}};
         const plat::ProgramRun run = plat::runProgram(start);
         if (run.started && run.exitCode == 0 && run.error.empty())
             continue;
-        std::string why = !run.error.empty() ? run.error : "'wine reg add' ended with the code " + std::to_string(run.exitCode);
+        std::string why = !run.error.empty() ? run.error
+                                             : "'wine reg add' ended with the code " + std::to_string(run.exitCode);
         std::string output = run.output.substr(0, 500);
         while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
             output.pop_back();
@@ -412,7 +413,8 @@ void restoreRegistry(App& app, forms::Form& pref)
         wine = nativeFolder(fieldOrSetting(app, pref, kWineExecField, kKeyWineExec));
         std::string missing;
         if (prefix.empty() || !plat::nativeFolderExists(prefix))
-            missing = prefix.empty() ? "The game's Wine prefix is not set." : "The Wine prefix '" + prefix + "' is missing.";
+            missing = prefix.empty() ? "The game's Wine prefix is not set."
+                                     : "The Wine prefix '" + prefix + "' is missing.";
         else if (!wine.empty() && !plat::fileExists(wine))
             missing = "The Wine build '" + wine + "' is missing.";
         else if (wine.empty() && (wine = plat::findProgram("wine")).empty())

@@ -219,7 +219,7 @@ TEST(LinuxGames, FirstRunStoresTheInstallationAndPlayStartsWhatItNeeds)
         {"Lutris: the runner's Wine build in the game's prefix",
          [](const Sandbox& b) {
              b.write("config/lutris/games/ut2004.yml", "game:\n  exe: drive_c/UT2004/System/UT2004.exe\n  prefix: " +
-                                                            b.root() + "/Games/ut2004\nwine:\n  version: lutris-7.2\n");
+                                                           b.root() + "/Games/ut2004\nwine:\n  version: lutris-7.2\n");
              b.write("Games/ut2004/drive_c/UT2004/System/UT2004.exe", "MZ");
              b.write("Games/ut2004/drive_c/UT2004/System/UT2004.ini", "");
              fs::create_directories(b.below("Games/ut2004/dosdevices"));
@@ -242,7 +242,8 @@ TEST(LinuxGames, FirstRunStoresTheInstallationAndPlayStartsWhatItNeeds)
              b.write("home/.local/share/Steam/steamapps/common/Unreal Tournament 2004/System/UT2004.exe", "MZ");
              b.writeElfRecorder("bin/steam", b.below("steam.record"));
          },
-         "home/.local/share/Steam/steamapps/common/Unreal Tournament 2004", "", "steam", "", "steam.record", "bin", "wine",
+         "home/.local/share/Steam/steamapps/common/Unreal Tournament 2004", "", "steam", "", "steam.record", "bin",
+         "wine",
          [z](const Sandbox& b) {
              const std::string g = "home/.local/share/Steam/steamapps/common/Unreal Tournament 2004/System/";
              return Lines{"-applaunch", "13230", "-ini=" + z(b, g + "UT2004.ini"), "-userini=" + z(b, g + "User.ini")};
@@ -272,5 +273,162 @@ TEST(LinuxGames, FirstRunStoresTheInstallationAndPlayStartsWhatItNeeds)
         EXPECT_NE(box.read("tool/Sorv2004.ini").find(std::string(kKeyLaunch) + "=" + c.launch + "\r\n"),
                   std::string::npos);
     }
+#endif
+}
+
+// A start that cannot happen names what is missing and starts nothing; the
+// editor of a native port is UnrealEd.exe through Wine in the install's
+// .wine-unrealed prefix.
+TEST(LinuxGames, StartsThatCannotHappenNameWhatIsMissing)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the native ports, Wine prefixes and Lutris are POSIX places";
+#else
+    struct Case {
+        const char* name;
+        std::string settings; // Sorv.Paths lines; @ is the sandbox root
+        std::function<void(const Sandbox&)> make;
+        bool editor;
+        std::string message; // @ is the sandbox root
+    };
+    const Case cases[] = {
+        {"native program missing",
+         "ULaunch=native\r\nUExec=System\\ut2004-bin\r\n",
+         {},
+         false,
+         "Unable to start UT2004:\r\nThe program '@/game/System/ut2004-bin' is missing."},
+        {"native port without an editor",
+         "ULaunch=native\r\n",
+         {},
+         true,
+         "Unable to start UnrealEd:\r\nThe native port of UT2004 ships no editor, and the editor program "
+         "'@/game/System/UnrealEd.exe' is missing."},
+        {"Lutris naming a missing Wine build",
+         "ULaunch=lutris\r\nUWinePrefix=@/pfx\\\r\nUWineExec=@/lutris/runners/wine/gone/bin/wine\r\n",
+         [](const Sandbox& b) {
+             fs::create_directories(b.below("pfx/drive_c"));
+             b.write("game/System/UT2004.exe", "MZ");
+         },
+         false,
+         "Unable to start UT2004:\r\nThe Wine build '@/lutris/runners/wine/gone/bin/wine' that Lutris names is "
+         "missing."},
+        {"Wine prefix missing", "ULaunch=wine\r\nUWinePrefix=@/nowhere\\\r\nUWineExec=@/bin/wine\r\n",
+         [](const Sandbox& b) {
+             b.writeElfRecorder("bin/wine", b.below("wine.record"));
+             b.write("game/System/UT2004.exe", "MZ");
+         },
+         false, "Unable to start UT2004:\r\nThe Wine prefix '@/nowhere' is missing."},
+        {"no Steam client",
+         "ULaunch=steam\r\nUSteamAppId=13230\r\n",
+         {},
+         false,
+         "Unable to start UT2004:\r\nThe Steam client is missing: 'steam' is not on the PATH."},
+        {"no Steam app id", "ULaunch=steam\r\nUSteamAppId=\r\n",
+         [](const Sandbox& b) { b.writeElfRecorder("bin/steam", b.below("steam.record")); }, false,
+         "Unable to start UT2004:\r\nThe game's Steam app id is missing (USteamAppId in the section Sorv.Paths of "
+         "the settings)."},
+        {"no wine for the editor", "ULaunch=native\r\n",
+         [](const Sandbox& b) { b.write("game/System/UnrealEd.exe", "MZ"); }, true,
+         "Unable to start UnrealEd:\r\nWine is missing: 'wine' is not on the PATH."},
+    };
+    auto at = [](const Sandbox& b, std::string text) {
+        for (std::size_t i; (i = text.find('@')) != std::string::npos;)
+            text.replace(i, 1, b.root());
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.makeGame();
+        box.writeSettings("UT2004", "[Sorv.Paths]\r\n" + at(box, c.settings));
+        if (c.make)
+            c.make(box);
+        PathFront path(box.bin(), true); // no wine, no steam but the sandbox's
+        auto run = start(box);
+        run->ctl("btnGo", c.editor ? 1 : 0).click();
+        const auto msgs = run->dialogs.messages();
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_EQ(msgs[0].text, at(box, c.message));
+        EXPECT_FALSE(fs::exists(box.below("wine.record")));
+        EXPECT_FALSE(fs::exists(box.below("steam.record")));
+    }
+#endif
+}
+
+TEST(LinuxGames, TheEditorOfANativePortRunsThroughWineInItsOwnPrefix)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the native ports are POSIX programs";
+#else
+    for (const bool ownPrefix : {true, false}) {
+        SCOPED_TRACE(ownPrefix ? ".wine-unrealed" : "default prefix");
+        Sandbox box;
+        box.makeGame();
+        box.writeSettings("UT2004", "[Sorv.Paths]\r\nULaunch=native\r\nUExec=System\\ut2004-bin\r\n");
+        box.writeElfRecorder("game/System/ut2004-bin", box.below("game.record"));
+        box.write("game/System/UnrealEd.exe", "MZ");
+        if (ownPrefix)
+            fs::create_directories(box.below("game/.wine-unrealed/drive_c"));
+        box.writeElfRecorder("bin/wine", box.below("wine.record"));
+        PathFront path(box.bin(), true);
+        auto run = start(box);
+        run->ctl("btnGo", 1).click();
+        const Lines got = waitForLines(box.below("wine.record")).value_or(Lines{});
+        const std::string sys = "Z:" + backslashed(box.below("game/System/"));
+        EXPECT_EQ(got, (Lines{box.below("game/System"), box.below(ownPrefix ? "game/.wine-unrealed" : "wine"),
+                              sys + "UnrealEd.exe", "-ini=" + sys + "UT2004.ini", "-userini=" + sys + "User.ini"}));
+        EXPECT_TRUE(run->dialogs.messages().empty());
+        // Play runs the native program with native paths, in its folder.
+        run->ctl("btnGo", 0).click();
+        EXPECT_EQ(waitForLines(box.below("game.record")).value_or(Lines{}),
+                  (Lines{box.below("game/System"), box.below("wine"), "-ini=" + box.below("game/System/UT2004.ini"),
+                         "-userini=" + box.below("game/System/User.ini")}));
+    }
+#endif
+}
+
+// The player folder decides the default ini files, the cache and the demo
+// folder when it holds them, and takes the extraction when the install
+// cannot be written; without the files, the install's are used.
+TEST(LinuxGames, ThePlayerFolderDecidesWhichFilesAreReadAndWritten)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the player folders are the native ports'";
+#else
+    Sandbox box;
+    box.makeGame();
+    const std::string player = box.below("home/.ut2004") + "\\";
+    box.writeSettings("UT2004", "[Sorv.Paths]\r\nULaunch=native\r\nUUserPath=" + player + "\r\n");
+    auto run = start(box);
+    App& app = *run->app;
+    const std::string game = box.gameSetting();
+    // Nothing in the player folder yet: the install's files.
+    EXPECT_EQ(defaultIniPath(app, false), game + "System\\UT2004.ini");
+    EXPECT_EQ(defaultIniPath(app, true), game + "System\\User.ini");
+    EXPECT_EQ(cacheFolder(app), game + "Cache\\");
+    EXPECT_EQ(demoBaseFolder(app), game);
+
+    box.write("home/.ut2004/System/User.ini", "[DefaultPlayer]\r\nName=Native\r\n");
+    box.write("home/.ut2004/Cache/Cache.ini", "[Cache]\r\n");
+    fs::create_directories(box.below("home/.ut2004/Demos"));
+    EXPECT_EQ(defaultIniPath(app, false), game + "System\\UT2004.ini"); // the player folder lacks it
+    EXPECT_EQ(defaultIniPath(app, true), player + "System\\User.ini");
+    EXPECT_EQ(cacheFolder(app), player + "Cache\\");
+    EXPECT_EQ(demoBaseFolder(app), player);
+
+    EXPECT_EQ(extractionBaseFolder(app, "Maps\\"), game);
+    if (::geteuid() != 0) { // root writes everywhere
+        fs::permissions(box.game(), fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(extractionBaseFolder(app, "Maps\\"), player); // Maps would have to be made in the install
+        fs::create_directories(box.game() + "/Textures");
+        fs::permissions(box.game(), fs::perms::owner_write, fs::perm_options::add);
+    }
+
+    // A player folder that is a file counts as none.
+    fs::remove_all(box.below("home/.ut2004"));
+    box.write("home/.ut2004", "a file");
+    EXPECT_EQ(userFolder(app), "");
+    EXPECT_EQ(defaultIniPath(app, true), game + "System\\User.ini");
+    EXPECT_EQ(cacheFolder(app), game + "Cache\\");
 #endif
 }

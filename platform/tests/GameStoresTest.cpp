@@ -23,7 +23,7 @@ std::string elfHeader(unsigned char elfClass, unsigned char data, unsigned machi
     std::string h = std::string("\x7f") + "ELF";
     h += char(elfClass);
     h += char(data);
-    h += std::string(10, '\1'); // version, ABI, padding
+    h += std::string(10, '\1');  // version, ABI, padding
     h += std::string("\2\0", 2); // type: executable
     h += data == 1 ? std::string{char(machine & 0xFF), char(machine >> 8)}
                    : std::string{char(machine >> 8), char(machine & 0xFF)};
@@ -34,9 +34,10 @@ std::string elfHeader(unsigned char elfClass, unsigned char data, unsigned machi
 
 TEST(SteamApp, ManifestValuesOfTheAppStateBlockOnly)
 {
-    const plat::SteamApp app = plat::readSteamApp("\"AppState\"\n{\n\t\"appid\"\t\t\"13230\"\n\t\"name\"\t\t\"Unreal "
-                                                  "Tournament 2004\"\n\t\"UserConfig\"\n\t{\n\t\t\"installdir\"\t\t\"wrong\"\n\t}"
-                                                  "\n\t\"installdir\"\t\t\"Unreal Tournament 2004\"\n}\n");
+    const plat::SteamApp app = plat::readSteamApp(
+        "\"AppState\"\n{\n\t\"appid\"\t\t\"13230\"\n\t\"name\"\t\t\"Unreal "
+        "Tournament 2004\"\n\t\"UserConfig\"\n\t{\n\t\t\"installdir\"\t\t\"wrong\"\n\t}"
+        "\n\t\"installdir\"\t\t\"Unreal Tournament 2004\"\n}\n");
     EXPECT_EQ(app.appId, "13230");
     EXPECT_EQ(app.installDir, "Unreal Tournament 2004");
     // No installdir, a non-numeric id, an empty file.
@@ -49,7 +50,8 @@ TEST(SteamApp, TheManifestThatNamesTheFolderGivesTheAppId)
 {
     TempFolder t;
     const fs::path lib = t.path();
-    write(lib / "steamapps/appmanifest_13240.acf", "\"AppState\"{\"appid\" \"13240\" \"installdir\" \"Unreal Tournament\"}");
+    write(lib / "steamapps/appmanifest_13240.acf",
+          "\"AppState\"{\"appid\" \"13240\" \"installdir\" \"Unreal Tournament\"}");
     write(lib / "steamapps/appmanifest_13230.acf",
           "\"AppState\"{\"appid\" \"13230\" \"installdir\" \"unreal tournament 2004\"}");
     write(lib / "steamapps/appmanifest_1.acf", "\"AppState\"{\"appid\" \"1\"}"); // without installdir
@@ -96,11 +98,12 @@ TEST(WinePrefix, WindowsFormThroughDosdevices)
         {prefix / "drive_c/UT2004/System/New.ini", "C:\\UT2004\\System\\New.ini"}, // not made yet
         {prefix / "drive_c", "C:\\"},
         {root / "disk/games", "D:\\games"},
-        {root / "tool/Data/x.ini", "Z:" + [&] {
-             std::string s = (root / "tool/Data/x.ini").string();
-             std::replace(s.begin(), s.end(), '/', '\\');
-             return s;
-         }()},
+        {root / "tool/Data/x.ini", "Z:" +
+                                       [&] {
+                                           std::string s = (root / "tool/Data/x.ini").string();
+                                           std::replace(s.begin(), s.end(), '/', '\\');
+                                           return s;
+                                       }()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::prefixWindowsPath(prefix.string(), c.native.string()), c.windows) << c.native;
@@ -138,7 +141,10 @@ TEST(NativeProgram, ElfHeaderAndMachineOfThisProcessor)
         {"big-endian", elfHeader(2, 2, here), false},
         {"script", "#!/bin/sh\necho hi\n", false},
         {"windows", "MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff\0\0\xb8\0\0\0\0\0", false},
-        {"short", "\x7f" "ELF\2\1", false},
+        {"short",
+         "\x7f"
+         "ELF\2\1",
+         false},
         {"empty", "", false},
     };
     for (const Case& c : cases) {

@@ -150,7 +150,9 @@ int startProgram(const ProgramStart& what, std::string* error)
         const DWORD last = GetLastError();
         if (error)
             *error = what.argv[0] + ": " + errorText(last, what.argv[0]);
-        return last == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : last == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED : SE_ERR_FNF;
+        return last == ERROR_PATH_NOT_FOUND  ? SE_ERR_PNF
+               : last == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED
+                                             : SE_ERR_FNF;
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);

@@ -151,8 +151,8 @@ TEST(WineRegistry, RestoreWritesThePrefixsOwnRegistryThroughItsWine)
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[1].text, "Operation completed.");
 
-    const std::string query =
-        output(env + "wine reg query " + quoted(kKey) + " /reg:32 2>/dev/null; " + env + "wineserver -w");
+    const std::string query = output(env + "wine reg query " + quoted(kKey) + " /reg:32 2>/dev/null; " + env +
+                                     "wineserver -w");
     EXPECT_NE(query.find("Folder    REG_SZ    C:\\Games\\UT 2004\\"), std::string::npos) << query;
     EXPECT_NE(query.find("Version    REG_SZ    3186"), std::string::npos) << query;
     EXPECT_NE(query.find("Year    REG_SZ    2004"), std::string::npos) << query;
