@@ -15,9 +15,17 @@ std::string programOf(App& app, bool isEditor)
     return app.settings.getValue(kSecPaths, "UPath") + app.settings.getValue(kSecPaths, isEditor ? "UEdExec" : "UExec");
 }
 
+// The way of starting; "" (start as the shell does) for none or one the
+// program does not know, and always on Windows.
 std::string launchOf(App& app)
 {
-    return plat::isWindows() ? std::string() : plat::lowerAscii(app.settings.getValue(kSecPaths, kKeyLaunch));
+    if (plat::isWindows())
+        return {};
+    const std::string launch = plat::lowerAscii(app.settings.getValue(kSecPaths, kKeyLaunch));
+    for (const char* known : {kLaunchNative, kLaunchWine, kLaunchLutris, kLaunchSteam})
+        if (launch == known)
+            return launch;
+    return {};
 }
 
 // A native path without its closing separators (but for the root).

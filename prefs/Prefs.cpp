@@ -46,8 +46,10 @@ constexpr int kLabelHeight = 225;
 constexpr int kButtonWidth = 1215;
 constexpr int kButtonHeight = 375;
 
-// How a field's value is written.
-enum class Store { AsTyped, Folder, Check };
+// How a field's value is written. The Optional kinds (the fields of the
+// Linux ways of starting) write a key only when the store has it or the
+// field is not empty, so a settings file without those keys stays so.
+enum class Store { AsTyped, Folder, Check, Optional, OptionalFolder };
 
 // One field and the setting(s) it edits, in the order savePreferences writes them.
 struct Field {
@@ -77,6 +79,11 @@ const Field kFields[] = {
     {"txtPref", 107, kSecExtensions, "ka", nullptr, Store::Folder},
     {"txtPref", 1000, kSecDefault, "UGame", nullptr, Store::AsTyped},
     {"txtPref", 1001, kSecPaths, "UPath", nullptr, Store::Folder},
+    {"txtPref", kUserPathField, kSecPaths, kKeyUserPath, nullptr, Store::OptionalFolder},
+    {"txtPref", kLaunchField, kSecPaths, kKeyLaunch, nullptr, Store::Optional},
+    {"txtPref", kWinePrefixField, kSecPaths, kKeyWinePrefix, nullptr, Store::OptionalFolder},
+    {"txtPref", kWineExecField, kSecPaths, kKeyWineExec, nullptr, Store::Optional},
+    {"txtPref", kSteamAppIdField, kSecPaths, kKeySteamAppId, nullptr, Store::Optional},
 };
 
 // A caption on the left of its field, on one row of a group.
@@ -148,22 +155,75 @@ void declareGeneralPage(forms::Form& f, Control& page)
             .caption(kOptions[i].caption);
 }
 
+// The Browse buttons beside the Unreal page's paths, by index: the field
+// each fills and what it asks for.
+struct Browse {
+    int field;
+    const char* title;
+    const char* filter;
+    enum { GameFolder, Folder, File } takes;
+};
+const Browse kBrowse[] = {
+    {1001, "Choose a file of the game's System folder", "Game Files|*.ini;*.exe;*-bin*|All Files|*.*",
+     Browse::GameFolder},
+    {kUserPathField, "Choose User.ini in the player folder's System folder", "User ini|User.ini|All Files|*.*",
+     Browse::GameFolder},
+    {kWinePrefixField, "Choose system.reg of the Wine prefix", "Wine registry|system.reg|All Files|*.*",
+     Browse::Folder},
+    {kWineExecField, "Choose the wine program of the Wine build", "All Files|*.*", Browse::File},
+};
+
 void declareUnrealPage(forms::Form& f, Control& page)
 {
     constexpr int kFieldLeft = 1980;
-    constexpr int kButtonRow = kFirstRow + 2 * kRowStep + 30;
+    constexpr int kFieldWidth = 3480;
+    constexpr int kBrowseWidth = 900;
+    // The fields of the Linux ways of starting lie below "Path".
+    const int linuxRows = plat::isWindows() ? 0 : 5;
+    const int buttonRow = kFirstRow + (2 + linuxRows) * kRowStep + 30;
     Control& game = f.add(Kind::Frame, "frmPref", 5)
                         .in(page)
-                        .at(kGroupLeft, 0, kGroupWidth, kButtonRow + kButtonHeight + 120)
+                        .at(kGroupLeft, 0, kGroupWidth, buttonRow + kButtonHeight + 120)
                         .caption("Unreal Tournament");
     rowLabel(f, game, 13, "Sorvane run mode", 120, kFirstRow, 1815);
     rowText(f, game, 1000, kFieldLeft, kFirstRow, 1215).locked().back(Colour::sys(Sys::ButtonFace));
     rowLabel(f, game, 12, "Path", 120, kFirstRow + kRowStep, 1815);
-    rowText(f, game, 1001, kFieldLeft, kFirstRow + kRowStep, 3480);
-    rowLabel(f, game, 17, "Restore broken registry", 120, kButtonRow + (kButtonHeight - kRowHeight) / 2, 1815);
+    const int pathWidth = linuxRows ? kFieldWidth - kBrowseWidth - 60 : kFieldWidth;
+    rowText(f, game, 1001, kFieldLeft, kFirstRow + kRowStep, pathWidth);
+    if (linuxRows) {
+        struct Row {
+            int label;
+            const char* caption;
+            int field;
+            int browse; // -1 for none
+        };
+        static const Row kRows[] = {
+            {18, "Player folder", kUserPathField, 1},   {19, "Way of starting", kLaunchField, -1},
+            {20, "Wine prefix", kWinePrefixField, 2},   {21, "Wine build", kWineExecField, 3},
+            {22, "Steam app id", kSteamAppIdField, -1},
+        };
+        auto browse = [&](int index, int top) {
+            f.add(Kind::Button, "btnBrowse", index)
+                .in(game)
+                .at(kFieldLeft + pathWidth + 60, top, kBrowseWidth, kRowHeight)
+                .caption("Browse...")
+                .mnemonic(false);
+        };
+        browse(0, kFirstRow + kRowStep);
+        for (int i = 0; i < 5; ++i) {
+            const Row& r = kRows[i];
+            const int top = kFirstRow + (2 + i) * kRowStep;
+            rowLabel(f, game, r.label, r.caption, 120, top, 1815);
+            rowText(f, game, r.field, kFieldLeft, top,
+                    r.browse < 0 ? (r.field == kSteamAppIdField ? 1215 : kFieldWidth) : pathWidth);
+            if (r.browse >= 0)
+                browse(r.browse, top);
+        }
+    }
+    rowLabel(f, game, 17, "Restore broken registry", 120, buttonRow + (kButtonHeight - kRowHeight) / 2, 1815);
     f.add(Kind::Button, "btnRegRestore", 0)
         .in(game)
-        .at(kFieldLeft, kButtonRow, kButtonWidth, kButtonHeight)
+        .at(kFieldLeft, buttonRow, kButtonWidth, kButtonHeight)
         .caption("&Restore");
 }
 
@@ -245,6 +305,8 @@ int checkStateOf(const std::string& stored)
 void loadPreferences(App& app, forms::Form& pref)
 {
     for (const Field& fd : kFields) {
+        if (!pref.find(fd.control, fd.index))
+            continue; // a field of the Linux ways of starting on Windows
         const std::string stored = app.settings.getValue(fd.section, fd.key);
         if (fd.store == Store::Check)
             field(pref, fd).setValue(checkStateOf(stored));
@@ -253,14 +315,72 @@ void loadPreferences(App& app, forms::Form& pref)
     }
 }
 
+namespace {
+
+bool hasKey(const CCfgIO& store, const std::string& section, const std::string& key)
+{
+    for (int i = 1; i <= store.sectionLen(section); ++i)
+        if (plat::equalsNoCase(store.fieldGetIdx(section, i), key))
+            return true;
+    return false;
+}
+
+// The folder a Browse button fills its field with, from the file chosen.
+std::string browsedValue(const Browse& b, const std::string& chosen)
+{
+    if (b.takes == Browse::File)
+        return chosen;
+    std::string folder = chosen;
+    auto up = [&folder] {
+        const std::size_t sep = folder.find_last_of("\\/");
+        folder = sep == std::string::npos ? std::string() : folder.substr(0, sep == 0 ? 1 : sep);
+    };
+    up();
+    if (b.takes == Browse::GameFolder) {
+        const std::size_t sep = folder.find_last_of("\\/");
+        if (sep != std::string::npos && plat::equalsNoCase(folder.substr(sep + 1), "System"))
+            up();
+    }
+    return folder.empty() ? folder : ensureTrailingBackslash(folder);
+}
+
+void browseFor(App& app, forms::Form& pref, const Browse& b)
+{
+    Control& target = pref.ctl("txtPref", b.field);
+    forms::FileDialogSpec spec;
+    spec.title = b.title;
+    spec.filter = b.filter;
+    spec.mustExist = true;
+    const std::string current = trimBlanks(target.text());
+    if (!current.empty()) {
+        const std::string native = plat::toNative(current);
+        spec.initialFolder = b.takes == Browse::File ? native.substr(0, native.find_last_of('/') + 1) : native;
+        if (b.takes == Browse::GameFolder && plat::folderExists(native + "/System"))
+            spec.initialFolder = native + "/System";
+    }
+    const std::string chosen = app.dialogs.openFile(spec);
+    if (chosen.empty() || refuseUnfitChoice(app, chosen))
+        return;
+    target.setText(browsedValue(b, chosen));
+}
+
+} // namespace
+
 void savePreferences(App& app, forms::Form& pref)
 {
     for (const Field& fd : kFields) {
+        if (!pref.find(fd.control, fd.index))
+            continue;
         const Control& c = field(pref, fd);
+        const bool optional = fd.store == Store::Optional || fd.store == Store::OptionalFolder;
+        if (optional && c.text().empty() && !hasKey(app.settings, fd.section, fd.key))
+            continue;
         std::string value;
         switch (fd.store) {
-        case Store::AsTyped: value = c.text(); break;
+        case Store::AsTyped:
+        case Store::Optional: value = c.text(); break;
         case Store::Folder: value = ensureTrailingBackslash(c.text()); break;
+        case Store::OptionalFolder: value = c.text().empty() ? "" : ensureTrailingBackslash(c.text()); break;
         case Store::Check: value = c.value() ? "1" : "0"; break;
         }
         app.settings.setValue(fd.section, fd.key, value);
@@ -291,6 +411,9 @@ void wireFPref(App& app, forms::Form& pref)
     };
     pref.ctl("btnGo", 2).onClick = [&pref] { closeDialog(pref); };
     pref.ctl("btnRegRestore", 0).onClick = [&app, &pref] { restoreRegistry(app, pref); };
+    for (std::size_t i = 0; i < std::size(kBrowse); ++i)
+        if (Control* b = pref.find("btnBrowse", int(i)))
+            b->onClick = [&app, &pref, i] { browseFor(app, pref, kBrowse[i]); };
 }
 
 void openPreferences(App& app)

@@ -160,3 +160,68 @@ TEST(WineRegistry, RestoreWritesThePrefixsOwnRegistryThroughItsWine)
     EXPECT_FALSE(fs::exists(box.config() + "/sorvane2004/registry.reg"));
 #endif
 }
+
+TEST(UnrealPage, TheWaysOfStartingAreFieldsWithBrowseButtons)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Linux ways of starting have no fields on Windows";
+#else
+    // A settings file without the keys: Ok writes none of them.
+    {
+        Sandbox box;
+        box.makeGame();
+        box.writeSettings();
+        auto run = start(box);
+        run->dialogs.answer(ScriptedDialogs::ModalScript([](forms::Form& f) {
+            for (int i = 1002; i <= 1006; ++i)
+                EXPECT_EQ(f.ctl("txtPref", i).text(), "") << i;
+            f.ctl("btnGo", 0).click();
+        }));
+        run->ctl("btnGo", 3).click();
+        run->main().closeBox();
+        const std::string file = box.read("tool/Sorv2004.ini");
+        for (const char* key : {"UUserPath", "ULaunch", "UWinePrefix", "UWineExec", "USteamAppId"})
+            EXPECT_EQ(file.find(key), std::string::npos) << key;
+    }
+    // Stored values are shown; Browse fills a field from the file chosen;
+    // Ok stores the folders with a closing backslash.
+    Sandbox box;
+    box.makeGame();
+    box.writeSettings("UT2004", "[Sorv.Paths]\r\nULaunch=wine\r\nUWinePrefix=" + box.below("pfx") +
+                                    "\\\r\nUWineExec=\r\nUUserPath=\r\nUSteamAppId=\r\n");
+    box.write("home/.ut2004/System/User.ini", "");
+    box.write("pfx/system.reg", "");
+    box.write("wine-9/bin/wine", "");
+    auto run = start(box);
+    std::vector<std::string> titles;
+    run->dialogs.answer(ScriptedDialogs::ModalScript([&](forms::Form& f) {
+        f.ctl("optTab", 1).click();
+        EXPECT_EQ(f.ctl("txtPref", 1003).text(), "wine");
+        EXPECT_EQ(f.ctl("txtPref", 1004).text(), box.below("pfx") + "\\");
+        run->dialogs.answer(box.below("home/.ut2004/System/User.ini"));
+        f.ctl("btnBrowse", 1).click();
+        EXPECT_EQ(f.ctl("txtPref", 1002).text(), box.below("home/.ut2004") + "\\");
+        run->dialogs.answer(box.below("pfx/system.reg"));
+        f.ctl("btnBrowse", 2).click();
+        EXPECT_EQ(f.ctl("txtPref", 1004).text(), box.below("pfx") + "\\");
+        run->dialogs.answer(box.below("wine-9/bin/wine"));
+        f.ctl("btnBrowse", 3).click();
+        EXPECT_EQ(f.ctl("txtPref", 1005).text(), box.below("wine-9/bin/wine"));
+        run->dialogs.answer(std::string()); // cancelled: the field stays
+        f.ctl("btnBrowse", 0).click();
+        EXPECT_EQ(f.ctl("txtPref", 1001).text(), box.gameSetting());
+        f.ctl("txtPref", 1006).type("13230");
+        f.ctl("btnGo", 0).click();
+    }));
+    run->ctl("btnGo", 3).click();
+    for (const auto& s : run->dialogs.shown())
+        if (s.what == ScriptedDialogs::What::OpenFile)
+            titles.push_back(s.file.title);
+    EXPECT_EQ(titles.size(), 4u);
+    CCfgIO& st = run->app->settings;
+    EXPECT_EQ(st.getValue(kSecPaths, "UUserPath"), box.below("home/.ut2004") + "\\");
+    EXPECT_EQ(st.getValue(kSecPaths, "UWineExec"), box.below("wine-9/bin/wine"));
+    EXPECT_EQ(st.getValue(kSecPaths, "USteamAppId"), "13230");
+    EXPECT_EQ(st.getValue(kSecPaths, "ULaunch"), "wine");
+#endif
+}
