@@ -314,13 +314,18 @@ std::string installedPackageFile(App& app, const std::string& fileName)
         fileName.find("..") != std::string::npos)
         return {};
     const std::string wanted = lowerAscii(fileName);
-    const std::string game = app.gameFolder();
+    // The install's folders, then the player folder's, where an extraction
+    // goes when the install cannot be written.
     std::string found;
-    for (const char* folder : kPackageFolders) {
-        const std::vector<std::string> matches = plat::findFileNoCase(game + folder, fileName);
-        const std::string first = matches.empty() ? std::string() : matches.front();
-        if (found.empty() && !first.empty() && lowerAscii(first) == wanted)
-            found = game + folder + first;
+    for (const std::string& game : {app.gameFolder(), userFolder(app)}) {
+        if (game.empty())
+            continue;
+        for (const char* folder : kPackageFolders) {
+            const std::vector<std::string> matches = plat::findFileNoCase(game + folder, fileName);
+            const std::string first = matches.empty() ? std::string() : matches.front();
+            if (found.empty() && !first.empty() && lowerAscii(first) == wanted)
+                found = game + folder + first;
+        }
     }
     return found;
 }
