@@ -113,8 +113,23 @@ namespace {
 void findGameOnFirstRun(App& app, const std::string& game)
 {
     const std::string name = gameNameOf(game);
-    if (!regValueText(regReadKeyValue(HKEY_LOCAL_MACHINE, kInstalledAppsKey + name, "Folder")).empty())
+    if (!regValueText(regReadKeyValue(HKEY_LOCAL_MACHINE, kInstalledAppsKey + name, "Folder")).empty()) {
+        // On Linux the folder the registry names lies in Wine's default
+        // prefix, whose drive letters it uses: the game starts there.
+        if (!plat::isWindows()) {
+            std::string prefix = plat::environmentValue("WINEPREFIX");
+            if (prefix.empty())
+                prefix = plat::userHomeFolder() + "/.wine";
+            if (plat::nativeFolderExists(prefix)) {
+                GameInstall install;
+                install.folder = app.settings.getValue(kSecPaths, "UPath");
+                install.launch = kLaunchWine;
+                install.winePrefix = prefix;
+                storeInstall(app.settings, install);
+            }
+        }
         return;
+    }
     const std::vector<GameInstall> installs = findGameInstalls(game, SearchPlaces::fromEnvironment());
     std::vector<std::string> folders;
     for (const GameInstall& i : installs)
