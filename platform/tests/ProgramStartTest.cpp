@@ -27,10 +27,10 @@ TEST(ProgramStart, ADetachedProgramRunsInItsFolderWithTheAddedVariables)
     const fs::path out = root / "out.txt";
     ScopedEnv keep("SORV_KEPT", "kept");
     ScopedEnv replaced("WINEPREFIX", "/old");
-    const std::string program = script(root / "game/System/game.sh",
-                                       "{ pwd; echo \"$WINEPREFIX\"; echo \"$SORV_KEPT\"; printf '%s\\n' \"$@\"; } > '" +
-                                           out.string() + ".tmp'; mv '" + out.string() + ".tmp' '" + out.string() +
-                                           "'\n");
+    const std::string program = script(
+        root / "game/System/game.sh", "{ pwd; echo \"$WINEPREFIX\"; echo \"$SORV_KEPT\"; printf '%s\\n' \"$@\"; } > '" +
+                                          out.string() + ".tmp'; mv '" + out.string() + ".tmp' '" + out.string() +
+                                          "'\n");
     plat::ProgramStart start;
     start.argv = {program, "-ini=a b.ini", ""};
     start.environment = {{"WINEPREFIX", (root / "pfx").string()}};
