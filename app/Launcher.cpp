@@ -2,7 +2,9 @@
 #include "app/Launcher.h"
 
 #include "app/GameSearch.h"
+#include "app/MainWindow.h"
 #include "platform/GameStores.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 
 namespace sorv {
@@ -124,7 +126,7 @@ std::string userFolder(App& app)
     return ensureTrailingBackslash(stored);
 }
 
-std::string defaultIniPath(App& app, bool isUser)
+std::string ownIniPath(App& app, bool isUser)
 {
     const std::string rel = isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini";
     const std::string player = userFolder(app);
@@ -167,7 +169,7 @@ std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
 {
     const std::string t = list.text();
     if (t == kDefaultEntry)
-        return defaultIniPath(app, isUser);
+        return ownIniPath(app, isUser);
     return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) + "." +
            t + ".ini";
 }
@@ -295,10 +297,9 @@ int launchGame(App& app, const std::string& ini, const std::string& userini, boo
 
 int launchSelectedPair(App& app, bool isEditor, const std::string& extra)
 {
-    forms::Form& f = *app.main;
-    const std::string ini = selectedIniPath(app, f.ctl("lstConfig"), false);
-    const std::string userini = selectedIniPath(app, f.ctl("lstProfiles"), true);
-    return launchGame(app, ini, userini, isEditor, extra);
+    const SelectedInis pair = app.hooks.selectedInis ? app.hooks.selectedInis(app)
+                                                     : SelectedInis{ownIniPath(app, false), ownIniPath(app, true)};
+    return launchGame(app, pair.ini, pair.userIni, isEditor, extra);
 }
 
 void btnGoClick(App& app, int index)
@@ -308,8 +309,11 @@ void btnGoClick(App& app, int index)
     case 1: launchSelectedPair(app, true, ""); break;
     case 2: shutdownApp(app); break;
     case 3:
-        if (app.hooks.openPreferences)
+        // Afterwards the Profiles tab's list has the focus.
+        if (app.hooks.openPreferences) {
             app.hooks.openPreferences(app);
+            focusPage(app, Tab::Profiles);
+        }
         break;
     default: break;
     }

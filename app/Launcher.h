@@ -23,7 +23,7 @@ std::string userFolder(App& app);
 
 // The game's own main ini (isUser false) or user ini: the player folder's
 // System\<game>.ini or System\User.ini when it exists, else the install's.
-std::string defaultIniPath(App& app, bool isUser);
+std::string ownIniPath(App& app, bool isUser);
 
 // The cache folder the game writes its downloads to, ending in a backslash:
 // the player folder's Cache when it holds a Cache.ini, else UPath + Cache.
@@ -40,11 +40,11 @@ std::string extractionBaseFolder(App& app, const std::string& relFolder);
 
 // The ini file that the selected entry of `list` stands for: lstProfiles
 // (isUser) gives a user ini, lstConfig a main ini; kDefaultEntry the game's
-// own file (defaultIniPath).
+// own file (ownIniPath).
 std::string selectedIniPath(App& app, forms::Control& list, bool isUser);
 
-// Starts the game (or the editor) with the main ini selected in lstConfig,
-// the user ini selected in lstProfiles and `extra` (see launchGame).
+// Starts the game (or the editor) with the main ini and the user ini the
+// Profiles tab has selected (app.hooks.selectedInis) and `extra` (see launchGame).
 int launchSelectedPair(App& app, bool isEditor, const std::string& extra);
 
 // Starts the game or the editor with the stored parameters, -ini=,

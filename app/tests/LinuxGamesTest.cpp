@@ -403,16 +403,16 @@ TEST(LinuxGames, ThePlayerFolderDecidesWhichFilesAreReadAndWritten)
     App& app = *run->app;
     const std::string game = box.gameSetting();
     // Nothing in the player folder yet: the install's files.
-    EXPECT_EQ(defaultIniPath(app, false), game + "System\\UT2004.ini");
-    EXPECT_EQ(defaultIniPath(app, true), game + "System\\User.ini");
+    EXPECT_EQ(ownIniPath(app, false), game + "System\\UT2004.ini");
+    EXPECT_EQ(ownIniPath(app, true), game + "System\\User.ini");
     EXPECT_EQ(cacheFolder(app), game + "Cache\\");
     EXPECT_EQ(demoBaseFolder(app), game);
 
     box.write("home/.ut2004/System/User.ini", "[DefaultPlayer]\r\nName=Native\r\n");
     box.write("home/.ut2004/Cache/Cache.ini", "[Cache]\r\n");
     fs::create_directories(box.below("home/.ut2004/Demos"));
-    EXPECT_EQ(defaultIniPath(app, false), game + "System\\UT2004.ini"); // the player folder lacks it
-    EXPECT_EQ(defaultIniPath(app, true), player + "System\\User.ini");
+    EXPECT_EQ(ownIniPath(app, false), game + "System\\UT2004.ini"); // the player folder lacks it
+    EXPECT_EQ(ownIniPath(app, true), player + "System\\User.ini");
     EXPECT_EQ(cacheFolder(app), player + "Cache\\");
     EXPECT_EQ(demoBaseFolder(app), player);
 
@@ -428,7 +428,7 @@ TEST(LinuxGames, ThePlayerFolderDecidesWhichFilesAreReadAndWritten)
     fs::remove_all(box.below("home/.ut2004"));
     box.write("home/.ut2004", "a file");
     EXPECT_EQ(userFolder(app), "");
-    EXPECT_EQ(defaultIniPath(app, true), game + "System\\User.ini");
+    EXPECT_EQ(ownIniPath(app, true), game + "System\\User.ini");
     EXPECT_EQ(cacheFolder(app), game + "Cache\\");
 #endif
 }
