@@ -89,8 +89,8 @@ bool startsNatively(App& app, const std::string& launch, bool isEditor)
 
 // The Wine prefix the program runs in: the game's own for Wine and Lutris;
 // for the editor of a native port the install's .wine-unrealed when it
-// exists, and for the editor of a Steam game Proton's prefix when it
-// exists; "" for Wine's default one.
+// exists; "" for Wine's default one (also for the editor of a Steam game:
+// Proton's prefix is left to Proton's own Wine).
 std::string prefixFor(App& app, const std::string& launch)
 {
     if (launch == kLaunchWine || launch == kLaunchLutris)
@@ -98,10 +98,6 @@ std::string prefixFor(App& app, const std::string& launch)
     if (launch == kLaunchNative) {
         const std::string own = withoutClosingSlash(plat::toNative(app.gameFolder())) + "/.wine-unrealed";
         return plat::nativeFolderExists(own) ? own : std::string();
-    }
-    if (launch == kLaunchSteam) {
-        const std::string proton = steamPrefix(app);
-        return !proton.empty() && plat::nativeFolderExists(proton) ? proton : std::string();
     }
     return {};
 }

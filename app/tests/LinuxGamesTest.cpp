@@ -432,3 +432,65 @@ TEST(LinuxGames, ThePlayerFolderDecidesWhichFilesAreReadAndWritten)
     EXPECT_EQ(cacheFolder(app), game + "Cache\\");
 #endif
 }
+
+TEST(LinuxGames, TheEditorOfASteamGameRunsThroughWineInTheDefaultPrefix)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Steam's Linux client is a POSIX program";
+#else
+    Sandbox box;
+    const std::string game = "lib/steamapps/common/Unreal Tournament 2004";
+    box.write(game + "/System/UT2004.exe", "MZ");
+    box.write(game + "/System/UnrealEd.exe", "MZ");
+    fs::create_directories(box.below("lib/steamapps/compatdata/13230/pfx/drive_c"));
+    box.writeSettings("UT2004", "[Sorv.Paths]\r\nUPath=" + box.below(game) +
+                                    "\\\r\nULaunch=steam\r\nUSteamAppId=13230\r\nUEdParms=-log\r\n");
+    box.writeElfRecorder("bin/wine", box.below("wine.record"));
+    PathFront path(box.bin(), true);
+    auto run = start(box);
+    run->ctl("btnGo", 1).click();
+    const std::string sys = "Z:" + backslashed(box.below(game + "/System/"));
+    EXPECT_EQ(waitForLines(box.below("wine.record")).value_or(Lines{}),
+              (Lines{box.below(game + "/System"), box.below("wine"), sys + "UnrealEd.exe", "-log",
+                     "-ini=" + sys + "UT2004.ini", "-userini=" + sys + "User.ini"}));
+    EXPECT_TRUE(run->dialogs.messages().empty());
+#endif
+}
+
+// The form of a path handed to the program (the -ini, -userini and demo
+// playback's -exec paths) follows the way of starting.
+TEST(LinuxGames, PathsAreHandedOverInTheFormTheProgramSees)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Linux ways of starting";
+#else
+    Sandbox box;
+    box.makeGame();
+    const std::string prefix = box.below("pfx");
+    fs::create_directories(prefix + "/drive_c/UT2004/System");
+    fs::create_directories(prefix + "/dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+    const std::string inPrefix = prefix + "/drive_c/UT2004/System/UT2004.ini";
+    const std::string exec = box.tool() + "\\Sorvane.temp.exec";
+    const std::string execZ = "Z:" + backslashed(box.tool()) + "\\Sorvane.temp.exec";
+    struct Case {
+        std::string launch;
+        bool editor;
+        std::string path, expected;
+    };
+    const Case cases[] = {
+        {"native", false, exec, box.tool() + "/Sorvane.temp.exec"},   {"native", true, exec, execZ},
+        {"wine", false, inPrefix, "C:\\UT2004\\System\\UT2004.ini"},  {"wine", false, exec, execZ},
+        {"lutris", true, inPrefix, "C:\\UT2004\\System\\UT2004.ini"}, {"steam", false, exec, execZ},
+        {"unknown", false, exec, box.tool() + "/Sorvane.temp.exec"}, // as the shell starts UT2004.exe without wine
+    };
+    PathFront path(box.bin(), true); // no wine on the PATH
+    auto run = start(box);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.launch + (c.editor ? " editor" : ""));
+        run->app->settings.setValue(kSecPaths, kKeyLaunch, c.launch);
+        run->app->settings.setValue(kSecPaths, kKeyWinePrefix, prefix + "\\");
+        EXPECT_EQ(pathForProgram(*run->app, c.path, c.editor), c.expected);
+    }
+#endif
+}
