@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's folders and version.
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/posix/Posix.h"
 
@@ -48,6 +49,18 @@ std::string userConfigFolder()
         base = x;
     else
         base = homeFolder() + "/.config";
+    std::string folder = withoutClosingSeparator(base) + "/sorvane2004";
+    makeFoldersNative(folder);
+    return folder;
+}
+
+std::string logFolder()
+{
+    std::string base;
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && x[0] == '/')
+        base = x;
+    else
+        base = homeFolder() + "/.local/state";
     std::string folder = withoutClosingSeparator(base) + "/sorvane2004";
     makeFoldersNative(folder);
     return folder;
