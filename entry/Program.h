@@ -7,12 +7,25 @@
 
 #include "app/App.h"
 
+#include <string>
+#include <vector>
+
 namespace sorv {
 
 // The hooks of every feature.
 AppHooks featureHooks();
 
 // startup() with featureHooks(): the main window is shown when it returns.
+// Files dropped on the main window go to dropFiles().
 void startProgram(App& app);
+
+// Files from the command line or a second start (absolute native paths):
+// each demo file is shown on the Demo tab (demo/Demo.h openDemoFile).
+void openFiles(App& app, const std::vector<std::string>& files);
+
+// Files dropped on the main window: a demo file as openFiles() does it, an
+// ini file on the Profiles tab through the profile import; anything else is
+// refused with a message.
+void dropFiles(App& app, const std::vector<std::string>& files);
 
 } // namespace sorv

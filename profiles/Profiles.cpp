@@ -163,7 +163,15 @@ void importClick(App& app)
     spec.mustExist = true;
     spec.hideReadOnly = true;
     const std::string chosen = app.dialogs.openFile(spec);
-    if (chosen.empty() || refuseUnfitChoice(app, chosen))
+    if (!chosen.empty())
+        importIniFile(app, chosen);
+}
+
+} // namespace
+
+void importIniFile(App& app, const std::string& chosen)
+{
+    if (refuseUnfitChoice(app, chosen))
         return;
 
     CIni ini;
@@ -192,6 +200,8 @@ void importClick(App& app)
     fillIniList(app, f.ctl("lstConfig"), int(IniKind::Config));
     f.ctl(listName(kind)).setFocus();
 }
+
+namespace {
 
 // ------------------------------------------------------------ selection
 

@@ -14,6 +14,11 @@ enum class IniKind { Profile = 0, Config = 1 };
 void wireProfiles(App& app);    // handlers of the Profiles page
 void loadProfilesTab(App& app); // the tab's loading steps
 
+// The import of an ini file chosen already (the open-file dialog's answer,
+// a file dropped on the Profiles tab): recognised by its keys, stored under
+// the name the user types, both lists refilled.
+void importIniFile(App& app, const std::string& path);
+
 void fillIniList(App& app, forms::Control& list, int kind);
 void makeDataFolder(App& app);
 

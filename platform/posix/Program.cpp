@@ -5,8 +5,8 @@
 #include "platform/posix/Posix.h"
 
 #include <climits>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,8 +108,7 @@ void adoptOlderSettings(const std::string& exe, const std::string& config)
         return;
     const Result copied = copyFile(older, mine);
     if (!copied) {
-        logLine("settings: the older settings file " + older + " could not be copied to " + mine + ": " +
-                copied.error);
+        logLine("settings: the older settings file " + older + " could not be copied to " + mine + ": " + copied.error);
         return;
     }
     std::string why;
@@ -117,8 +116,9 @@ void adoptOlderSettings(const std::string& exe, const std::string& config)
     const std::string tool = getPrivateProfileString("Sorv.Paths", "SorvPath", "", mine, 4096);
     if (withoutClosingSeparator(tool) == exe)
         writePrivateProfileString("Sorv.Paths", "SorvPath", config + "\\", mine);
-    logLine("settings: copied the older settings " + older + (folderExists(exe + "/Data") ? " and its Data folder" : "") +
-            " to " + config + (data ? std::string() : " (Data folder incomplete: " + why + ")"));
+    logLine("settings: copied the older settings " + older +
+            (folderExists(exe + "/Data") ? " and its Data folder" : "") + " to " + config +
+            (data ? std::string() : " (Data folder incomplete: " + why + ")"));
 }
 
 } // namespace

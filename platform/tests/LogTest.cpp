@@ -57,7 +57,9 @@ TEST(Log, AFullLogMovesAsideAndOnlyOneOlderIsKept)
     const fs::path log = t / "sorvane2004/sorvane.log";
     const fs::path older = t / "sorvane2004/sorvane.log.1";
     plat::logLine("first");
-    { std::ofstream(older) << "oldest\n"; }
+    {
+        std::ofstream(older) << "oldest\n";
+    }
     // Fill the log up to a few bytes below the limit.
     {
         std::ofstream out(log, std::ios::app | std::ios::binary);
@@ -89,7 +91,9 @@ TEST(Log, VerboseAlsoWritesToStandardError)
 TEST(Log, AnUnwritableFolderIsSkippedQuietly)
 {
     TempFolder t;
-    { std::ofstream(t / "file") << "x"; }
+    {
+        std::ofstream(t / "file") << "x";
+    }
     ScopedEnv state("XDG_STATE_HOME", t / "file");
     plat::logLine("nowhere"); // no crash, no exception
     EXPECT_TRUE(fs::is_regular_file(t / "file"));
