@@ -45,7 +45,6 @@ std::string versionNotice();
 
 // Prints the help, the version or the error and returns the exit status
 // (0, or 2 for a wrong argument); -1 when the program is to start.
-int answerCommandLine(const CommandLine& line, const RendererOptions& renderer, std::ostream& out,
-                      std::ostream& err);
+int answerCommandLine(const CommandLine& line, const RendererOptions& renderer, std::ostream& out, std::ostream& err);
 
 } // namespace sorv

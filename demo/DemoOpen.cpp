@@ -97,8 +97,8 @@ bool openDemoFile(App& app, const std::string& path)
         return selectDemo(app, lastName(target).substr(0, lastName(target).rfind('.')));
 
     if (!present.empty()) {
-        const int answer = app.msg("The demo folder '" + folder + "' holds a different demo named '" +
-                                       present.front() + "'.\r\nReplace it with '" + path + "'?",
+        const int answer = app.msg("The demo folder '" + folder + "' holds a different demo named '" + present.front() +
+                                       "'.\r\nReplace it with '" + path + "'?",
                                    forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2);
         if (answer != forms::mb::Yes)
             return false;
