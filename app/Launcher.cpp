@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Launcher.h"
 
+#include "platform/Log.h"
 #include "platform/Platform.h"
 
 namespace sorv {
@@ -50,10 +51,14 @@ int launchGame(App& app, const std::string& ini, const std::string& userini, boo
     const std::string params = launchParameters(app, ini, userini, isEditor, extra);
     std::string why;
     const int result = plat::shellOpen(program, params, &why);
+    const std::string what = isEditor ? "editor" : "game";
+    plat::logLine(what + " start: " + plat::toNative(program) + (params.empty() ? "" : " " + params));
     if (result <= 32) {
         const std::string shown = plat::toNative(program);
         if (why.rfind(shown + ": ", 0) == 0)
             why.erase(0, shown.size() + 2);
+        plat::logLine(what + " start failed: " + shown + ": " +
+                      (why.empty() ? "error " + std::to_string(result) : why));
         app.msg("Unable to start the program '" + shown + "':\r\n" +
                     (why.empty() ? "error " + std::to_string(result) : why),
                 forms::mb::OkOnly | forms::mb::Exclamation);
