@@ -97,14 +97,14 @@ bool openDemoFile(App& app, const std::string& path)
         return selectDemo(app, lastName(target).substr(0, lastName(target).rfind('.')));
 
     if (!present.empty()) {
-        const int answer = app.msg("The demo folder '" + folder + "' holds a different demo named '" + present.front() +
-                                       "'.\r\nReplace it with '" + path + "'?",
+        const int answer = app.msg("The demo folder '" + plat::toNative(folder) + "' holds a different demo named '" +
+                                       present.front() + "'.\r\nReplace it with '" + path + "'?",
                                    forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2);
         if (answer != forms::mb::Yes)
             return false;
     } else {
         const int answer = app.msg("The demo '" + path + "' is not in the game's demo folder.\r\nCopy it into '" +
-                                       folder + "'?",
+                                       plat::toNative(folder) + "'?",
                                    forms::mb::YesNo | forms::mb::Question);
         if (answer != forms::mb::Yes)
             return false;
@@ -114,7 +114,7 @@ bool openDemoFile(App& app, const std::string& path)
     const plat::Result copied = plat::copyFile(path, target);
     if (!copied) {
         plat::logLine("demo copy failed: " + path + " to " + plat::toNative(target) + ": " + copied.error);
-        app.msg("Unable to copy the demo '" + path + "' to '" + target + "':\r\n" + copied.error,
+        app.msg("Unable to copy the demo '" + path + "' to '" + plat::toNative(target) + "':\r\n" + copied.error,
                 forms::mb::OkOnly | forms::mb::Exclamation);
         return false;
     }

@@ -57,8 +57,7 @@ TEST(ExtractionLog, AGameStartIsLoggedWithItsCommandLine)
     EXPECT_EQ(lines[0].rfind("game start: " + s.box.below(program) + " -log", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("x.ini"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind("editor start: " + s.box.below("game/System/missing"), 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("editor start failed: " + s.box.below("game/System/missing") + ": ", 0), 0u)
-        << lines[2];
+    EXPECT_EQ(lines[2].rfind("editor start failed: " + s.box.below("game/System/missing") + ": ", 0), 0u) << lines[2];
 }
 
 } // namespace
