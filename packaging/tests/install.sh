@@ -33,6 +33,7 @@ expected=(
   "$libdir/pkgconfig/vandrel.pc"
   "$datadir/applications/$id.desktop"
   "$datadir/metainfo/$id.metainfo.xml"
+  "$datadir/mime/packages/$id.xml"
   "$datadir/icons/hicolor/scalable/apps/$id.svg"
   "$mandir/man1/Sorvane2004.1.gz"
   "$mandir/man1/vandrel-info.1.gz"
