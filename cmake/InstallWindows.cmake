@@ -21,3 +21,8 @@ set(CPACK_PACKAGE_FILE_NAME "Sorvane2004-${PROJECT_VERSION}-win64")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+if(SORVANE_TESTS)
+  add_test(NAME windows_zip_files COMMAND ${CMAKE_SOURCE_DIR}/packaging/tests/windows-zip.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(windows_zip_files PROPERTIES LABELS install TIMEOUT 60)
+endif()

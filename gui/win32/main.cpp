@@ -12,8 +12,8 @@
 #include "platform/Platform.h"
 
 #include <cstdlib>
-#include <functional>
 #include <exception>
+#include <functional>
 #include <sstream>
 
 namespace {
