@@ -75,6 +75,9 @@ done
 out=$("$link" --version 2>&1); rc=$?
 [ "$rc" = 0 ] && [[ "$out" == "Sorvane2004 "[0-9]* ]] || bad "installed Sorvane2004 --version: status $rc, '$out'"
 
+out=$("$prefix/$bindir/vandrel-info" --version 2>&1); rc=$?
+[ "$rc" = 0 ] && [[ "$out" == "vandrel-info "[0-9]*.[0-9]*.[0-9]* ]] || bad "installed vandrel-info --version: status $rc, '$out'"
+
 # The installed tools use the installed library (no LD_LIBRARY_PATH, no
 # search path into the build folder, checked above).
 unset LD_LIBRARY_PATH
