@@ -10,6 +10,7 @@ if(TARGET Sorvane2004)
 endif()
 install(TARGETS Vandrel RUNTIME DESTINATION . LIBRARY DESTINATION .)
 install(TARGETS vandrel-info RUNTIME DESTINATION .)
+install(TARGETS sorvane-deps RUNTIME DESTINATION .)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/README-Windows.txt ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt
   @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)

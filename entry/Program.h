@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace sorv {
 
 // The hooks of every feature.
 AppHooks featureHooks();
+
+// The main window with every feature's page, declared but not wired (for
+// the renderers' tests).
+std::unique_ptr<forms::Form> makeProgramWindow();
 
 // startup() with featureHooks(): the main window is shown when it returns.
 // Files dropped on the main window go to dropFiles().
