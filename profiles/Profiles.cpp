@@ -3,6 +3,7 @@
 
 #include "app/Launcher.h"
 #include "app/MainWindow.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/LeadingNumber.h"
@@ -74,6 +75,7 @@ bool refuseName(App& app, const std::string& name)
 
 void reportFailure(App& app, const std::string& what, const plat::Result& r)
 {
+    plat::logLine("failed: " + what + ": " + r.error);
     app.msg(what + ":" + kCrLf + r.error, forms::mb::OkOnly | forms::mb::Exclamation);
 }
 

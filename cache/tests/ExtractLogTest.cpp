@@ -3,6 +3,7 @@
 #include "app/Launcher.h"
 #include "cache/Cache.h"
 #include "cache/tests/CacheScenario.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 std::vector<std::string> logLines(const CacheScenario& s)
 {
     std::vector<std::string> lines;
-    std::istringstream in(s.box.read("home/.local/state/sorvane2004/sorvane.log"));
+    std::istringstream in(readWhole(plat::logFilePath()));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line.size() > 20 ? line.substr(20) : line); // without the time
     return lines;
@@ -35,7 +36,7 @@ TEST(ExtractionLog, ARunWritesItsCountsAndEachRefusedEntryWithItsReason)
     s.extract({0, 1, 2, 3}, false);
 
     const auto lines = logLines(s);
-    ASSERT_EQ(lines.size(), 2u) << s.box.read("home/.local/state/sorvane2004/sorvane.log");
+    ASSERT_EQ(lines.size(), 2u) << readWhole(plat::logFilePath());
     EXPECT_EQ(lines[0].rfind("cache entry refused: ../Escape.u: its file name is unsafe (", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "extraction: 4 entries, 2 done, 1 dropped from the index, 1 refused or not done");
 }

@@ -42,6 +42,7 @@ Sandbox::Sandbox()
         {"XDG_STATE_HOME", below("home/.local/state")},
         {"XDG_RUNTIME_DIR", below("run")},
 #if defined(_WIN32)
+        {"LOCALAPPDATA", below("home/.local/state")},
         {"PATH", bin() + ";" + systemFolders()},
 #else
         {"PATH", bin() + ":/usr/local/bin:/usr/bin:/bin"},
