@@ -83,11 +83,17 @@ played() { # the demo that Play names in the exec file
 question=$(wait_window "Sorvane2004" 100) || bad "the running window did not ask about copying the demo"
 import -window root "$out/shots/question.png"
 # Without a window manager the key can reach the main window first: it goes
-# again until the question has gone.
-for _ in $(seq 10); do
+# again until the question has gone; then Yes is clicked (the left one of the
+# two buttons centred at the box's bottom).
+for try in $(seq 12); do
   [ -n "$(xdotool search --onlyvisible --name '^Sorvane2004$' 2>/dev/null)" ] || break
-  xdotool windowfocus --sync "$question" 2>/dev/null || true
-  xdotool key y
+  if [ "$try" -le 6 ]; then
+    xdotool windowfocus --sync "$question" 2>/dev/null || true
+    xdotool key y
+  else
+    read -r qw qh < <(xdotool getwindowgeometry "$question" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    xdotool mousemove --window "$question" $((qw / 2 - 34)) $((qh - 24)) click 1
+  fi
   sleep 0.5
 done
 sleep 0.5
