@@ -60,6 +60,7 @@ TEST(SingleInstanceQt, ALaterStartHandsItsFilesToTheFirstOfItsSettingsFolder)
     first.onRequest = [&](const std::vector<std::string>& files) { received.push_back(files); };
     ASSERT_EQ(first.claim({}), sorvqt::SingleInstance::Role::First);
     EXPECT_TRUE(first.socketPath().startsWith(QString::fromStdString(box.below("run"))));
+    EXPECT_TRUE(first.socketPath().contains(QStringLiteral("sorvane2004-")));
 
     const std::vector<std::string> files = {"/some/where/Duel.demo4", "/x/\xC3\xA9t\xC3\xA9.dem"};
     EXPECT_EQ(claimElsewhere(box.tool(), files), sorvqt::SingleInstance::Role::HandedOver);
