@@ -159,8 +159,8 @@ InstanceChannel::Role InstanceChannel::claim(const std::vector<std::string>& fil
                 ::unlink(path_.c_str()); // a socket left by a run that was killed
                 listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
                 const mode_t old = ::umask(077);
-                const bool bound =
-                    listen_ >= 0 && ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+                const bool bound = listen_ >= 0 &&
+                                   ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
                 ::umask(old);
                 if (!bound || ::listen(listen_, 16) != 0) {
                     if (listen_ >= 0)

@@ -35,8 +35,12 @@ TEST(Instance, ALaterClaimHandsItsFilesToTheFirstAndAKilledRunLeavesNoLock)
     TempFolder t;
     const std::string path = t / "sock";
     // What a killed run leaves: its socket file and an unlocked lock file.
-    { std::ofstream(path) << "stale"; }
-    { std::ofstream(path + ".lock") << ""; }
+    {
+        std::ofstream(path) << "stale";
+    }
+    {
+        std::ofstream(path + ".lock") << "";
+    }
     plat::InstanceChannel first(path);
     ASSERT_EQ(first.claim({}, 100), plat::InstanceChannel::Role::First);
     ASSERT_GE(first.listenHandle(), 0);
