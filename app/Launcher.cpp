@@ -4,6 +4,7 @@
 #include "app/GameSearch.h"
 #include "app/MainWindow.h"
 #include "platform/GameStores.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -269,21 +270,48 @@ LaunchPlan launchPlan(App& app, bool isEditor, const std::string& params)
     return plan;
 }
 
+namespace {
+
+// The command line a plan starts, as the log shows it: the environment it
+// adds, then the program and its parameters.
+std::string commandLineText(const LaunchPlan& plan, const std::string& params)
+{
+    if (plan.shell)
+        return plat::toNative(plan.program) + (params.empty() ? "" : " " + params);
+    std::string line;
+    for (const auto& [name, value] : plan.start.environment)
+        line += name + "=" + value + " ";
+    for (std::size_t i = 0; i < plan.start.argv.size(); ++i) {
+        const std::string& arg = plan.start.argv[i];
+        if (i > 0)
+            line += ' ';
+        line += arg.find(' ') == std::string::npos && !arg.empty() ? arg : "\"" + arg + "\"";
+    }
+    return line;
+}
+
+} // namespace
+
 int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor, const std::string& extra)
 {
     const std::string params = launchParameters(app, ini, userini, isEditor, extra);
     const LaunchPlan plan = launchPlan(app, isEditor, params);
+    const std::string what = isEditor ? "editor" : "game";
     if (!plan.missing.empty()) {
+        plat::logLine(what + " start failed: " + plan.missing);
         app.msg("Unable to start " + (isEditor ? std::string("UnrealEd") : gameTitle(app)) + ":\r\n" + plan.missing,
                 forms::mb::OkOnly | forms::mb::Exclamation);
         return 2;
     }
     std::string why;
     const int result = plan.shell ? plat::shellOpen(plan.program, params, &why) : plat::startProgram(plan.start, &why);
+    plat::logLine(what + " start: " + commandLineText(plan, params));
     if (result <= 32) {
         const std::string shown = plan.shell ? plat::toNative(plan.program) : plan.start.argv.front();
         if (why.rfind(shown + ": ", 0) == 0)
             why.erase(0, shown.size() + 2);
+        plat::logLine(what + " start failed: " + shown + ": " +
+                      (why.empty() ? "error " + std::to_string(result) : why));
         app.msg("Unable to start the program '" + shown + "':\r\n" +
                     (why.empty() ? "error " + std::to_string(result) : why),
                 forms::mb::OkOnly | forms::mb::Exclamation);

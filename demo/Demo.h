@@ -88,6 +88,15 @@ void extractChosenPackages(App& app, bool quiet);
 // Writes the exec file for the demo and starts the game with it.
 void playDemo(App& app, const std::string& demoName);
 
+// A demo file from outside the program (the command line, a second start,
+// a drop; a native or settings'-form path): shows the Demo tab with it
+// selected. A file that is no demo of the chosen game, or cannot be read,
+// is refused with a message. A demo outside the demo folder is copied into
+// it after asking; a file of the same name there is kept when it holds the
+// same bytes and replaced only when the user agrees. True when the demo
+// ends up selected.
+bool openDemoFile(App& app, const std::string& path);
+
 // The text before the first zero character.
 std::string trimAtNul(const std::string& text);
 

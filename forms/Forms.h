@@ -407,9 +407,18 @@ public:
     // round; nullptr when there is none.
     Control* nextTabStop(const Control* from, bool forward = true) const;
     void closeBox(); // the title bar's close box: unload
+    // Files dropped on the window (native paths): raises onDropFiles while
+    // the form is loaded.
+    void dropFiles(const std::vector<std::string>& files)
+    {
+        if (onDropFiles && loaded_ && !unloading_)
+            onDropFiles(files);
+    }
 
     // ------------------------------------------------------ events
     std::function<void()> onUnload;
+    // A renderer accepts drops of files on the window only while it is set.
+    std::function<void(const std::vector<std::string>& files)> onDropFiles;
 
     // A renderer's observer of every property change.
     std::function<void(Control&, Prop)> observer;

@@ -145,9 +145,14 @@ std::string environmentValue(const std::string& name);
 
 // ------------------------------------------------------- program identity
 
-// The program's own folder, without a closing separator except for a root:
-// $SORVANE_HOME when set, else the executable's folder when writable, else
-// $XDG_CONFIG_HOME/sorvane2004 (~/.config/sorvane2004), created on first use.
+// The program's own folder (where its settings live), without a closing
+// separator except for a root: $SORVANE_HOME when set; else, for a portable
+// copy, the executable's folder; else the user configuration folder. On
+// POSIX a portable copy is a writable folder holding a file named
+// "portable" (the build tree has one); an installed program that finds an
+// older Sorv2004.ini beside itself and none in the user's folder copies it
+// and its Data folder there once and logs it. On Windows every copy whose
+// folder is writable is a portable one (the unzipped zip).
 std::string programFolder();
 
 // The folder of the executable itself (where the library Vandrel lies).

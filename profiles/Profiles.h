@@ -34,6 +34,11 @@ ProfilesPage& profilesPage(App& app);
 void wireProfiles(App& app);    // handlers of the Profiles page
 void loadProfilesTab(App& app); // the tab's loading steps
 
+// The import of an ini file chosen already (the open-file dialog's answer,
+// a file dropped on the Profiles tab): recognised by its keys, stored under
+// the name the user types, both lists refilled.
+void importIniFile(App& app, const std::string& path);
+
 // The entries the two lists have selected (app.hooks.selectedInis).
 SelectedInis selectedInis(App& app);
 
