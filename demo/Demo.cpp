@@ -153,18 +153,16 @@ void deleteDemo(App& app)
     fillDemoList(app, list);
 }
 
-// Why a typed demo name cannot be used, or "" when it can.
-std::string unusableDemoName(const std::string& name)
+// Why a typed demo name cannot be used, or "" when it can: its file must
+// be one the demo list shows.
+std::string unusableDemoName(App& app, const std::string& name)
 {
-    if (name.find_first_of("\\/") != std::string::npos)
-        return "it holds a path separator";
-    if (hasControlCharacter(name))
-        return "it holds a control character";
-    if (name.find_first_of("*?\"<>|") != std::string::npos)
-        return "it holds one of the characters * ? \" < > |";
+    // The name on its own first, so that the reason speaks of what was typed.
+    if (const std::string_view why = plat::nameUnfitReason(name); !why.empty())
+        return std::string(why);
     if (name[0] == '.')
         return "a name that begins with a dot would hide the file";
-    return "";
+    return std::string(plat::nameUnfitReason(name + "." + app.id.demoExtension));
 }
 
 void renameDemo(App& app)
@@ -175,7 +173,7 @@ void renameDemo(App& app)
         return;
     const std::string typed = app.input("Insert the new demo name", "Sorvane Demo Rename", name);
     if (!typed.empty() && typed != name) {
-        const std::string why = unusableDemoName(typed);
+        const std::string why = unusableDemoName(app, typed);
         if (!why.empty()) {
             app.msg("The demo cannot be renamed to '" + printable(typed) + "': " + why + ".", forms::mb::Exclamation);
         } else {
