@@ -232,8 +232,12 @@ PageRoles declareDemoPage(forms::Form& f, forms::Control& page, StateSlots& stat
                                   .caption("Possible Missing Packages")
                                   .transparent();
     forms::Control& all = f.add(Kind::CheckBox, "chkPacksAll").in(page).at(2280, 2680, 915, 255).caption("show all");
-    forms::Control& packs =
-        f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230).multi(forms::MultiSelect::Extended);
+    // A double click extracts; Enter plays the demo, as anywhere on the tab.
+    forms::Control& packs = f.add(Kind::List, "lstPacks")
+                                .in(page)
+                                .at(240, 2940, 2955, 1230)
+                                .multi(forms::MultiSelect::Extended)
+                                .enterPressesDefault();
     forms::Control& play = f.add(Kind::PictureButton, "btnGoDemo", 0)
                                .in(page)
                                .at(4560, 3480, 1215, 615)

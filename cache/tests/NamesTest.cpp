@@ -31,14 +31,10 @@ TEST(CacheNames, EntriesWindowsCannotNameAreRefusedAndTheRunGoesOn)
         std::string reason; // "" extracted
     };
     const Case cases[] = {
-        {{"K0", "Good0.u"}, ""},
-        {{"K1", "evil.u "}, blank},
-        {{"K2", "evil2.u."}, blank},
-        {{"K3", "CON.u"}, device},
-        {{"K4", "nul.utx"}, device},
-        {{"K5", "Com1.uax"}, device},
-        {{"K6", "lpt9.ukx"}, device},
-        {{"K7", "COM10.u"}, ""},
+        {{"K0", "Good0.u"}, ""},      {{"K1", "evil.u "}, blank},
+        {{"K2", "evil2.u."}, blank},  {{"K3", "CON.u"}, device},
+        {{"K4", "nul.utx"}, device},  {{"K5", "Com1.uax"}, device},
+        {{"K6", "lpt9.ukx"}, device}, {{"K7", "COM10.u"}, ""},
         {{"AUX", "Fine8.u"}, device}, // the key names the cache file
     };
     std::vector<Entry> entries;
@@ -105,8 +101,8 @@ TEST(CacheNames, ExtractToRefusesAFolderWindowsCannotName)
         const auto shown = s.messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, "Nothing is extracted to '" + s.box.below("") + folder + "/': the folder name '" +
-                                     folder + "' cannot be used, because " + std::string(plat::nameUnfitReason(folder)) +
-                                     ".");
+                                     folder + "' cannot be used, because " +
+                                     std::string(plat::nameUnfitReason(folder)) + ".");
         EXPECT_FALSE(plat::nameUnfitReason(folder).empty());
         EXPECT_TRUE(fs::is_empty(s.box.below("") + folder));
         EXPECT_EQ(s.index(), index);
