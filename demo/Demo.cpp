@@ -458,8 +458,13 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
         ownIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
         cacheIndex = &ownIndex;
     }
+    // An entry counts only while its cache file is there to be extracted.
+    const std::string cacheFolder = app.gameFolder() + "Cache\\";
+    const auto hasFile = [&cacheFolder](const std::string& key) {
+        return plat::nameFits(key) && plat::fileExists(cacheFolder + key + ".uxx");
+    };
     std::string cacheKey;
-    if (const int at = cacheEntryOf(*cacheIndex, guid, record.nGeneration); at > 0) {
+    if (const int at = cacheEntryOf(*cacheIndex, guid, record.nGeneration, hasFile); at > 0) {
         cacheKey = cacheIndex->fieldGetIdx("Cache", at);
         line += " [in cache]";
     }

@@ -86,7 +86,8 @@ std::optional<std::string> readPackageGuid(const std::string& path)
     return guidText(*entry);
 }
 
-int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation)
+int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation,
+                 const std::function<bool(const std::string& key)>& usable)
 {
     if (guid.empty())
         return 0;
@@ -95,6 +96,8 @@ int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t genera
     for (int i = 1; i <= n; ++i) {
         const std::string key = index.fieldGetIdx("Cache", i);
         if (key.size() < guid.size() || !plat::equalsNoCase(std::string_view(key).substr(0, guid.size()), guid))
+            continue;
+        if (usable && !usable(key))
             continue;
         if (key.size() == guid.size()) {
             if (!first)

@@ -8,6 +8,7 @@
 #include "settings/CfgIO.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +55,9 @@ std::optional<std::string> readPackageGuid(const std::string& path);
 // package with `guid`: its 1-based position, 0 for none. A key is the GUID
 // alone (UT) or the GUID, "-" and a number (UT2003, UT2004), the GUID part
 // compared without regard to letter case; of several, the one whose
-// number equals `generation` is taken, else the first.
-int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation);
+// number equals `generation` is taken, else the first. With `usable`, only
+// the entries whose key it accepts count.
+int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation,
+                 const std::function<bool(const std::string& key)>& usable = {});
 
 } // namespace sorv

@@ -144,6 +144,36 @@ TEST_F(PackageState, DoubleClickExtractsTheGenerationOfTheDemoAndRefillsTheList)
     EXPECT_TRUE(scene.messages().empty());
 }
 
+TEST_F(PackageState, InCacheOnlyWhileTheCacheFileIsThere)
+{
+    // Bare's cache file is gone; of Weapons only generation 1 is left, and
+    // Gone has an entry whose file never existed.
+    fs::remove(scene.box.below("game/Cache/") + kBare + ".uxx");
+    fs::remove(scene.box.below("game/Cache/77C5FE37436E3AA55D7AA28CF9F82818-2.uxx"));
+    scene.box.write("game/Cache/Cache.ini",
+                    scene.box.read("game/Cache/Cache.ini") + std::string(kGone) + "-1=Gone.u\r\n");
+    scene.showDemoTab();
+    EXPECT_EQ(scene.packs(), (std::vector<std::string>{
+                                 "XGame (2 Kb) [other version] [in cache]",
+                                 "NotPkg (2 Kb) [other version]",
+                                 "Weapons (2 Kb) [in cache]",
+                                 "Bare (2 Kb)",
+                                 "Gone (2 Kb)",
+                             }));
+
+    // The line leads to the entry whose file is there.
+    forms::Control& packs = scene.ctl("lstPacks");
+    packs.doubleClickRow(row("Weapons (2 Kb) [in cache]"));
+    EXPECT_EQ(installed("Textures/Weapons.utx").substr(52 + 16), "77C5FE37436E3AA55D7AA28CF9F82818-1");
+    EXPECT_TRUE(scene.messages().empty());
+    // A line without the tag extracts nothing and asks nothing.
+    packs.doubleClickRow(row("Bare (2 Kb)"));
+    packs.doubleClickRow(row("Gone (2 Kb)"));
+    EXPECT_TRUE(scene.messages().empty());
+    EXPECT_FALSE(scene.box.exists("game/System/Bare.u"));
+    EXPECT_FALSE(scene.box.exists("game/System/Gone.u"));
+}
+
 TEST_F(PackageState, MenuMovesTheChosenOnesWithTheDeleteSettingAndAsksBeforeReplacing)
 {
     scene.showDemoTab();
