@@ -10,6 +10,7 @@
 
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "platform/Platform.h"
 #include "settings/CfgIO.h"
 #include "settings/Ini.h"
 #include "settings/Schema.h"
@@ -68,7 +69,7 @@ struct PageRoles {
 
 // The main ini and the user ini a launch uses (settings' form).
 struct SelectedInis {
-    std::string ini, userIni;
+    plat::SettingsPath ini, userIni;
 };
 
 // What the features add to a run; startup() takes them.
@@ -118,8 +119,8 @@ public:
     bool ended = false;
 
     // Settings of section Sorv.Paths, read at the moment of use.
-    std::string gameFolder(); // UPath
-    std::string toolFolder(); // SorvPath; the program's folder when it is empty or "\"
+    plat::SettingsPath gameFolder(); // UPath
+    plat::SettingsPath toolFolder(); // SorvPath; the program's folder when it is empty or "\"
 
     // A message box; an empty title gives the application's title.
     int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
@@ -156,6 +157,6 @@ void startup(App& app, AppHooks hooks);
 void shutdownApp(App& app);
 
 // The temporary exec file of demo playback: program folder + "\Sorvane.temp.exec".
-std::string tempExecPath(const App& app);
+plat::SettingsPath tempExecPath(const App& app);
 
 } // namespace sorv

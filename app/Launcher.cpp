@@ -16,17 +16,17 @@ std::string programOf(App& app, bool isEditor)
 
 } // namespace
 
-std::string dataFolder(App& app)
+plat::SettingsPath dataFolder(App& app)
 {
     return app.toolFolder() + "Data";
 }
 
-std::string ownIniPath(App& app, bool isUser)
+plat::SettingsPath ownIniPath(App& app, bool isUser)
 {
     return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
 }
 
-std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
+plat::SettingsPath selectedIniPath(App& app, forms::Control& list, bool isUser)
 {
     const std::string t = list.text();
     if (t == kDefaultEntry)
@@ -35,14 +35,14 @@ std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
            t + ".ini";
 }
 
-std::string pathForProgram(App& app, const std::string& path, bool isEditor)
+std::string pathForProgram(App& app, const plat::SettingsPath& path, bool isEditor)
 {
     if (plat::startsThroughWine(programOf(app, isEditor)))
         return plat::toWindowsForm(path);
     return plat::toNative(path);
 }
 
-std::string launchParameters(App& app, const std::string& ini, const std::string& userini, bool isEditor,
+std::string launchParameters(App& app, const plat::SettingsPath& ini, const plat::SettingsPath& userini, bool isEditor,
                              const std::string& extra)
 {
     const std::string stored = app.settings.getValue(kSecPaths, isEditor ? "UEdParms" : "UParms");
@@ -50,7 +50,8 @@ std::string launchParameters(App& app, const std::string& ini, const std::string
            pathForProgram(app, userini, isEditor) + "\" " + extra;
 }
 
-int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor, const std::string& extra)
+int launchGame(App& app, const plat::SettingsPath& ini, const plat::SettingsPath& userini, bool isEditor,
+               const std::string& extra)
 {
     const std::string program = programOf(app, isEditor);
     const std::string params = launchParameters(app, ini, userini, isEditor, extra);

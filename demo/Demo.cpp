@@ -90,9 +90,9 @@ struct WalkRecord {
 
 // The native folder (ending in its separator) and file name of a demo file, as the
 // library opens them.
-std::pair<std::string, std::string> nativeFolderAndName(const std::string& file)
+std::pair<plat::NativePath, std::string> nativeFolderAndName(const plat::SettingsPath& file)
 {
-    const std::string native = plat::toNative(file);
+    const plat::NativePath native = plat::toNative(file);
     // Either separator: the native form of a Windows path keeps backslashes.
     const std::size_t slash = native.find_last_of("/\\");
     if (slash == std::string::npos)
@@ -296,7 +296,7 @@ void loadDemoTab(App& app)
 
 // ------------------------------------------------------------------ the list
 
-std::string demoFolder(App& app)
+plat::SettingsPath demoFolder(App& app)
 {
     std::string demos = app.settings.getValue(kSecPaths, "UDemos");
     if (!demos.empty() && demos.back() != '\\' && demos.back() != '/')
@@ -304,7 +304,7 @@ std::string demoFolder(App& app)
     return app.gameFolder() + demos;
 }
 
-std::string demoFile(App& app, const std::string& demoName)
+plat::SettingsPath demoFile(App& app, const std::string& demoName)
 {
     return demoFolder(app) + demoName + "." + app.id.demoExtension;
 }
@@ -387,7 +387,7 @@ bool isPackageInstalled(App& app, const std::string& fileName)
     return !installedPackageFile(app, fileName).empty();
 }
 
-std::string installedPackageFile(App& app, const std::string& fileName)
+plat::SettingsPath installedPackageFile(App& app, const std::string& fileName)
 {
     // The name comes from the demo file: it names a file, never a path.
     if (fileName.empty() || fileName.find_first_of("\\/") != std::string::npos ||

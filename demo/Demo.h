@@ -47,8 +47,8 @@ void loadDemoTab(App& app); // the tab's loading steps
 
 // Demo folder (UPath + UDemos, settings' form, ending in a backslash) and
 // the file of a demo name in it.
-std::string demoFolder(App& app);
-std::string demoFile(App& app, const std::string& demoName);
+plat::SettingsPath demoFolder(App& app);
+plat::SettingsPath demoFile(App& app, const std::string& demoName);
 
 // Refills `list` with the demo names of the demo folder and reselects the
 // entry at the same position (the last one when the list got shorter).
@@ -63,7 +63,7 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 bool isPackageInstalled(App& app, const std::string& fileName);
 // The package's file in the game's package folders (settings' form, the
 // first folder in search order that holds it); "" when none does.
-std::string installedPackageFile(App& app, const std::string& fileName);
+plat::SettingsPath installedPackageFile(App& app, const std::string& fileName);
 // Adds the record's line to `list`: for a missing package (for every one
 // while "show all" is ticked), followed by " [in cache]" when the game's
 // cache holds the record's GUID; for an installed package whose file

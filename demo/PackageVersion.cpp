@@ -67,7 +67,7 @@ bool sameGuid(std::string_view a, std::string_view b)
     return !a.empty() && plat::equalsNoCase(a, b);
 }
 
-std::optional<std::string> readPackageGuid(const std::string& path)
+std::optional<std::string> readPackageGuid(const plat::SettingsPath& path)
 {
     const std::optional<std::string> head = plat::readFileBytes(path, 0, kPackageHeaderBytes);
     if (!head)

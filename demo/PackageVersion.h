@@ -5,6 +5,7 @@
 // heritage entry) of an installed package is read.
 #pragma once
 
+#include "platform/Platform.h"
 #include "settings/CfgIO.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ bool sameGuid(std::string_view a, std::string_view b);
 // The GUID text of the package file at `path` (settings' form); nothing
 // when the file cannot be read, is not a package (wrong tag, too short) or
 // names no GUID (an empty or cut heritage table).
-std::optional<std::string> readPackageGuid(const std::string& path);
+std::optional<std::string> readPackageGuid(const plat::SettingsPath& path);
 
 // The entry of section "Cache" of the cache index `index` that holds the
 // package with `guid`: its 1-based position, 0 for none. A key is the GUID
