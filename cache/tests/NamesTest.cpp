@@ -42,8 +42,18 @@ TEST(CacheNames, EntriesWindowsCannotNameAreRefusedAndTheRunGoesOn)
         entries.push_back(c.entry);
     CacheScenario s;
     s.writeIndex(cacheIni(entries));
+    // Windows cannot hold a file of a device's name: there the AUX entry has none.
+    const auto makesFile = [](const Entry& e) {
+#if defined(_WIN32)
+        return e.key != "AUX";
+#else
+        (void)e;
+        return true;
+#endif
+    };
     for (const Entry& e : entries)
-        s.addCacheFile(e.key);
+        if (makesFile(e))
+            s.addCacheFile(e.key);
     s.start();
     ASSERT_EQ(s.rows(), namesOf(entries));
 
@@ -74,7 +84,8 @@ TEST(CacheNames, EntriesWindowsCannotNameAreRefusedAndTheRunGoesOn)
     EXPECT_EQ(s.index(), cacheIni(kept));
     EXPECT_EQ(s.rows(), namesOf(kept));
     for (const Entry& e : kept)
-        EXPECT_TRUE(s.cacheFile(e.key)) << e.key;
+        if (makesFile(e))
+            EXPECT_TRUE(s.cacheFile(e.key)) << e.key;
     for (const char* leftOut : {"evil.u", "evil.u ", "evil2.u", "evil2.u.", "CON.u", "Fine8.u"})
         EXPECT_FALSE(s.inGame(std::string("System/") + leftOut)) << leftOut;
 }
