@@ -17,11 +17,11 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace sorv {
@@ -56,7 +56,9 @@ public:
     }
 
 private:
-    std::map<std::type_index, std::unique_ptr<FeatureState>> states_;
+    // Hashed, not ordered: the order of type_info is not consistent where
+    // the types of unnamed namespaces meet named ones (MinGW).
+    std::unordered_map<std::type_index, std::unique_ptr<FeatureState>> states_;
 };
 
 // What a page tells the tab switch: the button that Enter presses and the
