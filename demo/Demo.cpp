@@ -299,7 +299,7 @@ plat::SettingsPath demoFolder(App& app)
     std::string demos = app.settings.getValue(kSecPaths, "UDemos");
     if (!demos.empty() && demos.back() != '\\' && demos.back() != '/')
         demos += '\\';
-    return app.gameFolder() + demos;
+    return demoBaseFolder(app) + demos;
 }
 
 plat::SettingsPath demoFile(App& app, const std::string& demoName)
@@ -360,7 +360,7 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
         app.msg("Error '" + std::to_string(result) + "'");
     } else {
         CCfgIO cacheIndex;
-        cacheIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        cacheIndex.readCfg("Cache.ini", cacheFolder(app));
         // Each package folder is listed once for the whole walk.
         pkg::FolderIndex folders;
         while (result == 1) {
@@ -395,11 +395,16 @@ plat::SettingsPath installedPackageFile(App& app, const std::string& fileName, p
         return {};
     pkg::FolderIndex own;
     pkg::FolderIndex& index = folders ? *folders : own;
-    const std::string game = app.gameFolder();
-    for (const char* folder : kPackageFolders) {
-        const std::string found = index.find(game + folder, fileName);
-        if (!found.empty())
-            return game + folder + found;
+    // The install's folders, then the player folder's, where an extraction
+    // goes when the install cannot be written.
+    for (const std::string& game : {app.gameFolder(), userFolder(app)}) {
+        if (game.empty())
+            continue;
+        for (const char* folder : kPackageFolders) {
+            const std::string found = index.find(game + folder, fileName);
+            if (!found.empty())
+                return game + folder + found;
+        }
     }
     return {};
 }
@@ -455,13 +460,13 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
 
     CCfgIO ownIndex;
     if (!cacheIndex) {
-        ownIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        ownIndex.readCfg("Cache.ini", cacheFolder(app));
         cacheIndex = &ownIndex;
     }
     // An entry counts only while its cache file is there to be extracted.
-    const std::string cacheFolder = app.gameFolder() + "Cache\\";
-    const auto hasFile = [&cacheFolder](const std::string& key) {
-        return plat::nameFits(key) && plat::fileExists(cacheFolder + key + ".uxx");
+    const plat::SettingsPath cache = cacheFolder(app);
+    const auto hasFile = [&cache](const std::string& key) {
+        return plat::nameFits(key) && plat::fileExists(cache + key + ".uxx");
     };
     std::string cacheKey;
     if (const int at = cacheEntryOf(*cacheIndex, guid, record.nGeneration, hasFile); at > 0) {
