@@ -110,12 +110,12 @@ std::string gameTitle(App& app)
 
 } // namespace
 
-std::string dataFolder(App& app)
+plat::SettingsPath dataFolder(App& app)
 {
     return app.toolFolder() + "Data";
 }
 
-std::string userFolder(App& app)
+plat::SettingsPath userFolder(App& app)
 {
     const std::string stored = app.settings.getValue(kSecPaths, kKeyUserPath);
     if (stored.empty() || stored == "\\" || !plat::folderExists(stored))
@@ -123,7 +123,7 @@ std::string userFolder(App& app)
     return ensureTrailingBackslash(stored);
 }
 
-std::string ownIniPath(App& app, bool isUser)
+plat::SettingsPath ownIniPath(App& app, bool isUser)
 {
     const std::string rel = isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini";
     const std::string player = userFolder(app);
@@ -132,7 +132,7 @@ std::string ownIniPath(App& app, bool isUser)
     return app.gameFolder() + rel;
 }
 
-std::string cacheFolder(App& app)
+plat::SettingsPath cacheFolder(App& app)
 {
     const std::string player = userFolder(app);
     if (!player.empty() && plat::fileExists(player + "Cache\\Cache.ini"))
@@ -140,7 +140,7 @@ std::string cacheFolder(App& app)
     return app.gameFolder() + "Cache\\";
 }
 
-std::string demoBaseFolder(App& app)
+plat::SettingsPath demoBaseFolder(App& app)
 {
     const std::string player = userFolder(app);
     const std::string demos = app.settings.getValue(kSecPaths, "UDemos");
@@ -149,7 +149,7 @@ std::string demoBaseFolder(App& app)
     return app.gameFolder();
 }
 
-std::string extractionBaseFolder(App& app, const std::string& relFolder)
+plat::SettingsPath extractionBaseFolder(App& app, const std::string& relFolder)
 {
     const std::string game = app.gameFolder();
     const std::string player = userFolder(app);
@@ -162,7 +162,7 @@ std::string extractionBaseFolder(App& app, const std::string& relFolder)
     return at.empty() || plat::folderWritable(at) ? game : player;
 }
 
-std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
+plat::SettingsPath selectedIniPath(App& app, forms::Control& list, bool isUser)
 {
     const std::string t = list.text();
     if (t == kDefaultEntry)
@@ -171,7 +171,7 @@ std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
            t + ".ini";
 }
 
-std::string pathForProgram(App& app, const std::string& path, bool isEditor)
+std::string pathForProgram(App& app, const plat::SettingsPath& path, bool isEditor)
 {
     const std::string launch = launchOf(app);
     if (launch.empty()) {
@@ -187,7 +187,7 @@ std::string pathForProgram(App& app, const std::string& path, bool isEditor)
     return plat::prefixWindowsPath(prefix.empty() ? defaultPrefix() : prefix, plat::toNative(path));
 }
 
-std::string launchParameters(App& app, const std::string& ini, const std::string& userini, bool isEditor,
+std::string launchParameters(App& app, const plat::SettingsPath& ini, const plat::SettingsPath& userini, bool isEditor,
                              const std::string& extra)
 {
     const std::string stored = app.settings.getValue(kSecPaths, isEditor ? "UEdParms" : "UParms");
@@ -292,7 +292,8 @@ std::string commandLineText(const LaunchPlan& plan, const std::string& params)
 
 } // namespace
 
-int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor, const std::string& extra)
+int launchGame(App& app, const plat::SettingsPath& ini, const plat::SettingsPath& userini, bool isEditor,
+               const std::string& extra)
 {
     const std::string params = launchParameters(app, ini, userini, isEditor, extra);
     const LaunchPlan plan = launchPlan(app, isEditor, params);

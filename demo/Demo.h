@@ -49,8 +49,8 @@ void loadDemoTab(App& app); // the tab's loading steps
 // Demo folder (UDemos below the player folder when that holds it, else
 // below UPath; settings' form, ending in a backslash) and the file of a
 // demo name in it.
-std::string demoFolder(App& app);
-std::string demoFile(App& app, const std::string& demoName);
+plat::SettingsPath demoFolder(App& app);
+plat::SettingsPath demoFile(App& app, const std::string& demoName);
 
 // Refills `list` with the demo names of the demo folder and reselects the
 // entry at the same position (the last one when the list got shorter).
@@ -67,7 +67,7 @@ bool isPackageInstalled(App& app, const std::string& fileName);
 // player folder (settings' form, the first folder in search order that
 // holds it); "" when none does. Each folder is listed once per `folders`
 // (one index serves a whole walk); a fresh index when it is null.
-std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders = nullptr);
+plat::SettingsPath installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders = nullptr);
 // Adds the record's line to `list`: for a missing package (for every one
 // while "show all" is ticked), followed by " [in cache]" when the game's
 // cache holds the record's GUID; for an installed package whose file

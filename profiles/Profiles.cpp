@@ -263,7 +263,7 @@ std::string entryNameOf(const std::string& fileName, std::size_t gameKeyLength)
     return fileName.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
 }
 
-std::string storedIniPath(App& app, IniKind kind, const std::string& name)
+plat::SettingsPath storedIniPath(App& app, IniKind kind, const std::string& name)
 {
     return dataFolder(app) + "\\" + app.id.gameKey + "." + middleWord(app, kind) + "." + name + ".ini";
 }

@@ -52,7 +52,7 @@ std::string entryNameOf(const std::string& fileName, std::size_t gameKeyLength);
 
 // The path of the stored file of that kind and entry name (the middle word
 // in lower case).
-std::string storedIniPath(App& app, IniKind kind, const std::string& name);
+plat::SettingsPath storedIniPath(App& app, IniKind kind, const std::string& name);
 
 // True when a typed entry name can make a file in the Data folder: no dot,
 // no path separator or colon, no control character, none of * ? " < > |.
