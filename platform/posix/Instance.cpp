@@ -103,6 +103,15 @@ bool readToEnd(int fd, std::string& out, std::size_t limit)
     }
 }
 
+// Whether the process at the other end of a connected socket runs as this
+// user.
+bool peerIsThisUser(int s)
+{
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    return ::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && peer.uid == ::getuid();
+}
+
 } // namespace
 
 std::string instanceSocketPath(const std::string& settingsFolder)
@@ -144,6 +153,13 @@ InstanceChannel::Role InstanceChannel::claim(const std::vector<std::string>& fil
 {
     const std::string lockPath = path_ + ".lock";
     lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A lock file of another user (in a shared folder such as /tmp) is not
+    // this user's run: the program then runs alone.
+    struct stat lockInfo {};
+    if (lock_ >= 0 && (::fstat(lock_, &lockInfo) != 0 || lockInfo.st_uid != ::getuid())) {
+        ::close(lock_);
+        lock_ = -1;
+    }
     std::string request;
     for (const std::string& f : files) {
         request += f;
@@ -172,7 +188,8 @@ InstanceChannel::Role InstanceChannel::claim(const std::vector<std::string>& fil
         }
         sockaddr_un addr;
         const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (s >= 0 && fillAddress(path_, addr) && ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        if (s >= 0 && fillAddress(path_, addr) && ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            peerIsThisUser(s)) {
             std::string answer;
             const bool sent = writeAll(s, request) && ::shutdown(s, SHUT_WR) == 0;
             if (sent && readToEnd(s, answer, 64) && answer == kAnswer) {
@@ -197,9 +214,7 @@ bool InstanceChannel::takeRequest(std::vector<std::string>& files)
     if (s < 0)
         return false;
     // Only the same user's starts are heard.
-    ucred peer{};
-    socklen_t len = sizeof peer;
-    bool ok = ::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && peer.uid == ::getuid();
+    bool ok = peerIsThisUser(s);
     std::string request;
     ok = ok && readToEnd(s, request, kMaxRequestBytes);
     if (ok) {

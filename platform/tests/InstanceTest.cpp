@@ -9,6 +9,13 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using sorvtest::ScopedEnv;
 using sorvtest::TempFolder;
 
@@ -28,6 +35,48 @@ TEST(Instance, TheSocketIsNamedAfterTheUserAndTheFolder)
     ScopedEnv noRuntime("XDG_RUNTIME_DIR", "relative");
     ScopedEnv tmp("TMPDIR", t / "b");
     EXPECT_EQ(plat::instanceSocketPath(t / "a").rfind(t / "b/sorvane2004-", 0), 0u);
+}
+
+// In a folder that every user can write (/tmp when XDG_RUNTIME_DIR is
+// unset), another user's lock file must neither keep the program from
+// starting nor receive its files.
+TEST(Instance, AnotherUsersLockFileIsNotThisUsersRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempFolder t;
+    ::chmod(t.path().c_str(), 01777);
+    const std::string path = t / "sock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other user holds a lock file that this user could open.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        const int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0 || ::fchmod(fd, 0666) != 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool held = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    plat::InstanceChannel::Role role = plat::InstanceChannel::Role::NoAnswer;
+    if (held) {
+        plat::InstanceChannel mine(path);
+        role = mine.claim({"/a/One.demo4"}, 300);
+    }
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ASSERT_TRUE(held) << "the other user's process could not take its lock";
+    EXPECT_EQ(role, plat::InstanceChannel::Role::First);
 }
 
 TEST(Instance, ALaterClaimHandsItsFilesToTheFirstAndAKilledRunLeavesNoLock)
