@@ -2,6 +2,7 @@
 #include "cache/Cache.h"
 
 #include "app/CarryOn.h"
+#include "app/Launcher.h"
 #include "app/MainWindow.h"
 #include "cache/Dependencies.h"
 
@@ -81,7 +82,7 @@ void loadCacheList(App& app, forms::Control& list)
 
     int row = list.listIndex() > 0 ? list.listIndex() : 0;
     list.clear();
-    if (index.readCfg("Cache.ini", app.gameFolder() + "Cache\\")) {
+    if (index.readCfg("Cache.ini", cacheFolder(app))) {
         const int n = index.sectionLen(kCacheSection);
         std::vector<std::string> rows;
         rows.reserve(std::size_t(n));

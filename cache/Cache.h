@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "platform/FileBatch.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,11 +88,18 @@ struct EntryPlan {
     std::string fileUnfit;   // why the file name cannot be used ("" when it can)
 };
 
+// The folders a plan is made with: the cache folder (ending in a
+// separator), and the folder a folder of the extension map is joined to.
+struct ExtractionFolders {
+    std::string cache;
+    std::function<std::string(const std::string& mapFolder)> baseOf;
+};
+
 // The plan of the entry at 0-based `position` of section "Cache" of `index`:
 // `destination` a folder ending in a separator, or "" for the folder of the
 // entry's extension (`name` is the row's text, which gives the extension).
-EntryPlan planEntry(const CCfgIO& settings, const CCfgIO& index, const std::string& gameFolder, const std::string& name,
-                    int position, const std::string& destination);
+EntryPlan planEntry(const CCfgIO& settings, const CCfgIO& index, const ExtractionFolders& folders,
+                    const std::string& name, int position, const std::string& destination);
 
 // One extraction run over entries of app.cacheIndex. A move within one file
 // system renames the cache file into place, across file systems it copies;
@@ -163,6 +171,7 @@ private:
     std::unordered_set<std::string> movedTargets_;        // native paths this run moved packages to
     std::unordered_map<std::string, Placed> waiting_;     // by target, until the batch places them
     std::unordered_map<std::string, bool> cacheFolderOf_; // destination -> lies in the cache folder
+    ExtractionFolders folders_;                           // made at the first entry
 };
 
 // A run of one entry (see CacheExtraction::entry); its removal is written

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "app/Launcher.h"
+
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -36,6 +39,28 @@ bool sameBytes(const std::string& a, const std::string& b)
     return y && *x == *y;
 }
 
+// Counts of one extraction run for its line in the log.
+struct RunCount {
+    int entries = 0, done = 0, dropped = 0, notDone = 0;
+    void add(EntryOutcome o)
+    {
+        ++entries;
+        if (o == EntryOutcome::Copied || o == EntryOutcome::Moved || o == EntryOutcome::NotRemoved)
+            ++done;
+        else if (o == EntryOutcome::Dropped)
+            ++dropped;
+        else
+            ++notDone;
+    }
+    void log(bool del, bool stopped) const
+    {
+        plat::logLine(std::string("extraction") + (del ? " (moving)" : "") + ": " + std::to_string(entries) +
+                      " entries, " + std::to_string(done) + " done, " + std::to_string(dropped) +
+                      " dropped from the index, " + std::to_string(notDone) + " refused or not done" +
+                      (stopped ? ", stopped" : ""));
+    }
+};
+
 // One entry of a run: its row text and its position in the index now.
 struct RunItem {
     std::string name;
@@ -48,6 +73,7 @@ struct RunItem {
 template <class Next> void runWithProgress(App& app, bool del, int total, const std::string& destination, Next next)
 {
     CacheExtraction run(app, del);
+    RunCount count;
     const std::unique_ptr<forms::Progress> progress = app.dialogs.progress();
     progress->begin("Extracting cache packages", total);
     int done = 0;
@@ -57,8 +83,10 @@ template <class Next> void runWithProgress(App& app, bool del, int total, const 
         if (!progress->step(item.name, done++))
             break;
         last = run.entry(item.name, item.position, destination);
+        count.add(last);
     }
     progress->end();
+    count.log(del, run.stopped() || count.entries < total);
 }
 
 bool leftTheIndex(EntryOutcome o)
@@ -131,8 +159,8 @@ UnfitName unfitFolderName(const std::string& folder)
 
 // ------------------------------------------------------------ the plan
 
-EntryPlan planEntry(const CCfgIO& settings, const CCfgIO& index, const std::string& gameFolder, const std::string& name,
-                    int position, const std::string& destination)
+EntryPlan planEntry(const CCfgIO& settings, const CCfgIO& index, const ExtractionFolders& folders,
+                    const std::string& name, int position, const std::string& destination)
 {
     EntryPlan plan;
     const int mapSize = settings.sectionLen(kSecExtensions);
@@ -152,7 +180,7 @@ EntryPlan planEntry(const CCfgIO& settings, const CCfgIO& index, const std::stri
         }
         if (!mapFolder.empty() && !isSeparator(mapFolder.back()))
             mapFolder += '\\';
-        plan.destination = gameFolder + mapFolder;
+        plan.destination = folders.baseOf(mapFolder) + mapFolder;
     } else {
         plan.destination = destination;
     }
@@ -163,7 +191,7 @@ EntryPlan planEntry(const CCfgIO& settings, const CCfgIO& index, const std::stri
     // file; the file name matters only for a copy.
     plan.keyUnfit = unsafeNameReason(plan.key);
     plan.fileUnfit = unsafeNameReason(plan.file);
-    plan.source = gameFolder + "Cache\\" + plan.key + ".uxx";
+    plan.source = folders.cache + plan.key + ".uxx";
     plan.target = plan.destination + plan.file;
     return plan;
 }
@@ -211,7 +239,7 @@ void CacheExtraction::finish()
 {
     place();
     if (dirty_ && !indexFailed_) {
-        const std::string path = app_.gameFolder() + "Cache\\";
+        const std::string path = cacheFolder(app_);
         if (const plat::Result r = app_.cacheIndex->writeCfg("Cache.ini", path); !r) {
             indexFailed_ = stopped_ = true;
             pendingDeletes_.clear();
@@ -272,7 +300,18 @@ EntryOutcome CacheExtraction::entry(const std::string& name, int position, const
 {
     if (stopped_)
         return EntryOutcome::Nothing;
-    return act(name, planEntry(app_.settings, *app_.cacheIndex, app_.gameFolder(), name, position, destination));
+    if (folders_.cache.empty()) {
+        folders_.cache = cacheFolder(app_);
+        // Each folder of the extension map is looked at once per run.
+        folders_.baseOf = [this, bases = std::unordered_map<std::string, std::string>()](
+                              const std::string& rel) mutable -> std::string {
+            auto it = bases.find(rel);
+            if (it == bases.end())
+                it = bases.emplace(rel, extractionBaseFolder(app_, rel)).first;
+            return it->second;
+        };
+    }
+    return act(name, planEntry(app_.settings, *app_.cacheIndex, folders_, name, position, destination));
 }
 
 EntryOutcome CacheExtraction::act(const std::string& name, const EntryPlan& plan)
@@ -295,6 +334,7 @@ EntryOutcome CacheExtraction::act(const std::string& name, const EntryPlan& plan
 
 EntryOutcome CacheExtraction::refuse(const std::string& name, const char* what, const std::string& why)
 {
+    plat::logLine("cache entry refused: " + name + ": its " + what + " is unsafe (" + why + ")");
     msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
         forms::mb::Exclamation);
     return EntryOutcome::Nothing;
@@ -318,6 +358,8 @@ EntryOutcome CacheExtraction::dropMissing(const std::string& name, const EntryPl
 EntryOutcome CacheExtraction::fail(const EntryPlan& plan, const std::vector<std::string>& made, const plat::Result& r)
 {
     batch_.removeFolders(made);
+    plat::logLine("cache copy failed: " + plat::toNative(plan.source) + " to " + plat::toNative(plan.target) + ": " +
+                  r.error);
     const std::string text = "Unable to copy '" + plat::toNative(plan.source) + "' to '" + plat::toNative(plan.target) +
                              "':\r\n" + r.error;
     if (!r.noSpace) {
@@ -369,7 +411,7 @@ EntryOutcome CacheExtraction::placeEntry(const std::string& name, const EntryPla
         if (plat::Result r = batch_.makeFolders(plan.destination, made); !r)
             return fail(plan, made, r);
     }
-    if (inCacheFolder(plan.destination, app_.gameFolder() + "Cache\\"))
+    if (inCacheFolder(plan.destination, folders_.cache))
         return fail(plan, made, plat::Result::failure("the target lies in the cache folder"));
 
     const std::string nativeTarget = batch_.nativeOf(plan.target);

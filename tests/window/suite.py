@@ -226,6 +226,31 @@ def cache_extract_to(sb, app):
     check(extracted(sb) == set(), "Extract to also filled the game folders")
 
 
+PURGE_BOX = (188, 368)  # the purge days text box on the Cache tab
+
+
+@case
+def cache_purge_days_typed(sb, app):
+    """Clearing the purge days box and typing 250 gives 250: the scroll
+    bar's echo of "0" into the emptied box leaves the caret after it, where
+    the typing goes. Leaving the box writes the number to the game ini."""
+    app.tab("Cache")
+    app.click(*PURGE_BOX)
+    app.key("End")
+    app.key(*["BackSpace"] * 4)
+    app.type("250")
+    app.screenshot("purge-days-typed")
+    app.key("Tab")
+    app.sync()
+
+    def written():
+        ini = sb.read(sb.game, "System", "UT2004.ini")
+        return "\r\nPurgeCacheDays=250\r\n" in ini
+
+    wait_for(written, 10, "PurgeCacheDays=250 in UT2004.ini, found: %s" %
+             [line for line in sb.read(sb.game, "System", "UT2004.ini").splitlines() if "Purge" in line])
+
+
 def package_bytes(used, guid_seed=1):
     """A UT2004 package from the format notes: the header (tag, version
     128, name, export and import tables' counts and offsets, GUID, one
@@ -399,6 +424,43 @@ def demo_delete_asks(sb, app):
     app.wait_gone(box)
     wait_for(lambda: len(os.listdir(demos)) == len(before) - 1, 10, "one demo fewer")
     check(sorted(os.listdir(demos)) == before[1:], "OK deleted %s" % (set(before) - set(os.listdir(demos))))
+
+
+DEMO_RENAME = (364, 124)
+
+
+@case
+def demo_rename_refuses_unfit_names(sb, app):
+    """Rename to a name the demo list would leave out ("D:q", a device name)
+    shows the refusal and keeps the demo's file; a fit name renames it."""
+    demos = os.path.join(sb.game, "Demos")
+    before = sorted(os.listdir(demos))
+    app.tab("Demo")
+    app.key("Home")
+    for typed in ("D:q", "CON"):
+        app.click(*DEMO_RENAME)
+        box = app.wait_window("Sorvane Demo Rename")
+        app.focus(box)
+        app.key("ctrl+a")
+        app.type(typed)
+        app.key("Return")
+        app.wait_gone(box)
+        refusal = app.wait_window(xwin.APP_TITLE)
+        app.screenshot("demo-rename-refused-" + typed.replace(":", "-"))
+        app.focus(refusal)
+        app.key("Return")
+        app.wait_gone(refusal)
+        app.focus()
+        check(sorted(os.listdir(demos)) == before, "renaming to %r changed the demos: %s" % (typed, os.listdir(demos)))
+    app.click(*DEMO_RENAME)
+    box = app.wait_window("Sorvane Demo Rename")
+    app.focus(box)
+    app.key("ctrl+a")
+    app.type("renamed")
+    app.key("Return")
+    app.wait_gone(box)
+    wait_for(lambda: "renamed.demo4" in os.listdir(demos), 10, "the renamed demo")
+    check(len(os.listdir(demos)) == len(before), "a fit name did not rename: %s" % os.listdir(demos))
 
 
 def settings_after_close(sb, app):
