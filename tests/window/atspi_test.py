@@ -181,9 +181,14 @@ def tab_walk(ck, where, app, acc_window, title, presses=24):
     return names
 
 
+DEPENDENCIES = [(LIST_ROLES, "Packages needed by:", 1), (BUTTON, "Extract from cache", 1), (BUTTON, "Close", 1)]
+
+
 def run(work, dump):
     ck = Checker()
     sb = xwin.Sandbox(os.path.join(work, "atspi"))
+    import suite
+    suite.write_packages(sb)
     dpy = xwin.Display(open(sb.path("xvfb.log"), "wb"))
     env = dict(sb.env(dpy.name))
     env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
@@ -247,6 +252,29 @@ def run(work, dump):
                 ck.expect(where, nodes, roles, name, count)
             hidden = {n for _, n, _ in (PREFS_UNREAL if page == "General" else PREFS_GENERAL)} - {"Ok", "Cancel"}
             ck.absent(where, nodes, hidden)
+        app.focus(dlg)
+        app.key("Escape")
+        app.wait_gone(dlg)
+
+        # The dependency dialog of the map in the cache's first row.
+        app.tab("Cache")
+        app.click(xwin.CACHE_ROW_X, xwin.CACHE_ROW0_Y)
+        app.key("shift+F10")
+        app.sync()
+        app.key("Down")
+        app.key("Return")
+        dlg = app.wait_window("Dependencies")
+        app.sync(dlg)
+        nodes = window_tree(acc, "Dependencies")
+        app.screenshot("atspi-dependencies")
+        if dump:
+            print("== Dependencies\n" + "\n".join("  " * n.depth + repr(n) for n in nodes))
+        ck.named("Dependencies", nodes)
+        for roles, name, count in DEPENDENCIES:
+            ck.expect("Dependencies", nodes, roles, name, count)
+        walked = tab_walk(ck, "Dependencies", app, acc, "Dependencies", presses=6)
+        if "Packages needed by:" not in walked:
+            ck.fault("Dependencies", "Tab never reached the list: %s" % walked)
         app.focus(dlg)
         app.key("Escape")
         app.wait_gone(dlg)
