@@ -297,7 +297,7 @@ std::string demoFolder(App& app)
     std::string demos = app.settings.getValue(kSecPaths, "UDemos");
     if (!demos.empty() && demos.back() != '\\' && demos.back() != '/')
         demos += '\\';
-    return app.gameFolder() + demos;
+    return demoBaseFolder(app) + demos;
 }
 
 std::string demoFile(App& app, const std::string& demoName)
@@ -358,7 +358,7 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
         app.msg("Error '" + std::to_string(result) + "'");
     } else {
         CCfgIO cacheIndex;
-        cacheIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        cacheIndex.readCfg("Cache.ini", cacheFolder(app));
         // Each package folder is listed once for the whole walk.
         pkg::FolderIndex folders;
         while (result == 1) {
@@ -393,11 +393,16 @@ std::string installedPackageFile(App& app, const std::string& fileName, pkg::Fol
         return {};
     pkg::FolderIndex own;
     pkg::FolderIndex& index = folders ? *folders : own;
-    const std::string game = app.gameFolder();
-    for (const char* folder : kPackageFolders) {
-        const std::string found = index.find(game + folder, fileName);
-        if (!found.empty())
-            return game + folder + found;
+    // The install's folders, then the player folder's, where an extraction
+    // goes when the install cannot be written.
+    for (const std::string& game : {app.gameFolder(), userFolder(app)}) {
+        if (game.empty())
+            continue;
+        for (const char* folder : kPackageFolders) {
+            const std::string found = index.find(game + folder, fileName);
+            if (!found.empty())
+                return game + folder + found;
+        }
     }
     return {};
 }
@@ -453,7 +458,7 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
 
     CCfgIO ownIndex;
     if (!cacheIndex) {
-        ownIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        ownIndex.readCfg("Cache.ini", cacheFolder(app));
         cacheIndex = &ownIndex;
     }
     std::string cacheKey;

@@ -46,8 +46,9 @@ DemoState& demoState(App& app);
 void wireDemo(App& app);    // handlers of the Demo page
 void loadDemoTab(App& app); // the tab's loading steps
 
-// Demo folder (UPath + UDemos, settings' form, ending in a backslash) and
-// the file of a demo name in it.
+// Demo folder (UDemos below the player folder when that holds it, else
+// below UPath; settings' form, ending in a backslash) and the file of a
+// demo name in it.
 std::string demoFolder(App& app);
 std::string demoFile(App& app, const std::string& demoName);
 
@@ -62,10 +63,10 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 // The package's file is in one of the game's package folders; always false
 // while "show all" is ticked.
 bool isPackageInstalled(App& app, const std::string& fileName);
-// The package's file in the game's package folders (settings' form, the
-// first folder in search order that holds it); "" when none does. Each
-// folder is listed once per `folders` (one index serves a whole walk); a
-// fresh index when it is null.
+// The package's file in the package folders of the install, then of the
+// player folder (settings' form, the first folder in search order that
+// holds it); "" when none does. Each folder is listed once per `folders`
+// (one index serves a whole walk); a fresh index when it is null.
 std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders = nullptr);
 // Adds the record's line to `list`: for a missing package (for every one
 // while "show all" is ticked), followed by " [in cache]" when the game's

@@ -226,6 +226,31 @@ def cache_extract_to(sb, app):
     check(extracted(sb) == set(), "Extract to also filled the game folders")
 
 
+PURGE_BOX = (188, 368)  # the purge days text box on the Cache tab
+
+
+@case
+def cache_purge_days_typed(sb, app):
+    """Clearing the purge days box and typing 250 gives 250: the scroll
+    bar's echo of "0" into the emptied box leaves the caret after it, where
+    the typing goes. Leaving the box writes the number to the game ini."""
+    app.tab("Cache")
+    app.click(*PURGE_BOX)
+    app.key("End")
+    app.key(*["BackSpace"] * 4)
+    app.type("250")
+    app.screenshot("purge-days-typed")
+    app.key("Tab")
+    app.sync()
+
+    def written():
+        ini = sb.read(sb.game, "System", "UT2004.ini")
+        return "\r\nPurgeCacheDays=250\r\n" in ini
+
+    wait_for(written, 10, "PurgeCacheDays=250 in UT2004.ini, found: %s" %
+             [line for line in sb.read(sb.game, "System", "UT2004.ini").splitlines() if "Purge" in line])
+
+
 def package_bytes(used, guid_seed=1):
     """A UT2004 package from the format notes: the header (tag, version
     128, name, export and import tables' counts and offsets, GUID, one
