@@ -261,6 +261,16 @@ void swapTabs(App& app, int index)
         step(c->name(), c->index(), [&] { c->setFocus(); });
 }
 
+void showTab(App& app, Tab tab)
+{
+    Control& button = *mainControls(app).tabs[std::size_t(tab)];
+    // Choosing the chosen button again raises no click.
+    if (button.value())
+        swapTabs(app, int(tab));
+    else
+        button.setValue(1);
+}
+
 void focusPage(App& app, Tab tab)
 {
     if (Control* c = mainControls(app).roles[std::size_t(tab)].focus)

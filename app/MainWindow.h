@@ -24,6 +24,9 @@ void showGameIdentity(App& app);
 // Brings tab `index` to the front, runs its loading steps (app.hooks.loadTab),
 // then sets its default button and focus. Each step that fails is skipped.
 void swapTabs(App& app, int index);
+// Brings the tab to the front as its tab button would: the button chosen,
+// the page's loading steps run.
+void showTab(App& app, Tab tab);
 
 // Gives the focus to the control that takes it when the tab comes to the front.
 void focusPage(App& app, Tab tab);

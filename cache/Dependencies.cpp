@@ -3,6 +3,8 @@
 
 #include "cache/Cache.h"
 
+#include "app/Launcher.h"
+
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/Schema.h"
@@ -20,10 +22,22 @@ constexpr int kWidth = 7320, kHeight = 5250;
 constexpr int kMargin = 120;
 constexpr int kButtonWidth = 1695, kButtonHeight = 375;
 
+// The dialog's form and its controls.
+struct DepsForm {
+    std::unique_ptr<forms::Form> form;
+    Control& lblName;    // lblDeps(1): the package
+    Control& lstDeps;    // its dependencies, a row each
+    Control& lblSummary; // lblDeps(2): the counts
+    Control& btnExtract; // btnDeps(0)
+    Control& btnClose;   // btnDeps(1)
+};
+
+DepsForm declareFDeps();
+
 // One dialog while it is shown: the package, its dependencies by row.
 struct DepsDialog {
     App& app;
-    std::unique_ptr<forms::Form> form;
+    DepsForm ui;
     std::string file;
     std::string packageName;
     std::vector<pkg::Dependency> deps;
@@ -34,6 +48,7 @@ struct DepsDialog {
 bool resolveInto(DepsDialog& d)
 {
     pkg::Resolver resolver(d.app.gameFolder(), dependencyMainIni(d.app));
+    resolver.setCacheFolder(cacheFolder(d.app));
     std::vector<pkg::Dependency> deps;
     std::string error;
     const std::vector<std::string> names{d.packageName};
@@ -49,8 +64,7 @@ bool resolveInto(DepsDialog& d)
 
 void fill(DepsDialog& d)
 {
-    forms::Form& f = *d.form;
-    Control& list = f.ctl("lstDeps");
+    Control& list = d.ui.lstDeps;
     int keep = std::max(list.listIndex(), 0);
     list.clear();
     std::vector<std::string> rows;
@@ -58,7 +72,7 @@ void fill(DepsDialog& d)
     for (const pkg::Dependency& dep : d.deps)
         rows.push_back(dependencyRowText(d.app, dep));
     list.addItems(rows);
-    f.ctl("lblDeps", 2).setText(dependencySummary(d.deps));
+    d.ui.lblSummary.setText(dependencySummary(d.deps));
     if (list.listCount() > 0) {
         keep = std::min(keep, list.listCount() - 1);
         list.setListIndex(keep);
@@ -67,14 +81,14 @@ void fill(DepsDialog& d)
     bool anyInCache = false;
     for (const pkg::Dependency& dep : d.deps)
         anyInCache = anyInCache || dep.status == pkg::Status::InCache;
-    f.ctl("btnDeps", 0).setEnabled(anyInCache);
+    d.ui.btnExtract.setEnabled(anyInCache);
 }
 
 // Extracts the chosen rows that the cache holds, through the Cache tab's
 // extraction, then lists the dependencies again.
 void extractChosen(DepsDialog& d, bool quiet)
 {
-    Control& list = d.form->ctl("lstDeps");
+    Control& list = d.ui.lstDeps;
     std::vector<std::string> keys;
     for (int row = 0; row < list.listCount() && std::size_t(row) < d.deps.size(); ++row) {
         const pkg::Dependency& dep = d.deps[std::size_t(row)];
@@ -105,9 +119,7 @@ std::string withBackslash(std::string folder)
     return folder;
 }
 
-} // namespace
-
-std::unique_ptr<forms::Form> makeFDeps()
+DepsForm declareFDeps()
 {
     auto form = std::make_unique<forms::Form>("FDeps");
     forms::Form& f = *form;
@@ -121,13 +133,13 @@ std::unique_ptr<forms::Form> makeFDeps()
 
     const int inner = kWidth - 2 * kMargin;
     Control& heading = f.add(Kind::Label, "lblDeps", 0).at(kMargin, 120, inner, 195).caption("&Packages needed by:");
-    f.add(Kind::Label, "lblDeps", 1).at(kMargin, 345, inner, 195).caption("").mnemonic(false);
-    f.add(Kind::List, "lstDeps")
-        .at(kMargin, 600, inner, 3810)
-        .multi(forms::MultiSelect::Extended)
-        .labelledBy(heading)
-        .popupMenu({"Extract from cache"});
-    f.add(Kind::Label, "lblDeps", 2).at(kMargin, 4455, inner, 195).caption("").mnemonic(false);
+    Control& name = f.add(Kind::Label, "lblDeps", 1).at(kMargin, 345, inner, 195).caption("").mnemonic(false);
+    Control& list = f.add(Kind::List, "lstDeps")
+                        .at(kMargin, 600, inner, 3810)
+                        .multi(forms::MultiSelect::Extended)
+                        .labelledBy(heading)
+                        .popupMenu({"Extract from cache"});
+    Control& summary = f.add(Kind::Label, "lblDeps", 2).at(kMargin, 4455, inner, 195).caption("").mnemonic(false);
     const int top = kHeight - kButtonHeight - 120;
     Control& extract = f.add(Kind::Button, "btnDeps", 0)
                            .at(kWidth - kMargin - 2 * kButtonWidth - 120, top, kButtonWidth, kButtonHeight)
@@ -135,10 +147,16 @@ std::unique_ptr<forms::Form> makeFDeps()
     Control& closeButton = f.add(Kind::Button, "btnDeps", 1)
                                .at(kWidth - kMargin - kButtonWidth, top, kButtonWidth, kButtonHeight)
                                .caption("Close");
-    (void)extract;
     f.setCancelButton(&closeButton);
     f.setDefaultButton(&closeButton);
-    return form;
+    return {std::move(form), name, list, summary, extract, closeButton};
+}
+
+} // namespace
+
+std::unique_ptr<forms::Form> makeFDeps()
+{
+    return declareFDeps().form;
 }
 
 std::string dependencyMainIni(App& app)
@@ -195,19 +213,19 @@ std::string dependencySummary(const std::vector<pkg::Dependency>& deps)
 
 void showDependencies(App& app, const std::string& file, const std::string& packageName)
 {
-    DepsDialog d{app, makeFDeps(), file, packageName, {}};
+    DepsDialog d{app, declareFDeps(), file, packageName, {}};
     if (!resolveInto(d))
         return;
-    forms::Form& f = *d.form;
-    f.ctl("lblDeps", 1).setText(packageName);
-    Control& list = f.ctl("lstDeps");
+    forms::Form& f = *d.ui.form;
+    d.ui.lblName.setText(packageName);
+    Control& list = d.ui.lstDeps;
     list.onMenu = [&d](int index) {
         if (index == 0)
             extractChosen(d, false);
     };
     list.onDblClick = [&d] { extractChosen(d, true); };
-    f.ctl("btnDeps", 0).onClick = [&d] { extractChosen(d, false); };
-    f.ctl("btnDeps", 1).onClick = [&f] { close(f); };
+    d.ui.btnExtract.onClick = [&d] { extractChosen(d, false); };
+    d.ui.btnClose.onClick = [&f] { close(f); };
     fill(d);
     app.dialogs.showModal(f, app.main.get());
 }
@@ -222,7 +240,7 @@ void cacheEntryDependencies(App& app)
     }
     const std::string key = app.cacheIndex->fieldGetIdx("Cache", row + 1);
     const std::string name = app.cacheIndex->getValueIdx("Cache", row + 1);
-    const std::string file = app.gameFolder() + "Cache\\" + key + ".uxx";
+    const std::string file = cacheFolder(app) + key + ".uxx";
     if (!plat::fileExists(file)) {
         app.msg("The cache file of '" + name + "' is missing:\r\n" + plat::toNative(file), forms::mb::Exclamation);
         return;

@@ -27,13 +27,8 @@ std::string folderOf(const std::string& path)
 // The Demo tab in front, its list read again, the demo's row selected.
 bool selectDemo(App& app, const std::string& demoName)
 {
-    forms::Form& f = *app.main;
-    forms::Control& tab = f.ctl("optTab", int(Tab::Demo));
-    if (tab.value())
-        swapTabs(app, int(Tab::Demo));
-    else
-        tab.setValue(1);
-    forms::Control& list = f.ctl("lstDemos");
+    showTab(app, Tab::Demo);
+    forms::Control& list = demoState(app).page.lstDemos;
     int row = -1;
     for (int i = 0; i < list.listCount() && row < 0; ++i)
         if (list.item(i) == demoName)

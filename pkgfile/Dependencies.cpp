@@ -201,25 +201,31 @@ std::string packageNameOf(const std::string& path)
 // ------------------------------------------------------------ the resolver
 
 Resolver::Resolver(std::string gameFolder, const std::string& mainIni)
-    : game_(withSeparator(std::move(gameFolder))), paths_(searchPathsOf(mainIni, game_))
+    : game_(withSeparator(std::move(gameFolder))), cacheFolder_(game_ + "Cache\\"),
+      paths_(searchPathsOf(mainIni, game_))
 {
 }
 
 Resolver::Resolver(std::string gameFolder, std::vector<SearchPath> paths)
-    : game_(withSeparator(std::move(gameFolder))), paths_(std::move(paths))
+    : game_(withSeparator(std::move(gameFolder))), cacheFolder_(game_ + "Cache\\"), paths_(std::move(paths))
 {
 }
 
 std::string Resolver::cacheFile(const std::string& key) const
 {
-    return game_ + "Cache\\" + key + ".uxx";
+    return cacheFolder_ + key + ".uxx";
+}
+
+void Resolver::setCacheFolder(std::string folder)
+{
+    cacheFolder_ = withSeparator(std::move(folder));
 }
 
 void Resolver::readCache()
 {
     cacheRead_ = true;
     sorv::CCfgIO index;
-    if (!index.readCfg("Cache.ini", game_ + "Cache\\"))
+    if (!index.readCfg("Cache.ini", cacheFolder_))
         return;
     const int n = index.sectionLen("Cache");
     for (int i = 1; i <= n; ++i) {
@@ -252,7 +258,7 @@ Dependency Resolver::find(const std::string& name)
     if (!cacheRead_)
         readCache();
     const auto it = cache_.find(lowerAscii(name));
-    if (it != cache_.end() && !index_.find(game_ + "Cache\\", it->second + ".uxx").empty()) {
+    if (it != cache_.end() && !index_.find(cacheFolder_, it->second + ".uxx").empty()) {
         d.status = Status::InCache;
         d.where = it->second;
     }

@@ -89,6 +89,9 @@ public:
 
     // The cache file of a Cache.ini key (settings' form).
     std::string cacheFile(const std::string& key) const;
+    // The cache folder holding Cache.ini (settings' form, ending in a
+    // backslash); the game folder's Cache unless set before the first look-up.
+    void setCacheFolder(std::string folder);
 
     FolderIndex& folders() { return index_; }
 
@@ -96,6 +99,7 @@ private:
     void readCache();
 
     std::string game_;
+    std::string cacheFolder_;
     std::vector<SearchPath> paths_;
     FolderIndex index_;
     bool cacheRead_ = false;

@@ -134,3 +134,28 @@ TEST(DependencyDialog, EntryWithoutItsCacheFileIsReported)
     ASSERT_EQ(m.size(), 1u);
     EXPECT_NE(m[0].text.find("The cache file of 'DM-Gone.ut2' is missing"), std::string::npos) << m[0].text;
 }
+
+// A native port keeps its downloads in the player folder: the dialog reads
+// that cache, for the chosen entry and for the packages it needs.
+TEST(DependencyDialog, ThePlayerFoldersCacheIsTheOneRead)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the player folders are the native ports'";
+#else
+    DepsScenario s;
+    const std::string player = s.box.below("home/.ut2004") + "\\";
+    s.box.writeSettings("UT2004", "[Sorv.Paths]\r\nULaunch=native\r\nUUserPath=" + player + "\r\n");
+    s.box.write("home/.ut2004/Cache/Cache.ini", "[Cache]\r\nEF56-1=DM-Town.ut2\r\nCD34-1=CityTex.utx\r\n");
+    s.box.write("home/.ut2004/Cache/EF56-1.uxx", usingPackages({"CityTex"}, 6));
+    s.box.write("home/.ut2004/Cache/CD34-1.uxx", usingPackages({}, 7));
+    std::vector<std::string> shown;
+    s.dialogs.answer([&](forms::Form& f) {
+        shown = f.ctl("lstDeps").items();
+        f.pressEscape();
+    });
+    s.start();
+    s.list().setListIndex(0);
+    s.openMenu(0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"CityTex: in cache, CD34-1 (needed by DM-Town)"}));
+#endif
+}
