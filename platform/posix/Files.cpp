@@ -158,17 +158,51 @@ template <class Fill> int replaceAtomically(const std::string& target, const str
 
 std::string errorText(int err)
 {
-    return err == kReadOnly ? std::string("File is read-only") : errnoText(err);
+    if (err == kReadOnly)
+        return "File is read-only";
+    if (err == kNotOrdinary)
+        return "Not an ordinary file (a FIFO, a device or a socket)";
+    return errnoText(err);
+}
+
+int openOrdinary(const std::string& native, int& fd)
+{
+    fd = -1;
+    // A path that names something else is refused before it is opened.
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : kNotOrdinary;
+    int f = -1;
+    do {
+        f = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (f < 0 && errno == EINTR);
+    if (f < 0)
+        return errno;
+    // What was opened may have been swapped in after the check above.
+    int err = 0;
+    if (::fstat(f, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : kNotOrdinary;
+    if (err != 0) {
+        ::close(f);
+        return err;
+    }
+    const int flags = ::fcntl(f, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK);
+    fd = f;
+    return 0;
 }
 
 int readNative(const std::string& native, std::string& out)
 {
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    int fd = -1;
+    if (const int err = openOrdinary(native, fd))
+        return err;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         return err;
     }
@@ -198,8 +232,8 @@ int writeNativeAtomic(const std::string& nativeIn, std::string_view bytes)
     std::string native = writeTarget(nativeIn);
     struct stat st {};
     const bool existed = ::stat(native.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode))
-        return EISDIR;
+    if (existed && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : kNotOrdinary;
     return replaceAtomically(native, existed ? &st : nullptr,
                              [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }
@@ -247,20 +281,20 @@ std::tm localTime(std::time_t t)
 Result copyFile(const std::string& from, const std::string& to)
 {
     std::string src = toNative(from);
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return Result::failure(errnoText(errno));
+    int in = -1;
+    if (const int err = openOrdinary(src, in))
+        return Result::failure(errorText(err));
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
         ::close(in);
         return Result::failure(errnoText(err));
     }
     std::string dst = writeTarget(toNative(to));
     struct stat dstSt {};
-    if (::stat(dst.c_str(), &dstSt) == 0 && S_ISDIR(dstSt.st_mode)) {
+    if (::stat(dst.c_str(), &dstSt) == 0 && !S_ISREG(dstSt.st_mode)) {
         ::close(in);
-        return Result::failure(errnoText(EISDIR));
+        return Result::failure(errorText(S_ISDIR(dstSt.st_mode) ? EISDIR : kNotOrdinary));
     }
     int err = replaceAtomically(dst, &st, [&](int out) {
         char buf[65536];
@@ -344,7 +378,7 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
     std::string out;
     if (int err = readNative(toNative(path), out)) {
         if (error)
-            *error = errnoText(err);
+            *error = errorText(err);
         return std::nullopt;
     }
     return out;

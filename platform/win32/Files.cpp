@@ -109,12 +109,45 @@ DWORD putInPlace(const std::string& temp, const std::string& target)
 
 } // namespace
 
+DWORD ordinaryOrMissing(const std::string& path)
+{
+    if (isFolder(path))
+        return ERROR_ACCESS_DENIED;
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        // A pipe whose every instance is in use is still a pipe.
+        return GetLastError() == ERROR_PIPE_BUSY ? kNotOrdinary : 0;
+    }
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type == FILE_TYPE_DISK ? 0 : kNotOrdinary;
+}
+
+HANDLE openOrdinaryForReading(const std::string& path, DWORD& err, DWORD share)
+{
+    err = ordinaryOrMissing(path);
+    if (err)
+        return INVALID_HANDLE_VALUE;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        err = GetLastError();
+        return h;
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        err = kNotOrdinary;
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
 DWORD readWhole(const std::string& path, std::string& out)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD openErr = 0;
+    HANDLE h = openOrdinaryForReading(path, openErr, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (h == INVALID_HANDLE_VALUE)
-        return GetLastError();
+        return openErr;
     out.clear();
     char buf[65536];
     for (;;) {
@@ -136,8 +169,8 @@ DWORD writeWholeAtomic(const std::string& path, std::string_view bytes)
 {
     if (readOnly(path))
         return ERROR_FILE_READ_ONLY;
-    if (isFolder(path))
-        return ERROR_ACCESS_DENIED;
+    if (const DWORD err = ordinaryOrMissing(path))
+        return err;
     removeStaleTemporaries(path);
     std::string temp;
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -168,9 +201,9 @@ bool fileExists(const std::string& path)
 {
     if (path.empty())
         return false;
-    // A folder cannot be opened this way; a file locked against reading fails too.
-    HANDLE h = CreateFileA(toNative(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A folder, a pipe or a device is refused; a file locked against reading fails too.
+    DWORD err = 0;
+    HANDLE h = openOrdinaryForReading(toNative(path), err, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(h);
@@ -205,12 +238,12 @@ std::tm localTime(std::time_t t)
 Result copyFile(const std::string& from, const std::string& to)
 {
     const std::string src = toNative(from), dst = toNative(to);
-    if (isFolder(src))
-        return Result::failure(errorText(ERROR_ACCESS_DENIED, src));
+    if (const DWORD err = ordinaryOrMissing(src))
+        return Result::failure(resultText(err, src));
     if (GetFileAttributesA(src.c_str()) == INVALID_FILE_ATTRIBUTES)
         return Result::failure(lastErrorText(src));
-    if (isFolder(dst))
-        return Result::failure(errorText(ERROR_ACCESS_DENIED, dst));
+    if (const DWORD err = ordinaryOrMissing(dst))
+        return Result::failure(resultText(err, dst));
     if (readOnly(dst))
         return Result::failure(resultText(ERROR_FILE_READ_ONLY));
     removeStaleTemporaries(dst);
@@ -277,7 +310,7 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
     std::string out;
     if (DWORD err = readWhole(native, out)) {
         if (error)
-            *error = errorText(err, native);
+            *error = resultText(err, native);
         return std::nullopt;
     }
     return out;
