@@ -120,6 +120,15 @@ bool refuseUnfitChoice(App& app, const std::string& path);
 // feature (entry/Program.h); an empty set gives the frame alone.
 void startup(App& app, AppHooks hooks);
 
+// The folders the program writes to: its own folder, the tool's folder, the
+// user configuration folder, and the game's System, Cache, demo folder and
+// every destination of the extraction map.
+std::vector<std::string> foldersWrittenTo(App& app);
+
+// Removes from foldersWrittenTo(app) the temporaries of atomic writes whose
+// process no longer runs (a kill or a crash during a write). Start-up calls it.
+void removeCrashDebris(App& app);
+
 // Deletes the temporary exec file and writes the settings back.
 void shutdownApp(App& app);
 

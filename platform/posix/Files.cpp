@@ -37,33 +37,47 @@ bool allDigits(std::string_view s)
     return true;
 }
 
+// The process that wrote `name` when it is a temporary of an atomic write
+// whose name part begins with `prefix` (".<name>."): -1 for any other name.
+long temporaryWriter(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp") || name.size() < prefix.size() + 4)
+        return -1;
+    std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1)))
+        return -1;
+    const long pid = std::stol(std::string(rest.substr(0, dash)));
+    return pid > 0 && pid <= 0x7fffffffL ? pid : -1;
+}
+
+// True when `pid` names no running process (nor this one).
+bool writerEnded(long pid)
+{
+    return pid != long(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the ordinary file `dir`/`name`; true when it is gone.
+bool removeOrdinary(const std::string& dir, std::string_view name)
+{
+    struct stat st {};
+    const std::string path = dir + "/" + std::string(name);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
+}
+
 // Removes the temporaries `.<name>.<pid>-<n>.tmp` beside `native` that a
 // process left behind which no longer runs (a killed write).
-void removeStaleTemporaries(const std::string& native)
+void removeStaleTemporariesOf(const std::string& native)
 {
     const std::string dir = parentOf(native);
     const std::string prefix = tempPrefixOf(native);
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;
-    const long self = long(::getpid());
     while (dirent* e = ::readdir(d)) {
-        std::string_view name = e->d_name;
-        if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
-            continue;
-        std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        auto dash = rest.find('-');
-        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1)))
-            continue;
-        const long pid = std::stol(std::string(rest.substr(0, dash)));
-        if (pid <= 0 || pid == self || pid > 0x7fffffffL)
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat st {};
-        const std::string path = dir + "/" + std::string(name);
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(path.c_str());
+        const long pid = temporaryWriter(e->d_name, prefix);
+        if (pid > 0 && writerEnded(pid))
+            removeOrdinary(dir, e->d_name);
     }
     ::closedir(d);
 }
@@ -128,7 +142,7 @@ std::string writeTarget(const std::string& native)
 // it is not replaced (kReadOnly).
 template <class Fill> int replaceAtomically(const std::string& target, const struct stat* keepMode, Fill fill)
 {
-    removeStaleTemporaries(target);
+    removeStaleTemporariesOf(target);
     struct stat now {};
     if (::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode) && (now.st_mode & 0222) == 0)
         return kReadOnly;
@@ -382,6 +396,30 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
         return std::nullopt;
     }
     return out;
+}
+
+int removeStaleTemporaries(const std::string& folder)
+{
+    const std::string dir = toNative(folder);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return 0;
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        // The name part of a temporary is its target's name: the last dot
+        // before "<pid>-<n>.tmp" ends it.
+        const std::string_view name = e->d_name;
+        if (name.size() < 8 || !name.ends_with(".tmp"))
+            continue;
+        const auto dot = name.rfind('.', name.size() - 5);
+        if (dot == std::string_view::npos || dot < 2)
+            continue;
+        const long pid = temporaryWriter(name, name.substr(0, dot + 1));
+        if (pid > 0 && name[0] == '.' && writerEnded(pid) && removeOrdinary(dir.empty() ? "." : dir, name))
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 Result writeFileAtomic(const std::string& path, const std::string& bytes)

@@ -4,7 +4,8 @@
 // with SIGKILL at a random moment. After each kill the file holds the whole
 // old or the whole new content, no package exists only in a deleted cache
 // file, and once the next write has run no temporary of the killed one is
-// left beside its target.
+// left beside its target; after a killed extraction, the next start alone
+// removes them.
 #include "app/App.h"
 #include "cache/tests/CacheScenario.h"
 #include "settings/CfgIO.h"
@@ -278,6 +279,7 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
     }
 
     int interrupted = 0;
+    std::size_t leftByKills = 0;
     for (int kill = 0; kill < kExtractionKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         KilledExtraction s(kEntries);
@@ -285,6 +287,15 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
         s.expectNothingLost();
         if (::testing::Test::HasFatalFailure())
             return;
+
+        // A start alone removes what the killed run left half-written.
+        const std::size_t left = temporaries(s.box.game()).size();
+        leftByKills += left;
+        s.dialogs.forget();
+        s.start();
+        EXPECT_EQ(temporaries(s.box.game()), std::vector<std::string>{});
+        s.expectNothingLost();
+        s.app.reset();
 
         // The next run finishes the move without a question and leaves no temporary.
         s.dialogs.forget();
@@ -297,5 +308,6 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
         if (::testing::Test::HasFailure())
             return;
     }
-    std::cout << "extraction: " << kExtractionKills << " kills, " << interrupted << " before the run ended\n";
+    std::cout << "extraction: " << kExtractionKills << " kills, " << interrupted << " before the run ended, "
+              << leftByKills << " temporaries left for the next start\n";
 }

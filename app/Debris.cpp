@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up clean-up: the temporaries that killed or crashed writes left in
+// the folders the program writes to.
+#include "app/App.h"
+
+#include "platform/Platform.h"
+#include "settings/Schema.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorv {
+
+namespace {
+
+std::string withBackslash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    return folder;
+}
+
+} // namespace
+
+std::vector<std::string> foldersWrittenTo(App& app)
+{
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& folder) {
+        if (!folder.empty() && seen.insert(plat::toNative(folder)).second)
+            out.push_back(folder);
+    };
+    add(app.programFolder);
+    add(app.toolFolder());
+    add(plat::userConfigFolder()); // the registry stand-in's file
+    const std::string game = withBackslash(app.gameFolder());
+    if (game.empty())
+        return out;
+    add(game + "System");
+    add(game + "Cache");
+    const std::string demos = app.settings.getValue(kSecPaths, "UDemos");
+    if (!demos.empty())
+        add(game + demos);
+    // Every destination of the extraction map (Maps, Textures, Sounds, ...).
+    const int destinations = app.settings.sectionLen(kSecExtensions);
+    for (int i = 1; i <= destinations; ++i) {
+        const std::string folder = app.settings.getValueIdx(kSecExtensions, i);
+        if (!folder.empty())
+            add(game + folder);
+    }
+    return out;
+}
+
+void removeCrashDebris(App& app)
+{
+    for (const std::string& folder : foldersWrittenTo(app))
+        plat::removeStaleTemporaries(folder);
+}
+
+} // namespace sorv
