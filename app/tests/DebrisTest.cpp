@@ -98,9 +98,8 @@ TEST(Startup, RemovesTheTemporariesOfKilledWritesWhereverTheProgramWrites)
 
     // One temporary of a killed write in each folder the program writes to.
     const std::vector<std::string> folders = {
-        "tool",          "config/sorvane2004", "game/System",       "game/Maps",
-        "game/Textures", "game/Sounds",        "game/Music",        "game/StaticMeshes",
-        "game/Animations", "game/KarmaData",   "game/Cache",        "game/Demos",
+        "tool",       "config/sorvane2004", "game/System",     "game/Maps",      "game/Textures", "game/Sounds",
+        "game/Music", "game/StaticMeshes",  "game/Animations", "game/KarmaData", "game/Cache",    "game/Demos",
     };
     for (const std::string& f : folders) {
         box.write(f + "/.Pack.u." + dead + "-0.tmp", "partial");
@@ -120,10 +119,9 @@ TEST(Startup, RemovesTheTemporariesOfKilledWritesWhereverTheProgramWrites)
         EXPECT_EQ(box.read(f + "/Pack.u"), "whole") << f;
     }
     EXPECT_EQ(namesIn(box.below("game/Maps")), (std::vector<std::string>{"Pack.u", "Sub"}));
-    for (const std::string& rel :
-         {"game/System/.User.ini." + own + "-1.tmp", "game/System/.User.ini." + dead + ".tmp",
-          "game/System/User.ini." + dead + "-1.tmp", "game/Help/.Pack.u." + dead + "-0.tmp",
-          "game/Maps/Sub/.Pack.u." + dead + "-0.tmp"})
+    for (const std::string& rel : {"game/System/.User.ini." + own + "-1.tmp", "game/System/.User.ini." + dead + ".tmp",
+                                   "game/System/User.ini." + dead + "-1.tmp", "game/Help/.Pack.u." + dead + "-0.tmp",
+                                   "game/Maps/Sub/.Pack.u." + dead + "-0.tmp"})
         EXPECT_TRUE(box.exists(rel)) << rel;
     EXPECT_TRUE(run->dialogs.messages().empty());
 }

@@ -108,6 +108,33 @@ TEST_F(VandrelInfo, TextAndJsonShowWindows1252TextAsUtf8)
     EXPECT_EQ(text.out.find_first_of("\x80\xE9\xEF"), std::string::npos) << text.out;
 }
 
+// A demo that ends before its welcome message: the packages read before the
+// fault are printed, then the library's message, and the status is 1.
+TEST_F(VandrelInfo, ADemoCutBeforeItsWelcomeShowsWhatWasReadThenTheError)
+{
+    vt::DemoWriter w;
+    w.addMessages({"PKG=Core FNA=Core.u SIZ=10 GEN=1 FLA=1", "PKG=Engine FNA=Engine.u SIZ=20 GEN=2 FLA=3"});
+    w.addBytes({1, 2});
+    w.write(m_dir.path() / "cut.demo4");
+    const std::string demo = (m_dir.path() / "cut.demo4").string();
+
+    ToolRun text = run(m_dir, "vandrel-info", {demo});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("Packages:  2\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nCore    Core.u  "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nEngine  Engine.u  "), std::string::npos) << text.out;
+    EXPECT_NE(text.err.find("vandrel-info: UTVandrel: Read: 2"), std::string::npos) << text.err;
+
+    ToolRun json = run(m_dir, "vandrel-info", {"--json", demo});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("{\"name\": \"Core\", \"fileName\": \"Core.u\", \"size\": 10"), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"name\": \"Engine\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("  ],\n  \"error\": \"UTVandrel: Read: 2"), std::string::npos) << json.out;
+    EXPECT_TRUE(json.out.ends_with("\"\n}\n")) << json.out;
+    EXPECT_NE(json.err.find("vandrel-info: UTVandrel: Read: 2"), std::string::npos) << json.err;
+}
+
 TEST_F(VandrelInfo, DumpIsWrittenBesideTheDemo)
 {
     ToolRun r = run(m_dir, "vandrel-info", {"--dump", m_demo});
@@ -159,7 +186,7 @@ std::vector<StatusCase> statusCases()
          },
          1,
          "UTVandrel: Read: 2",
-         ""},
+         "\"name\": \"Core\""},
         {"fifo_demo",
          {"@/pipe.demo4"},
          [](const TempDir& d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); },
