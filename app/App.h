@@ -121,8 +121,8 @@ bool refuseUnfitChoice(App& app, const std::string& path);
 void startup(App& app, AppHooks hooks);
 
 // The folders the program writes to: its own folder, the tool's folder, the
-// user configuration folder, and the game's System, Cache, demo folder and
-// every destination of the extraction map.
+// user configuration folder (POSIX: the registry stand-in), and the game's
+// System, Cache, demo folder and every destination of the extraction map.
 std::vector<std::string> foldersWrittenTo(App& app);
 
 // Removes from foldersWrittenTo(app) the temporaries of atomic writes whose

@@ -33,7 +33,8 @@ std::vector<std::string> foldersWrittenTo(App& app)
     };
     add(app.programFolder);
     add(app.toolFolder());
-    add(plat::userConfigFolder()); // the registry stand-in's file
+    if (!plat::isWindows())
+        add(plat::userConfigFolder()); // the registry stand-in's file
     const std::string game = withBackslash(app.gameFolder());
     if (game.empty())
         return out;

@@ -97,10 +97,14 @@ TEST(Startup, RemovesTheTemporariesOfKilledWritesWhereverTheProgramWrites)
     box.writeSettings();
 
     // One temporary of a killed write in each folder the program writes to.
-    const std::vector<std::string> folders = {
-        "tool",       "config/sorvane2004", "game/System",     "game/Maps",      "game/Textures", "game/Sounds",
-        "game/Music", "game/StaticMeshes",  "game/Animations", "game/KarmaData", "game/Cache",    "game/Demos",
+    std::vector<std::string> folders = {
+        "tool",           "game/System", "game/Maps",         "game/Textures",
+        "game/Sounds",    "game/Music",  "game/StaticMeshes", "game/Animations",
+        "game/KarmaData", "game/Cache",  "game/Demos",
     };
+#if !defined(_WIN32)
+    folders.push_back("config/sorvane2004"); // the registry stand-in's folder
+#endif
     for (const std::string& f : folders) {
         box.write(f + "/.Pack.u." + dead + "-0.tmp", "partial");
         box.write(f + "/Pack.u", "whole");

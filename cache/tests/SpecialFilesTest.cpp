@@ -4,6 +4,10 @@
 // left as it was; the files beside it are read and written as ever.
 #include "cache/tests/CacheScenario.h"
 
+// FIFOs are a POSIX thing; the Windows build tests pipes and devices in its
+// platform tests.
+#if !defined(_WIN32)
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,3 +100,5 @@ TEST(SpecialGameFiles, AnExtractionOntoAFifoNamesTheReasonAndGoesOn)
     EXPECT_EQ(s.game("System/Free.u"), standIn("K1"));
     EXPECT_TRUE(s.cacheFile("K0"));
 }
+
+#endif
