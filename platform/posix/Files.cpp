@@ -346,7 +346,7 @@ Result renameFile(const std::string& from, const std::string& to)
             return Result::failure(errnoText(EEXIST));
         // The target names the source in another letter case: a rename
         // that changes only the case of the name.
-        std::string given = to;
+        const std::string& given = to;
         auto sep = given.find_last_of("/\\");
         std::string name = sep == std::string::npos ? given : given.substr(sep + 1);
         dst = parentOf(dst) + "/" + name;

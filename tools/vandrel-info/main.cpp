@@ -185,13 +185,11 @@ std::string jsonString(const std::string& raw)
 // Splits a path into the folder (with its trailing separator) and the file name.
 void splitPath(const std::string& path, std::string& folder, std::string& file)
 {
-    size_t pos = path.find_last_of(
 #if defined(_WIN32)
-        "/\\:"
+    size_t pos = path.find_last_of("/\\:");
 #else
-        "/"
+    size_t pos = path.rfind('/');
 #endif
-    );
     folder = pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
     file = pos == std::string::npos ? path : path.substr(pos + 1);
 }
