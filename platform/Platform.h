@@ -61,6 +61,11 @@ std::optional<std::time_t> fileModificationTime(const std::string& path);
 // Local broken-down time of `t` (the desktop's time zone).
 std::tm localTime(std::time_t t);
 
+// Every read and write takes ordinary files only, or links to them: a
+// FIFO, a device or a socket in a file's place is refused at once, like a
+// missing file, with the reason "Not an ordinary file (a FIFO, a device or a
+// socket)"; nothing waits on it, reads it or replaces it.
+//
 // copyFile and writeFileAtomic never replace a read-only file (one without
 // any write permission bit, whoever runs the program): they fail with the
 // reason "File is read-only". Both write to a temporary `.<name>.<pid>-<n>.tmp`
