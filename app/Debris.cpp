@@ -2,6 +2,7 @@
 // Start-up clean-up: the temporaries that killed or crashed writes left in
 // the folders the program writes to.
 #include "app/App.h"
+#include "app/Launcher.h"
 
 #include "platform/Platform.h"
 #include "settings/Schema.h"
@@ -33,6 +34,7 @@ std::vector<std::string> foldersWrittenTo(App& app)
     };
     add(app.programFolder);
     add(app.toolFolder());
+    add(dataFolder(app)); // the stored profiles and configs
     if (!plat::isWindows())
         add(plat::userConfigFolder()); // the registry stand-in's file
     const std::string game = withBackslash(app.gameFolder());

@@ -98,9 +98,8 @@ TEST(Startup, RemovesTheTemporariesOfKilledWritesWhereverTheProgramWrites)
 
     // One temporary of a killed write in each folder the program writes to.
     std::vector<std::string> folders = {
-        "tool",           "game/System", "game/Maps",         "game/Textures",
-        "game/Sounds",    "game/Music",  "game/StaticMeshes", "game/Animations",
-        "game/KarmaData", "game/Cache",  "game/Demos",
+        "tool",       "tool/Data",         "game/System",     "game/Maps",      "game/Textures", "game/Sounds",
+        "game/Music", "game/StaticMeshes", "game/Animations", "game/KarmaData", "game/Cache",    "game/Demos",
     };
 #if !defined(_WIN32)
     folders.push_back("config/sorvane2004"); // the registry stand-in's folder
