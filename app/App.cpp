@@ -140,10 +140,9 @@ void startup(App& app, AppHooks hooks)
     app.settings.setValue(kSecPaths, "UPath", ensureTrailingBackslash(app.gameFolder()));
     removeCrashDebris(app);
 
-    app.main = makeFSorvane();
+    app.main = makeFSorvane(app.hooks, app.states());
     wireFSorvane(app);
     showGameIdentity(app);
-    app.main->ctl("lblVer").setText(versionText());
     swapTabs(app, 0);
     app.dialogs.show(*app.main);
 }
