@@ -37,20 +37,23 @@ std::vector<std::string> foldersWrittenTo(App& app)
     add(dataFolder(app)); // the stored profiles and configs
     if (!plat::isWindows())
         add(plat::userConfigFolder()); // the registry stand-in's file
-    const std::string game = withBackslash(app.gameFolder());
-    if (game.empty())
-        return out;
-    add(game + "System");
-    add(game + "Cache");
-    const std::string demos = app.settings.getValue(kSecPaths, "UDemos");
-    if (!demos.empty())
-        add(game + demos);
-    // Every destination of the extraction map (Maps, Textures, Sounds, ...).
-    const int destinations = app.settings.sectionLen(kSecExtensions);
-    for (int i = 1; i <= destinations; ++i) {
-        const std::string folder = app.settings.getValueIdx(kSecExtensions, i);
-        if (!folder.empty())
-            add(game + folder);
+    // The game's folders, in the install and in the player folder of a
+    // native port, which takes what the install's folders cannot.
+    for (const std::string& base : {withBackslash(app.gameFolder()), userFolder(app)}) {
+        if (base.empty())
+            continue;
+        add(base + "System");
+        add(base + "Cache");
+        const std::string demos = app.settings.getValue(kSecPaths, "UDemos");
+        if (!demos.empty())
+            add(base + demos);
+        // Every destination of the extraction map (Maps, Textures, Sounds, ...).
+        const int destinations = app.settings.sectionLen(kSecExtensions);
+        for (int i = 1; i <= destinations; ++i) {
+            const std::string folder = app.settings.getValueIdx(kSecExtensions, i);
+            if (!folder.empty())
+                add(base + folder);
+        }
     }
     return out;
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "app/Launcher.h"
 #include "app/MainWindow.h"
+#include "cache/Dependencies.h"
 
 #include <exception>
 #include <functional>
@@ -90,7 +92,7 @@ void loadCacheList(App& app, forms::Control& list)
 
     int row = list.listIndex() > 0 ? list.listIndex() : 0;
     list.clear();
-    if (index.readCfg("Cache.ini", app.gameFolder() + "Cache\\")) {
+    if (index.readCfg("Cache.ini", cacheFolder(app))) {
         const int n = index.sectionLen(kCacheSection);
         std::vector<std::string> rows;
         rows.reserve(std::size_t(n));
@@ -163,6 +165,7 @@ void wireCache(App& app)
     auto write = [&app, &box] { writePurgeDays(app, box.text()); };
     bar.onLostFocus = write;
     box.onLostFocus = write;
+    wireCacheDependencies(app);
 }
 
 } // namespace sorv

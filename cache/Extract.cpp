@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "app/Launcher.h"
+
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -139,7 +141,7 @@ CacheExtraction::~CacheExtraction()
 void CacheExtraction::finish()
 {
     if (dirty_ && !stopped_) {
-        const std::string path = app_.gameFolder() + "Cache\\";
+        const std::string path = cacheFolder(app_);
         try {
             app_.cacheIndex->writeCfg("Cache.ini", path);
         } catch (const CfgWriteError& e) {
@@ -209,9 +211,8 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     if (!mapFolder.empty() && !isSeparator(mapFolder.back()))
         mapFolder += '\\';
     const bool fromMap = destination.empty();
-    const std::string game = app_.gameFolder();
     if (fromMap)
-        destination = game + mapFolder;
+        destination = extractionBaseFolder(app_, mapFolder) + mapFolder;
 
     const CCfgIO& index = *app_.cacheIndex;
     const std::string key = index.fieldGetIdx(kCacheSection, position + 1);
@@ -231,7 +232,7 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     if (refused("cache key", key))
         return Nothing;
 
-    const std::string cacheFolder = game + "Cache\\";
+    const std::string cacheFolder = sorv::cacheFolder(app_);
     const std::string source = cacheFolder + key + ".uxx";
 
     if (!plat::fileExists(source)) {

@@ -37,8 +37,6 @@ constexpr std::pair<const char*, const char*> kPlayOptions[] = {
 // second vanished file does not start another refill.
 bool g_refillingAfterVanish = false;
 
-using plat::lowerAscii;
-
 bool hasControlCharacter(const std::string& s)
 {
     for (unsigned char c : s)
@@ -299,7 +297,7 @@ std::string demoFolder(App& app)
     std::string demos = app.settings.getValue(kSecPaths, "UDemos");
     if (!demos.empty() && demos.back() != '\\' && demos.back() != '/')
         demos += '\\';
-    return app.gameFolder() + demos;
+    return demoBaseFolder(app) + demos;
 }
 
 std::string demoFile(App& app, const std::string& demoName)
@@ -360,9 +358,11 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
         app.msg("Error '" + std::to_string(result) + "'");
     } else {
         CCfgIO cacheIndex;
-        cacheIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        cacheIndex.readCfg("Cache.ini", cacheFolder(app));
+        // Each package folder is listed once for the whole walk.
+        pkg::FolderIndex folders;
         while (result == 1) {
-            addPackageLine(app, packList, record.info, &cacheIndex);
+            addPackageLine(app, packList, record.info, &cacheIndex, &folders);
             result = lib->findNext(&record.info);
         }
     }
@@ -385,22 +385,26 @@ bool isPackageInstalled(App& app, const std::string& fileName)
     return !installedPackageFile(app, fileName).empty();
 }
 
-std::string installedPackageFile(App& app, const std::string& fileName)
+std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders)
 {
     // The name comes from the demo file: it names a file, never a path.
     if (fileName.empty() || fileName.find_first_of("\\/") != std::string::npos ||
         fileName.find("..") != std::string::npos)
         return {};
-    const std::string wanted = lowerAscii(fileName);
-    const std::string game = app.gameFolder();
-    std::string found;
-    for (const char* folder : kPackageFolders) {
-        const std::vector<std::string> matches = plat::findFileNoCase(game + folder, fileName);
-        const std::string first = matches.empty() ? std::string() : matches.front();
-        if (found.empty() && !first.empty() && lowerAscii(first) == wanted)
-            found = game + folder + first;
+    pkg::FolderIndex own;
+    pkg::FolderIndex& index = folders ? *folders : own;
+    // The install's folders, then the player folder's, where an extraction
+    // goes when the install cannot be written.
+    for (const std::string& game : {app.gameFolder(), userFolder(app)}) {
+        if (game.empty())
+            continue;
+        for (const char* folder : kPackageFolders) {
+            const std::string found = index.find(game + folder, fileName);
+            if (!found.empty())
+                return game + folder + found;
+        }
     }
-    return found;
+    return {};
 }
 
 std::string kilobytesText(std::int32_t bytes)
@@ -428,11 +432,12 @@ std::string kilobytesText(std::int32_t bytes)
     return out;
 }
 
-void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex)
+void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex,
+                    pkg::FolderIndex* folders)
 {
     const std::string fileName = fieldText(record.szFileName, VD_TEXT_CHARS + 1);
     const std::string guid = fieldText(record.szGuid, VD_GUID_CHARS + 1);
-    const std::string installed = installedPackageFile(app, fileName);
+    const std::string installed = installedPackageFile(app, fileName, folders);
     const bool showAll = showsAllPackages(app);
 
     // An installed file counts as the demo's package when its header names
@@ -453,7 +458,7 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
 
     CCfgIO ownIndex;
     if (!cacheIndex) {
-        ownIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        ownIndex.readCfg("Cache.ini", cacheFolder(app));
         cacheIndex = &ownIndex;
     }
     std::string cacheKey;

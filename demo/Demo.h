@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "packreader/Vandrel.h"
+#include "pkgfile/Dependencies.h"
 
 #include <array>
 #include <cstdint>
@@ -45,8 +46,9 @@ DemoState& demoState(App& app);
 void wireDemo(App& app);    // handlers of the Demo page
 void loadDemoTab(App& app); // the tab's loading steps
 
-// Demo folder (UPath + UDemos, settings' form, ending in a backslash) and
-// the file of a demo name in it.
+// Demo folder (UDemos below the player folder when that holds it, else
+// below UPath; settings' form, ending in a backslash) and the file of a
+// demo name in it.
 std::string demoFolder(App& app);
 std::string demoFile(App& app, const std::string& demoName);
 
@@ -61,17 +63,21 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 // The package's file is in one of the game's package folders; always false
 // while "show all" is ticked.
 bool isPackageInstalled(App& app, const std::string& fileName);
-// The package's file in the game's package folders (settings' form, the
-// first folder in search order that holds it); "" when none does.
-std::string installedPackageFile(App& app, const std::string& fileName);
+// The package's file in the package folders of the install, then of the
+// player folder (settings' form, the first folder in search order that
+// holds it); "" when none does. Each folder is listed once per `folders`
+// (one index serves a whole walk); a fresh index when it is null.
+std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders = nullptr);
 // Adds the record's line to `list`: for a missing package (for every one
 // while "show all" is ticked), followed by " [in cache]" when the game's
 // cache holds the record's GUID; for an installed package whose file
 // names another GUID than the record (or is no package), followed by
 // " [other version]" (and " [in cache]" when that applies). `cacheIndex`
-// is the game's Cache.ini, read here when null. While `list` is the Demo
+// is the game's Cache.ini, read here when null; `folders` the index of the
+// package folders (see installedPackageFile). While `list` is the Demo
 // tab's package list, the tab's packCacheKeys follows its rows.
-void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex = nullptr);
+void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex = nullptr,
+                    pkg::FolderIndex* folders = nullptr);
 
 // Extracts the chosen rows of the Demo tab's package list that the cache
 // holds, through the Cache tab's extraction (app.hooks.extractFromCache), and shows the details again

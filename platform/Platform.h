@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -102,6 +103,10 @@ Result writeFileAtomic(const std::string& path, const std::string& bytes);
 // A missing folder gives an empty list.
 std::vector<std::string> listFolders(const std::string& folder);
 
+// The folder exists and this user may make files in it (on Windows: it
+// exists and is not read-only).
+bool folderWritable(const std::string& path);
+
 // The native path names a folder under its exact names: no letter-case
 // matching, so a missing folder costs no listing of its parent.
 bool nativeFolderExists(const std::string& nativePath);
@@ -111,6 +116,32 @@ bool nativeFolderExists(const std::string& nativePath);
 // read (a folder, missing, unreadable); `error` then holds the reason.
 std::optional<std::string> readFileBytes(const std::string& path, std::uint64_t offset, std::size_t count,
                                          std::string* error = nullptr);
+
+// A file opened once for reading at any offset into the caller's buffer:
+// no allocation per read. The file's size is taken when it is opened.
+class FileReader {
+public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Opens the file (settings' form or native); false when it cannot be
+    // opened or is a folder, with the system's reason in `error`.
+    bool open(const std::string& path, std::string* error = nullptr);
+    bool isOpen() const { return handle_ != invalid(); }
+    std::uint64_t size() const { return size_; }
+    // Reads up to `count` bytes at `offset` into `out`: the number read,
+    // fewer at the end of the file, 0 beyond it; -1 on a read error, with
+    // the system's reason in `error`.
+    std::int64_t readAt(std::uint64_t offset, char* out, std::size_t count, std::string* error = nullptr) const;
+    void close();
+
+private:
+    static std::intptr_t invalid() { return -1; }
+    std::intptr_t handle_ = -1;
+    std::uint64_t size_ = 0;
+};
 
 // The native absolute path of an existing file or folder with every
 // symbolic link resolved: two paths to the same place give the same text.
@@ -166,6 +197,34 @@ int shellOpen(const std::string& file, const std::string& params, std::string* e
 
 // True when `program` (settings' form) would be started through Wine.
 bool startsThroughWine(const std::string& program);
+
+// A program to start: argv[0] its native path, the working folder ("" for
+// the folder of argv[0]) and variables added to the environment it gets.
+struct ProgramStart {
+    std::vector<std::string> argv;
+    std::string folder;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Starts the program detached, as shellOpen starts one; the result follows
+// the shell's convention (above 32 is success). A program that is missing,
+// not executable, or whose folder cannot be entered is reported before the
+// call returns, the reason in `error`.
+int startProgram(const ProgramStart& start, std::string* error = nullptr);
+
+// Runs the program and waits until it ends (at most `timeoutSeconds`; it is
+// then stopped). `output` holds what it wrote to its standard output and
+// error; `error` why it could not be started or did not end.
+struct ProgramRun {
+    bool started = false;
+    int exitCode = -1;
+    std::string output;
+    std::string error;
+};
+ProgramRun runProgram(const ProgramStart& start, int timeoutSeconds = 120);
+
+// The full path of a program name on the PATH; "" when it is not there.
+std::string findProgram(const std::string& name);
 
 // Splits a parameter text by the Windows command-line rules.
 std::vector<std::string> splitCommandLine(const std::string& params);

@@ -94,12 +94,14 @@ TEST(Startup, RemovesTheTemporariesOfKilledWritesWhereverTheProgramWrites)
     const std::string own = std::to_string(ownProcess());
     Sandbox box;
     box.makeGame();
-    box.writeSettings();
+    // A player folder beside the install, as a native port has.
+    box.writeSettings("UT2004", "\r\n[Sorv.Paths]\r\nUUserPath=" + box.below("home/.ut2004") + "\r\n");
 
     // One temporary of a killed write in each folder the program writes to.
     std::vector<std::string> folders = {
-        "tool",       "tool/Data",         "game/System",     "game/Maps",      "game/Textures", "game/Sounds",
-        "game/Music", "game/StaticMeshes", "game/Animations", "game/KarmaData", "game/Cache",    "game/Demos",
+        "tool",        "tool/Data",  "game/System",         "game/Maps",         "game/Textures",
+        "game/Sounds", "game/Music", "game/StaticMeshes",   "game/Animations",   "game/KarmaData",
+        "game/Cache",  "game/Demos", "home/.ut2004/System", "home/.ut2004/Maps", "home/.ut2004/Cache",
     };
 #if !defined(_WIN32)
     folders.push_back("config/sorvane2004"); // the registry stand-in's folder

@@ -135,6 +135,17 @@ void Sandbox::writeRecorder(const std::string& rel, const std::string& record) c
 #endif
 }
 
+#if !defined(_WIN32)
+void Sandbox::writeElfRecorder(const std::string& rel, const std::string& record) const
+{
+    const fs::path target = fs::path(root()) / rel;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(SORVANE_BIN_DIR) / "test_recorder_elf", target, fs::copy_options::overwrite_existing);
+    fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+    std::ofstream(target.string() + ".record", std::ios::binary) << record;
+}
+#endif
+
 namespace {
 
 std::string pathWithFront(const std::string& folder, bool alone)
