@@ -33,12 +33,12 @@ App::App(forms::Dialogs& d) : dialogs(d), programFolder(plat::programFolder())
 
 App::~App() = default;
 
-std::string App::gameFolder()
+plat::SettingsPath App::gameFolder()
 {
     return settings.getValue(kSecPaths, "UPath");
 }
 
-std::string App::toolFolder()
+plat::SettingsPath App::toolFolder()
 {
     // An empty value, or the lone "\" that start-up makes of one, means the
     // program's folder: never the root of the file system.
@@ -60,7 +60,7 @@ std::string App::input(const std::string& prompt, const std::string& title, cons
     return forms::inputBoxBelow(dialogs, *main, prompt, title, defaultText);
 }
 
-std::string tempExecPath(const App& app)
+plat::SettingsPath tempExecPath(const App& app)
 {
     return app.programFolder + "\\Sorvane.temp.exec";
 }

@@ -10,17 +10,18 @@
 
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "platform/Platform.h"
 #include "settings/CfgIO.h"
 #include "settings/Ini.h"
 #include "settings/Schema.h"
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace sorv {
@@ -55,7 +56,9 @@ public:
     }
 
 private:
-    std::map<std::type_index, std::unique_ptr<FeatureState>> states_;
+    // Hashed, not ordered: the order of type_info is not consistent where
+    // the types of unnamed namespaces meet named ones (MinGW).
+    std::unordered_map<std::type_index, std::unique_ptr<FeatureState>> states_;
 };
 
 // What a page tells the tab switch: the button that Enter presses and the
@@ -68,7 +71,7 @@ struct PageRoles {
 
 // The main ini and the user ini a launch uses (settings' form).
 struct SelectedInis {
-    std::string ini, userIni;
+    plat::SettingsPath ini, userIni;
 };
 
 // What the features add to a run; startup() takes them.
@@ -118,8 +121,8 @@ public:
     bool ended = false;
 
     // Settings of section Sorv.Paths, read at the moment of use.
-    std::string gameFolder(); // UPath
-    std::string toolFolder(); // SorvPath; the program's folder when it is empty or "\"
+    plat::SettingsPath gameFolder(); // UPath
+    plat::SettingsPath toolFolder(); // SorvPath; the program's folder when it is empty or "\"
 
     // A message box; an empty title gives the application's title.
     int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
@@ -167,6 +170,6 @@ void removeCrashDebris(App& app);
 void shutdownApp(App& app);
 
 // The temporary exec file of demo playback: program folder + "\Sorvane.temp.exec".
-std::string tempExecPath(const App& app);
+plat::SettingsPath tempExecPath(const App& app);
 
 } // namespace sorv

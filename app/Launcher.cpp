@@ -4,6 +4,7 @@
 #include "app/GameSearch.h"
 #include "app/MainWindow.h"
 #include "platform/GameStores.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -109,12 +110,12 @@ std::string gameTitle(App& app)
 
 } // namespace
 
-std::string dataFolder(App& app)
+plat::SettingsPath dataFolder(App& app)
 {
     return app.toolFolder() + "Data";
 }
 
-std::string userFolder(App& app)
+plat::SettingsPath userFolder(App& app)
 {
     const std::string stored = app.settings.getValue(kSecPaths, kKeyUserPath);
     if (stored.empty() || stored == "\\" || !plat::folderExists(stored))
@@ -122,7 +123,7 @@ std::string userFolder(App& app)
     return ensureTrailingBackslash(stored);
 }
 
-std::string ownIniPath(App& app, bool isUser)
+plat::SettingsPath ownIniPath(App& app, bool isUser)
 {
     const std::string rel = isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini";
     const std::string player = userFolder(app);
@@ -131,7 +132,7 @@ std::string ownIniPath(App& app, bool isUser)
     return app.gameFolder() + rel;
 }
 
-std::string cacheFolder(App& app)
+plat::SettingsPath cacheFolder(App& app)
 {
     const std::string player = userFolder(app);
     if (!player.empty() && plat::fileExists(player + "Cache\\Cache.ini"))
@@ -139,7 +140,7 @@ std::string cacheFolder(App& app)
     return app.gameFolder() + "Cache\\";
 }
 
-std::string demoBaseFolder(App& app)
+plat::SettingsPath demoBaseFolder(App& app)
 {
     const std::string player = userFolder(app);
     const std::string demos = app.settings.getValue(kSecPaths, "UDemos");
@@ -148,7 +149,7 @@ std::string demoBaseFolder(App& app)
     return app.gameFolder();
 }
 
-std::string extractionBaseFolder(App& app, const std::string& relFolder)
+plat::SettingsPath extractionBaseFolder(App& app, const std::string& relFolder)
 {
     const std::string game = app.gameFolder();
     const std::string player = userFolder(app);
@@ -161,7 +162,7 @@ std::string extractionBaseFolder(App& app, const std::string& relFolder)
     return at.empty() || plat::folderWritable(at) ? game : player;
 }
 
-std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
+plat::SettingsPath selectedIniPath(App& app, forms::Control& list, bool isUser)
 {
     const std::string t = list.text();
     if (t == kDefaultEntry)
@@ -170,7 +171,7 @@ std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
            t + ".ini";
 }
 
-std::string pathForProgram(App& app, const std::string& path, bool isEditor)
+std::string pathForProgram(App& app, const plat::SettingsPath& path, bool isEditor)
 {
     const std::string launch = launchOf(app);
     if (launch.empty()) {
@@ -186,7 +187,7 @@ std::string pathForProgram(App& app, const std::string& path, bool isEditor)
     return plat::prefixWindowsPath(prefix.empty() ? defaultPrefix() : prefix, plat::toNative(path));
 }
 
-std::string launchParameters(App& app, const std::string& ini, const std::string& userini, bool isEditor,
+std::string launchParameters(App& app, const plat::SettingsPath& ini, const plat::SettingsPath& userini, bool isEditor,
                              const std::string& extra)
 {
     const std::string stored = app.settings.getValue(kSecPaths, isEditor ? "UEdParms" : "UParms");
@@ -269,21 +270,49 @@ LaunchPlan launchPlan(App& app, bool isEditor, const std::string& params)
     return plan;
 }
 
-int launchGame(App& app, const std::string& ini, const std::string& userini, bool isEditor, const std::string& extra)
+namespace {
+
+// The command line a plan starts, as the log shows it: the environment it
+// adds, then the program and its parameters.
+std::string commandLineText(const LaunchPlan& plan, const std::string& params)
+{
+    if (plan.shell)
+        return plat::toNative(plan.program) + (params.empty() ? "" : " " + params);
+    std::string line;
+    for (const auto& [name, value] : plan.start.environment)
+        line += name + "=" + value + " ";
+    for (std::size_t i = 0; i < plan.start.argv.size(); ++i) {
+        const std::string& arg = plan.start.argv[i];
+        if (i > 0)
+            line += ' ';
+        line += arg.find(' ') == std::string::npos && !arg.empty() ? arg : "\"" + arg + "\"";
+    }
+    return line;
+}
+
+} // namespace
+
+int launchGame(App& app, const plat::SettingsPath& ini, const plat::SettingsPath& userini, bool isEditor,
+               const std::string& extra)
 {
     const std::string params = launchParameters(app, ini, userini, isEditor, extra);
     const LaunchPlan plan = launchPlan(app, isEditor, params);
+    const std::string what = isEditor ? "editor" : "game";
     if (!plan.missing.empty()) {
+        plat::logLine(what + " start failed: " + plan.missing);
         app.msg("Unable to start " + (isEditor ? std::string("UnrealEd") : gameTitle(app)) + ":\r\n" + plan.missing,
                 forms::mb::OkOnly | forms::mb::Exclamation);
         return 2;
     }
     std::string why;
     const int result = plan.shell ? plat::shellOpen(plan.program, params, &why) : plat::startProgram(plan.start, &why);
+    plat::logLine(what + " start: " + commandLineText(plan, params));
     if (result <= 32) {
         const std::string shown = plan.shell ? plat::toNative(plan.program) : plan.start.argv.front();
         if (why.rfind(shown + ": ", 0) == 0)
             why.erase(0, shown.size() + 2);
+        plat::logLine(what + " start failed: " + shown + ": " +
+                      (why.empty() ? "error " + std::to_string(result) : why));
         app.msg("Unable to start the program '" + shown + "':\r\n" +
                     (why.empty() ? "error " + std::to_string(result) : why),
                 forms::mb::OkOnly | forms::mb::Exclamation);

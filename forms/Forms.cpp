@@ -151,6 +151,12 @@ Control& Control::mnemonic(bool on)
     return *this;
 }
 
+Control& Control::enterPressesDefault(bool on)
+{
+    enterDefault_ = on;
+    return *this;
+}
+
 Control& Control::multi(MultiSelect m)
 {
     multi_ = m;
@@ -873,7 +879,7 @@ void Form::unload()
 
 void Form::pressEnter()
 {
-    if (focus_ && focus_->kind() == Kind::List && focus_->onDblClick && focus_->usable()) {
+    if (focus_ && focus_->kind() == Kind::List && focus_->onDblClick && !focus_->enterDefault_ && focus_->usable()) {
         if (focus_->listIndex() >= 0)
             focus_->raise(focus_->onDblClick);
         return;
