@@ -161,6 +161,7 @@ void startup(App& app, AppHooks hooks)
     app.id = applyGameIdentity(app.settings);
     app.settings.setValue(kSecPaths, "SorvPath", ensureTrailingBackslash(app.toolFolder()));
     app.settings.setValue(kSecPaths, "UPath", ensureTrailingBackslash(app.gameFolder()));
+    removeCrashDebris(app);
 
     app.main = makeFSorvane(app.hooks, app.states());
     wireFSorvane(app);

@@ -155,6 +155,17 @@ bool refuseUnfitChoice(App& app, const std::string& path);
 // feature (entry/Program.h); an empty set gives the frame alone.
 void startup(App& app, AppHooks hooks);
 
+// The folders the program writes to: its own folder, the tool's folder and
+// its Data folder (the stored profiles and configs), the user configuration
+// folder (POSIX: the registry stand-in), and the game's System, Cache, demo
+// folder and every destination of the extraction map, in the install and in
+// the player folder (UUserPath).
+std::vector<std::string> foldersWrittenTo(App& app);
+
+// Removes from foldersWrittenTo(app) the temporaries of atomic writes whose
+// process no longer runs (a kill or a crash during a write). Start-up calls it.
+void removeCrashDebris(App& app);
+
 // Deletes the temporary exec file and writes the settings back.
 void shutdownApp(App& app);
 

@@ -525,6 +525,20 @@ std::string demoPlayText(App& app, const std::string& demoName)
     return text;
 }
 
+namespace {
+
+// The exec file as the game is told of it: the short form of the program
+// folder (no blank in it on Windows) followed by the file's own long name.
+std::string execFileForGame(const App& app)
+{
+    std::string folder = plat::shortPath(app.programFolder);
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder + "\\Sorvane.temp.exec";
+}
+
+} // namespace
+
 void playDemo(App& app, const std::string& demoName)
 {
     // Each line of the exec file is a console command of the game.
@@ -544,7 +558,7 @@ void playDemo(App& app, const std::string& demoName)
                 forms::mb::Exclamation);
         return;
     }
-    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, plat::shortPath(exec), false) + "\"");
+    launchSelectedPair(app, false, " -exec=\"" + pathForProgram(app, execFileForGame(app), false) + "\"");
 }
 
 } // namespace sorv

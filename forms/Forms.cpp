@@ -59,7 +59,7 @@ Control& Control::caption(std::string text)
     return *this;
 }
 
-Control& Control::font(Font f)
+Control& Control::font(const Font& f)
 {
     setFont(f);
     return *this;

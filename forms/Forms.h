@@ -103,7 +103,7 @@ public:
     Control& at(int left, int top, int width, int height);
     Control& line(int x1, int y1, int x2, int y2);
     Control& caption(std::string text);
-    Control& font(Font f);
+    Control& font(const Font& f);
     Control& fore(Colour c);
     Control& back(Colour c);
     Control& fill(Colour c);

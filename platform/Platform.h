@@ -72,11 +72,22 @@ std::optional<std::time_t> fileModificationTime(const SettingsPath& path);
 // Local broken-down time of `t` (the desktop's time zone).
 std::tm localTime(std::time_t t);
 
+// Every read and write takes ordinary files only, or links to them: a
+// FIFO, a device or a socket in a file's place is refused at once, like a
+// missing file, with the reason "Not an ordinary file (a FIFO, a device or a
+// socket)"; nothing waits on it, reads it or replaces it.
+//
 // copyFile and writeFileAtomic never replace a read-only file (one without
 // any write permission bit, whoever runs the program): they fail with the
 // reason "File is read-only". Both write to a temporary `.<name>.<pid>-<n>.tmp`
 // beside the target and first remove such temporaries whose process has ended.
-Result copyFile(const std::string& from, const std::string& to);   // replaces `to`
+Result copyFile(const std::string& from, const std::string& to); // replaces `to`
+
+// Removes from `folder` every temporary `.<name>.<pid>-<n>.tmp` of those
+// writes whose process no longer runs (a killed or crashed write): only
+// ordinary files of exactly that form; the temporaries of running processes,
+// other files and subfolders stay. The number removed; 0 for a missing folder.
+int removeStaleTemporaries(const std::string& folder);
 Result renameFile(const std::string& from, const std::string& to); // refuses an existing `to`
 Result deleteFile(const std::string& path);
 Result makeFolder(const std::string& path); // fails when it exists

@@ -105,10 +105,12 @@ TEST(DemoPlay, EnterOnTheTabStartsTheGameWithTheExecParameter)
     EXPECT_EQ((*args)[0].rfind("-ini=", 0), 0u) << (*args)[0];
     EXPECT_EQ((*args)[1].rfind("-userini=", 0), 0u) << (*args)[1];
 #if defined(_WIN32)
-    // The exec file goes by its short name, which holds no blank.
-    const std::string shortName = plat::shortPath(scene.box.below("my tool/Sorvane.temp.exec"));
-    EXPECT_EQ(shortName.find(' '), std::string::npos) << shortName;
-    EXPECT_EQ((*args)[2], "-exec=" + shortName);
+    // The program folder goes by its short form, which holds no blank, and
+    // the exec file by its long name: the game opens "Sorvane.temp.exec".
+    const std::string shortFolder = plat::shortPath(scene.box.below("my tool"));
+    EXPECT_EQ(shortFolder.find(' '), std::string::npos) << shortFolder;
+    EXPECT_NE(shortFolder.find('~'), std::string::npos) << "no short alias: " << shortFolder;
+    EXPECT_EQ((*args)[2], "-exec=" + shortFolder + "\\Sorvane.temp.exec");
 #else
     EXPECT_EQ((*args)[2], "-exec=" + tool + "/Sorvane.temp.exec");
 #endif

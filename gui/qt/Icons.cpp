@@ -241,7 +241,7 @@ const std::map<std::string, Known>& known()
 {
     static const std::map<std::string, Known> table = [] {
         std::map<std::string, Known> t;
-        auto add = [&](std::vector<const char*> names, Draw d) {
+        auto add = [&](const std::vector<const char*>& names, const Draw& d) {
             for (const char* n : names)
                 t[n] = Known{d, names};
         };

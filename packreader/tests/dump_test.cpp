@@ -210,7 +210,7 @@ TEST_F(DumpFiles, WordsOfRandomTextsMatchAPlainSplit)
             std::vector<std::string> words;
             while (static_cast<int>(text.size()) < length) {
                 if (below(3) == 0 || !text.empty()) {
-                    text.append(static_cast<size_t>(1 + (below(4) == 0 ? below(3) : 0)), ' ');
+                    text.append(1 + static_cast<size_t>(below(4) == 0 ? below(3) : 0), ' ');
                 }
                 std::string word;
                 const int wordLength = 1 + (below(4) == 0 ? below(40) : below(12));

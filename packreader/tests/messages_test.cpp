@@ -46,7 +46,7 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 
 std::vector<FailureCase> failureCases()
 {
-    auto demo = [](std::function<void(vt::DemoWriter&)> build) {
+    auto demo = [](const std::function<void(vt::DemoWriter&)>& build) {
         return [build](const TempDir& dir) {
             vt::DemoWriter w;
             build(w);
@@ -238,7 +238,8 @@ TEST_F(WalkFailures, RecordFieldsAcrossAWalk)
     std::string after(r.guid, sizeof(r.guid));
     after.append(r.package, sizeof(r.package)).append(r.fileName, sizeof(r.fileName)).append(r.level, sizeof(r.level));
     EXPECT_EQ(after, buffers);
-    EXPECT_EQ(std::memcmp(&before, &r.info, sizeof(PackInfo)), 0);
+    // Every byte of the record, padding included, is as it was.
+    EXPECT_EQ(std::memcmp(&before, &r.info, sizeof(PackInfo)), 0); // NOLINT(bugprone-suspicious-memory-comparison)
     EXPECT_TRUE(capturedMessages().empty());
 }
 

@@ -2,8 +2,12 @@
 // The command-line tools built beside the library: vandrel-info and sample-demos.
 #include "VdTestSupport.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <functional>
 #include <set>
@@ -15,13 +19,85 @@ namespace {
 
 std::string programFolder()
 {
-    return fs::canonical("/proc/self/exe").parent_path().string();
+    return fs::path(portable::executablePath()).parent_path().string();
 }
 
 struct ToolRun {
     int status;
     std::string out, err;
 };
+
+// The tools' output is text: line ends are compared as "\n" on every system.
+std::string lines(std::string s)
+{
+    for (size_t at; (at = s.find("\r\n")) != std::string::npos;)
+        s.erase(at, 1);
+    return s;
+}
+
+#if defined(_WIN32)
+
+// One argument as the Windows command-line rules read it back.
+std::string quoted(const std::string& s)
+{
+    std::string q = "\"";
+    size_t slashes = 0;
+    for (char ch : s) {
+        if (ch == '\\') {
+            ++slashes;
+            continue;
+        }
+        q.append(ch == '"' ? 2 * slashes + 1 : slashes, '\\');
+        slashes = 0;
+        q += ch;
+    }
+    q.append(2 * slashes, '\\');
+    return q + "\"";
+}
+
+ToolRun run(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
+{
+    std::string command = quoted(programFolder() + "\\" + program + ".exe");
+    for (const std::string& a : args)
+        command += " " + quoted(a);
+    // Files of their own for each run: the handles of an ended run may
+    // still be closing.
+    static int runs = 0;
+    const std::string n = std::to_string(++runs);
+    const fs::path out = dir.path() / ("out" + n + ".txt"), err = dir.path() / ("err" + n + ".txt");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    auto create = [&](const fs::path& p) {
+        return CreateFileA(p.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE hOut = create(out), hErr = create(err);
+    HANDLE hIn = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                             nullptr);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = hIn;
+    si.hStdOutput = hOut;
+    si.hStdError = hErr;
+    PROCESS_INFORMATION pi{};
+    int status = -1;
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+        // A tool that waits is stopped, so the test fails instead of hanging.
+        if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0)
+            TerminateProcess(pi.hProcess, 1);
+        DWORD code = 0;
+        if (GetExitCodeProcess(pi.hProcess, &code))
+            status = int(code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    for (HANDLE h : {hIn, hOut, hErr})
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    return {status, lines(readFile(out)), lines(readFile(err))};
+}
+
+#else
 
 std::string quoted(const std::string& s)
 {
@@ -41,7 +117,18 @@ ToolRun run(const TempDir& dir, const std::string& program, const std::vector<st
     const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
     command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, lines(readFile(out)), lines(readFile(err))};
+}
+
+#endif
+
+// A path as the JSON output carries it.
+std::string jsonText(const std::string& s)
+{
+    std::string out;
+    for (char ch : s)
+        out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return out;
 }
 
 class VandrelInfo : public ::testing::Test {
@@ -63,7 +150,7 @@ TEST_F(VandrelInfo, JsonHoldsWhatTheDemoCarries)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "{\n"
                      "  \"demo\": \"" +
-                         m_demo +
+                         jsonText(m_demo) +
                          "\",\n"
                          "  \"level\": \"DM-Rankin\",\n"
                          "  \"tickRate\": 30,\n"
@@ -108,6 +195,33 @@ TEST_F(VandrelInfo, TextAndJsonShowWindows1252TextAsUtf8)
     EXPECT_EQ(text.out.find_first_of("\x80\xE9\xEF"), std::string::npos) << text.out;
 }
 
+// A demo that ends before its welcome message: the packages read before the
+// fault are printed, then the library's message, and the status is 1.
+TEST_F(VandrelInfo, ADemoCutBeforeItsWelcomeShowsWhatWasReadThenTheError)
+{
+    vt::DemoWriter w;
+    w.addMessages({"PKG=Core FNA=Core.u SIZ=10 GEN=1 FLA=1", "PKG=Engine FNA=Engine.u SIZ=20 GEN=2 FLA=3"});
+    w.addBytes({1, 2});
+    w.write(m_dir.path() / "cut.demo4");
+    const std::string demo = (m_dir.path() / "cut.demo4").string();
+
+    ToolRun text = run(m_dir, "vandrel-info", {demo});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("Packages:  2\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nCore    Core.u  "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nEngine  Engine.u  "), std::string::npos) << text.out;
+    EXPECT_NE(text.err.find("vandrel-info: UTVandrel: Read: 2"), std::string::npos) << text.err;
+
+    ToolRun json = run(m_dir, "vandrel-info", {"--json", demo});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("{\"name\": \"Core\", \"fileName\": \"Core.u\", \"size\": 10"), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"name\": \"Engine\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("  ],\n  \"error\": \"UTVandrel: Read: 2"), std::string::npos) << json.out;
+    EXPECT_TRUE(json.out.ends_with("\"\n}\n")) << json.out;
+    EXPECT_NE(json.err.find("vandrel-info: UTVandrel: Read: 2"), std::string::npos) << json.err;
+}
+
 TEST_F(VandrelInfo, DumpIsWrittenBesideTheDemo)
 {
     ToolRun r = run(m_dir, "vandrel-info", {"--dump", m_demo});
@@ -132,58 +246,61 @@ void PrintTo(const StatusCase& c, std::ostream* os)
 
 std::vector<StatusCase> statusCases()
 {
-    return {
+    return
+    {
         {"missing_demo",
          {"@/none.demo4"},
          [](const TempDir&) {},
          1,
          "UTVandrel: Unable to open specified file. FullPath: @/none.demo4",
          ""},
-        {"not_a_demo",
-         {"@/x.demo4"},
-         [](const TempDir& d) {
-             vt::DemoWriter w;
-             w.addRawPacket(std::vector<uint8_t>(40, 1));
-             w.write(d.path() / "x.demo4");
-         },
-         1,
-         "Specified file doesn't seem an UT2003 Demo.",
-         ""},
-        {"cut_demo",
-         {"--json", "@/cut.demo4"},
-         [](const TempDir& d) {
-             vt::DemoWriter w;
-             w.addMessages({"PKG=Core"});
-             w.addBytes({1, 2});
-             w.write(d.path() / "cut.demo4");
-         },
-         1,
-         "UTVandrel: Read: 2",
-         ""},
-        {"fifo_demo",
-         {"@/pipe.demo4"},
-         [](const TempDir& d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); },
-         1,
-         "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4",
-         ""},
-        {"dump_of_fifo_demo",
-         {"--dump", "@/pipe.demo4"},
-         [](const TempDir& d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); },
-         1,
-         "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4",
-         ""},
-        {"dump_of_missing_demo",
-         {"--dump", "@/none.demo4"},
-         [](const TempDir&) {},
-         1,
-         "Unable to open specified file.",
-         ""},
-        {"no_arguments", {}, [](const TempDir&) {}, 2, "Usage: vandrel-info", ""},
-        {"unknown_option", {"--frobnicate", "@/a.demo4"}, [](const TempDir&) {}, 2, "unknown option", ""},
-        {"json_and_dump", {"--json", "--dump", "@/a.demo4"}, [](const TempDir&) {}, 2, "Usage", ""},
-        {"help", {"--help"}, [](const TempDir&) {}, 0, "", "--json"},
-        {"version", {"--version"}, [](const TempDir&) {}, 0, "", "vandrel-info " VANDREL_INFO_VERSION "\n"},
-        {"version_before_a_demo", {"--version", "@/none.demo4"}, [](const TempDir&) {}, 0, "", "vandrel-info "},
+            {"not_a_demo",
+             {"@/x.demo4"},
+             [](const TempDir& d) {
+                 vt::DemoWriter w;
+                 w.addRawPacket(std::vector<uint8_t>(40, 1));
+                 w.write(d.path() / "x.demo4");
+             },
+             1,
+             "Specified file doesn't seem an UT2003 Demo.",
+             ""},
+            {"cut_demo",
+             {"--json", "@/cut.demo4"},
+             [](const TempDir& d) {
+                 vt::DemoWriter w;
+                 w.addMessages({"PKG=Core"});
+                 w.addBytes({1, 2});
+                 w.write(d.path() / "cut.demo4");
+             },
+             1,
+             "UTVandrel: Read: 2",
+             "\"name\": \"Core\""},
+#if !defined(_WIN32)
+            {"fifo_demo",
+             {"@/pipe.demo4"},
+             [](const TempDir& d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); },
+             1,
+             "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4",
+             ""},
+            {"dump_of_fifo_demo",
+             {"--dump", "@/pipe.demo4"},
+             [](const TempDir& d) { ASSERT_EQ(::mkfifo((d.path() / "pipe.demo4").c_str(), 0600), 0); },
+             1,
+             "UTVandrel: Unable to open specified file. FullPath: @/pipe.demo4",
+             ""},
+#endif
+            {"dump_of_missing_demo",
+             {"--dump", "@/none.demo4"},
+             [](const TempDir&) {},
+             1,
+             "Unable to open specified file.",
+             ""},
+            {"no_arguments", {}, [](const TempDir&) {}, 2, "Usage: vandrel-info", ""},
+            {"unknown_option", {"--frobnicate", "@/a.demo4"}, [](const TempDir&) {}, 2, "unknown option", ""},
+            {"json_and_dump", {"--json", "--dump", "@/a.demo4"}, [](const TempDir&) {}, 2, "Usage", ""},
+            {"help", {"--help"}, [](const TempDir&) {}, 0, "", "--json"},
+            {"version", {"--version"}, [](const TempDir&) {}, 0, "", "vandrel-info " VANDREL_INFO_VERSION "\n"},
+            {"version_before_a_demo", {"--version", "@/none.demo4"}, [](const TempDir&) {}, 0, "", "vandrel-info "},
     };
 }
 

@@ -271,7 +271,10 @@ struct FileBatch::Impl {
             return 0;
         if (S_ISDIR(st.st_mode))
             return EISDIR;
-        if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+        // A FIFO, device or socket is never replaced.
+        if (!S_ISREG(st.st_mode))
+            return kNotOrdinary;
+        if ((st.st_mode & 0222) == 0)
             return kReadOnly;
         return 0;
     }

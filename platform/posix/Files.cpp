@@ -37,33 +37,47 @@ bool allDigits(std::string_view s)
     return true;
 }
 
+// The process that wrote `name` when it is a temporary of an atomic write
+// whose name part begins with `prefix` (".<name>."): -1 for any other name.
+long temporaryWriter(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp") || name.size() < prefix.size() + 4)
+        return -1;
+    std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1)))
+        return -1;
+    const long pid = std::stol(std::string(rest.substr(0, dash)));
+    return pid > 0 && pid <= 0x7fffffffL ? pid : -1;
+}
+
+// True when `pid` names no running process (nor this one).
+bool writerEnded(long pid)
+{
+    return pid != long(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the ordinary file `dir`/`name`; true when it is gone.
+bool removeOrdinary(const std::string& dir, std::string_view name)
+{
+    struct stat st {};
+    const std::string path = dir + "/" + std::string(name);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
+}
+
 // Removes the temporaries `.<name>.<pid>-<n>.tmp` beside `native` that a
 // process left behind which no longer runs (a killed write).
-void removeStaleTemporaries(const std::string& native)
+void removeStaleTemporariesOf(const std::string& native)
 {
     const std::string dir = parentOf(native);
     const std::string prefix = tempPrefixOf(native);
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;
-    const long self = long(::getpid());
     while (dirent* e = ::readdir(d)) {
-        std::string_view name = e->d_name;
-        if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
-            continue;
-        std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        auto dash = rest.find('-');
-        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1)))
-            continue;
-        const long pid = std::stol(std::string(rest.substr(0, dash)));
-        if (pid <= 0 || pid == self || pid > 0x7fffffffL)
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat st {};
-        const std::string path = dir + "/" + std::string(name);
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(path.c_str());
+        const long pid = temporaryWriter(e->d_name, prefix);
+        if (pid > 0 && writerEnded(pid))
+            removeOrdinary(dir, e->d_name);
     }
     ::closedir(d);
 }
@@ -128,7 +142,7 @@ std::string writeTarget(const std::string& native)
 // it is not replaced (kReadOnly).
 template <class Fill> int replaceAtomically(const std::string& target, const struct stat* keepMode, Fill fill)
 {
-    removeStaleTemporaries(target);
+    removeStaleTemporariesOf(target);
     struct stat now {};
     if (::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode) && (now.st_mode & 0222) == 0)
         return kReadOnly;
@@ -158,17 +172,51 @@ template <class Fill> int replaceAtomically(const std::string& target, const str
 
 std::string errorText(int err)
 {
-    return err == kReadOnly ? std::string("File is read-only") : errnoText(err);
+    if (err == kReadOnly)
+        return "File is read-only";
+    if (err == kNotOrdinary)
+        return "Not an ordinary file (a FIFO, a device or a socket)";
+    return errnoText(err);
+}
+
+int openOrdinary(const std::string& native, int& fd)
+{
+    fd = -1;
+    // A path that names something else is refused before it is opened.
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : kNotOrdinary;
+    int f = -1;
+    do {
+        f = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (f < 0 && errno == EINTR);
+    if (f < 0)
+        return errno;
+    // What was opened may have been swapped in after the check above.
+    int err = 0;
+    if (::fstat(f, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : kNotOrdinary;
+    if (err != 0) {
+        ::close(f);
+        return err;
+    }
+    const int flags = ::fcntl(f, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK);
+    fd = f;
+    return 0;
 }
 
 int readNative(const std::string& native, std::string& out)
 {
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    int fd = -1;
+    if (const int err = openOrdinary(native, fd))
+        return err;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         return err;
     }
@@ -198,8 +246,8 @@ int writeNativeAtomic(const std::string& nativeIn, std::string_view bytes)
     std::string native = writeTarget(nativeIn);
     struct stat st {};
     const bool existed = ::stat(native.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode))
-        return EISDIR;
+    if (existed && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : kNotOrdinary;
     return replaceAtomically(native, existed ? &st : nullptr,
                              [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }
@@ -247,20 +295,20 @@ std::tm localTime(std::time_t t)
 Result copyFile(const std::string& from, const std::string& to)
 {
     std::string src = toNative(from);
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return Result::failure(errnoText(errno));
+    int in = -1;
+    if (const int err = openOrdinary(src, in))
+        return Result::failure(errorText(err));
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
         ::close(in);
         return Result::failure(errnoText(err));
     }
     std::string dst = writeTarget(toNative(to));
     struct stat dstSt {};
-    if (::stat(dst.c_str(), &dstSt) == 0 && S_ISDIR(dstSt.st_mode)) {
+    if (::stat(dst.c_str(), &dstSt) == 0 && !S_ISREG(dstSt.st_mode)) {
         ::close(in);
-        return Result::failure(errnoText(EISDIR));
+        return Result::failure(errorText(S_ISDIR(dstSt.st_mode) ? EISDIR : kNotOrdinary));
     }
     int err = replaceAtomically(dst, &st, [&](int out) {
         char buf[65536];
@@ -298,7 +346,7 @@ Result renameFile(const std::string& from, const std::string& to)
             return Result::failure(errnoText(EEXIST));
         // The target names the source in another letter case: a rename
         // that changes only the case of the name.
-        std::string given = to;
+        const std::string& given = to;
         auto sep = given.find_last_of("/\\");
         std::string name = sep == std::string::npos ? given : given.substr(sep + 1);
         dst = parentOf(dst) + "/" + name;
@@ -344,10 +392,34 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
     std::string out;
     if (int err = readNative(toNative(path), out)) {
         if (error)
-            *error = errnoText(err);
+            *error = errorText(err);
         return std::nullopt;
     }
     return out;
+}
+
+int removeStaleTemporaries(const std::string& folder)
+{
+    const std::string dir = toNative(folder);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return 0;
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        // The name part of a temporary is its target's name: the last dot
+        // before "<pid>-<n>.tmp" ends it.
+        const std::string_view name = e->d_name;
+        if (name.size() < 8 || !name.ends_with(".tmp"))
+            continue;
+        const auto dot = name.rfind('.', name.size() - 5);
+        if (dot == std::string_view::npos || dot < 2)
+            continue;
+        const long pid = temporaryWriter(name, name.substr(0, dot + 1));
+        if (pid > 0 && name[0] == '.' && writerEnded(pid) && removeOrdinary(dir.empty() ? "." : dir, name))
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 Result writeFileAtomic(const std::string& path, const std::string& bytes)

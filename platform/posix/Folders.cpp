@@ -61,15 +61,15 @@ std::optional<std::string> readFileBytes(const std::string& path, std::uint64_t 
     const std::string native = toNative(path);
     auto fail = [&](int err) -> std::optional<std::string> {
         if (error)
-            *error = posix::errnoText(err);
+            *error = posix::errorText(err);
         return std::nullopt;
     };
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
+    int fd = -1;
+    if (const int err = posix::openOrdinary(native, fd))
+        return fail(err);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         return fail(err);
     }

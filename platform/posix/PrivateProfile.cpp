@@ -20,7 +20,7 @@ Result readBytes(const std::string& native, std::optional<std::string>& bytes)
     if (const int err = readNative(native, out); err == ENOENT)
         bytes.reset();
     else if (err != 0)
-        return Result::failure(errnoText(err));
+        return Result::failure(errorText(err));
     else
         bytes = std::move(out);
     return Result::success();

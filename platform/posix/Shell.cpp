@@ -213,8 +213,8 @@ int openWithDesktop(const std::string& what, std::string* error)
 // not handed to the desktop as a document.
 bool looksLikeProgram(const std::string& native)
 {
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    if (openOrdinary(native, fd) != 0)
         return false;
     char head[4] = {};
     ssize_t n = ::read(fd, head, sizeof head);

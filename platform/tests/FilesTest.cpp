@@ -206,6 +206,50 @@ TEST(AtomicWrite, RemovesStaleTemporariesOfItsTarget)
     EXPECT_EQ(allNames(t / "Cache"), std::vector<std::string>{"ABC.uxx"});
 }
 
+TEST(StaleTemporaries, AFolderSweepRemovesOnlyThoseOfEndedWriters)
+{
+    TempFolder t;
+    const std::string dead = std::to_string(deadProcess());
+    const std::string alive = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        "Pack.u",
+        ".Pack.u." + alive + "-1.tmp",    // its writer still runs
+        ".Pack.u." + own + "-3.tmp",      // this process's own
+        ".Pack.u.x" + dead + "-1.tmp",    // not the pattern
+        ".Pack.u." + dead + "-1.tmp.bak", //
+        ".Pack.u." + dead + ".tmp",       //
+        ".Pack.u." + dead + "-.tmp",      //
+        ".Pack.u." + dead + "-1-2.tmp",   //
+        "Pack.u." + dead + "-1.tmp",      // not hidden
+        ".." + dead + "-1.tmp",           // no name
+        "." + dead + "-1.tmp",            //
+        ".Pack.u.-" + dead + "-1.tmp",    //
+        ".Pack.u.99999999999999999999-1.tmp",
+    };
+    const std::vector<std::string> stale = {
+        ".Pack.u." + dead + "-0.tmp", ".Sorv2004.ini." + dead + "-17.tmp",
+        ".a.b c.d." + dead + "-2.tmp", // a name with dots and a blank
+    };
+    for (const auto& n : kept)
+        t.write("Maps/" + n, "partial");
+    for (const auto& n : stale)
+        t.write("Maps/" + n, "partial");
+    t.mkdir("Maps/.Dir.ut2." + dead + "-1.tmp");                                    // a folder stays
+    t.write("Maps/Sub/.Deep.ut2." + dead + "-1.tmp", "partial");                    // below it too
+    fs::create_symlink(t / "Maps/Pack.u", t / ("Maps/.Link.u." + dead + "-5.tmp")); // not an ordinary file
+
+    EXPECT_EQ(plat::removeStaleTemporaries(t / "maps"), int(stale.size())); // found without regard to case
+    std::vector<std::string> expected = kept;
+    expected.push_back(".Dir.ut2." + dead + "-1.tmp");
+    expected.push_back(".Link.u." + dead + "-5.tmp");
+    expected.push_back("Sub");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(allNames(t / "Maps"), expected);
+    EXPECT_EQ(allNames(t / "Maps/Sub"), std::vector<std::string>{".Deep.ut2." + dead + "-1.tmp"});
+    EXPECT_EQ(plat::removeStaleTemporaries(t / "Missing"), 0);
+}
+
 TEST(ReadFile, ReportsTheReason)
 {
     TempFolder t;

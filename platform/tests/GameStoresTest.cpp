@@ -140,7 +140,7 @@ TEST(NativeProgram, ElfHeaderAndMachineOfThisProcessor)
         {"other-machine", elfHeader(2, 1, other), false},
         {"big-endian", elfHeader(2, 2, here), false},
         {"script", "#!/bin/sh\necho hi\n", false},
-        {"windows", "MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff\0\0\xb8\0\0\0\0\0", false},
+        {"windows", std::string("MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff\0\0\xb8\0\0\0\0\0", 22), false},
         {"short",
          "\x7f"
          "ELF\2\1",

@@ -77,7 +77,7 @@ TEST(Library, LoadsByFileNameAndBindsByName)
 
     plat::Library moved = std::move(l);
     EXPECT_TRUE(moved.loaded());
-    EXPECT_FALSE(l.loaded());
+    EXPECT_FALSE(l.loaded()); // NOLINT(bugprone-use-after-move): a moved-from library holds nothing
 
     plat::Library missing;
     EXPECT_FALSE(missing.load(lib.parent_path().string() + "/libNoSuch.so"));

@@ -48,8 +48,28 @@ bool processEnded(DWORD pid)
     return ended;
 }
 
+// The process that wrote `name` when it is a temporary of an atomic write
+// whose name part begins with `lead` (".<name>.", without regard to case):
+// 0 for any other name.
+DWORD temporaryWriter(std::string_view name, std::string_view lead)
+{
+    if (name.size() <= lead.size() + 4 || !equalsNoCase(name.substr(0, lead.size()), lead) ||
+        !equalsNoCase(name.substr(name.size() - 4), ".tmp"))
+        return 0;
+    std::string_view rest = name.substr(lead.size(), name.size() - lead.size() - 4);
+    auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() || dash > 10)
+        return 0;
+    bool digits = true;
+    for (char c : rest)
+        digits = digits && (c == '-' || (c >= '0' && c <= '9'));
+    if (!digits || rest.find('-', dash + 1) != std::string_view::npos)
+        return 0;
+    return DWORD(std::strtoul(std::string(rest.substr(0, dash)).c_str(), nullptr, 10));
+}
+
 // Removes `.<name>.<pid>-<n>.tmp` beside `path` left by a process that has ended.
-void removeStaleTemporaries(const std::string& path)
+void removeStaleTemporariesOf(const std::string& path)
 {
     const std::string dir = folderPrefix(path);
     const std::string lead = "." + lastNameOf(path).substr(0, 200) + ".";
@@ -58,21 +78,9 @@ void removeStaleTemporaries(const std::string& path)
     if (h == INVALID_HANDLE_VALUE)
         return;
     do {
-        std::string_view name = d.cFileName;
-        if (name.size() <= lead.size() + 4 || !equalsNoCase(name.substr(0, lead.size()), lead))
-            continue;
-        std::string_view rest = name.substr(lead.size(), name.size() - lead.size() - 4);
-        auto dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size())
-            continue;
-        bool digits = true;
-        for (char c : rest)
-            digits = digits && (c == '-' || (c >= '0' && c <= '9'));
-        if (!digits || rest.find('-', dash + 1) != std::string_view::npos)
-            continue;
-        const DWORD pid = DWORD(std::strtoul(std::string(rest.substr(0, dash)).c_str(), nullptr, 10));
-        if (processEnded(pid))
-            DeleteFileA((dir + std::string(name)).c_str());
+        const DWORD pid = temporaryWriter(d.cFileName, lead);
+        if (pid != 0 && processEnded(pid))
+            DeleteFileA((dir + d.cFileName).c_str());
     } while (FindNextFileA(h, &d));
     FindClose(h);
 }
@@ -109,12 +117,45 @@ DWORD putInPlace(const std::string& temp, const std::string& target)
 
 } // namespace
 
+DWORD ordinaryOrMissing(const std::string& path)
+{
+    if (isFolder(path))
+        return ERROR_ACCESS_DENIED;
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        // A pipe whose every instance is in use is still a pipe.
+        return GetLastError() == ERROR_PIPE_BUSY ? kNotOrdinary : 0;
+    }
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type == FILE_TYPE_DISK ? 0 : kNotOrdinary;
+}
+
+HANDLE openOrdinaryForReading(const std::string& path, DWORD& err, DWORD share)
+{
+    err = ordinaryOrMissing(path);
+    if (err)
+        return INVALID_HANDLE_VALUE;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        err = GetLastError();
+        return h;
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        err = kNotOrdinary;
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
 DWORD readWhole(const std::string& path, std::string& out)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD openErr = 0;
+    HANDLE h = openOrdinaryForReading(path, openErr, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (h == INVALID_HANDLE_VALUE)
-        return GetLastError();
+        return openErr;
     out.clear();
     char buf[65536];
     for (;;) {
@@ -136,9 +177,9 @@ DWORD writeWholeAtomic(const std::string& path, std::string_view bytes)
 {
     if (readOnly(path))
         return ERROR_FILE_READ_ONLY;
-    if (isFolder(path))
-        return ERROR_ACCESS_DENIED;
-    removeStaleTemporaries(path);
+    if (const DWORD err = ordinaryOrMissing(path))
+        return err;
+    removeStaleTemporariesOf(path);
     std::string temp;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
@@ -168,9 +209,9 @@ bool fileExists(const std::string& path)
 {
     if (path.empty())
         return false;
-    // A folder cannot be opened this way; a file locked against reading fails too.
-    HANDLE h = CreateFileA(toNative(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A folder, a pipe or a device is refused; a file locked against reading fails too.
+    DWORD err = 0;
+    HANDLE h = openOrdinaryForReading(toNative(path), err, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(h);
@@ -205,15 +246,15 @@ std::tm localTime(std::time_t t)
 Result copyFile(const std::string& from, const std::string& to)
 {
     const std::string src = toNative(from), dst = toNative(to);
-    if (isFolder(src))
-        return Result::failure(errorText(ERROR_ACCESS_DENIED, src));
+    if (const DWORD err = ordinaryOrMissing(src))
+        return Result::failure(resultText(err, src));
     if (GetFileAttributesA(src.c_str()) == INVALID_FILE_ATTRIBUTES)
         return Result::failure(lastErrorText(src));
-    if (isFolder(dst))
-        return Result::failure(errorText(ERROR_ACCESS_DENIED, dst));
+    if (const DWORD err = ordinaryOrMissing(dst))
+        return Result::failure(resultText(err, dst));
     if (readOnly(dst))
         return Result::failure(resultText(ERROR_FILE_READ_ONLY));
-    removeStaleTemporaries(dst);
+    removeStaleTemporariesOf(dst);
     // The copy goes to a temporary beside the target and replaces it whole.
     const std::string temp = temporaryName(dst);
     if (!CopyFileA(src.c_str(), temp.c_str(), TRUE))
@@ -277,10 +318,37 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
     std::string out;
     if (DWORD err = readWhole(native, out)) {
         if (error)
-            *error = errorText(err, native);
+            *error = resultText(err, native);
         return std::nullopt;
     }
     return out;
+}
+
+int removeStaleTemporaries(const std::string& folder)
+{
+    std::string dir = toNative(folder);
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':')
+        dir += '\\';
+    WIN32_FIND_DATAA d{};
+    HANDLE h = FindFirstFileA((dir + ".*.tmp").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    int removed = 0;
+    do {
+        // The name part of a temporary is its target's name: the last dot
+        // before "<pid>-<n>.tmp" ends it.
+        const std::string_view name = d.cFileName;
+        if (name.size() < 8 || name[0] != '.' || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        const auto dot = name.rfind('.', name.size() - 5);
+        if (dot == std::string_view::npos || dot < 2)
+            continue;
+        const DWORD pid = temporaryWriter(name, name.substr(0, dot + 1));
+        if (pid != 0 && processEnded(pid) && DeleteFileA((dir + d.cFileName).c_str()))
+            ++removed;
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+    return removed;
 }
 
 Result writeFileAtomic(const std::string& path, const std::string& bytes)

@@ -54,13 +54,13 @@ std::optional<std::string> readFileBytes(const std::string& path, std::uint64_t 
     const std::string native = toNative(path);
     auto fail = [&](DWORD code) -> std::optional<std::string> {
         if (error)
-            *error = win32::errorText(code, native);
+            *error = win32::resultText(code, native);
         return std::nullopt;
     };
-    HANDLE h = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD openErr = 0;
+    HANDLE h = win32::openOrdinaryForReading(native, openErr, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (h == INVALID_HANDLE_VALUE)
-        return fail(GetLastError()); // a folder gives "access denied"
+        return fail(openErr); // a folder gives "access denied"
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) {
         const DWORD err = GetLastError();

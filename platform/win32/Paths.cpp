@@ -70,7 +70,11 @@ std::string lastErrorText(const std::string& subject)
 
 std::string resultText(DWORD code, const std::string& subject)
 {
-    return code == ERROR_FILE_READ_ONLY ? std::string("File is read-only") : errorText(code, subject);
+    if (code == ERROR_FILE_READ_ONLY)
+        return "File is read-only";
+    if (code == kNotOrdinary)
+        return "Not an ordinary file (a FIFO, a device or a socket)";
+    return errorText(code, subject);
 }
 
 std::string parentOf(const std::string& path)

@@ -27,6 +27,8 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
     std::vector<char> buf(std::size_t(bufferSize) + 1, '\0');
     // A path without a folder would be looked up in the Windows folder.
     const std::string full = fullPath(toNative(path));
+    if (ordinaryOrMissing(full) != 0)
+        return profile::unreadableDefault(def, bufferSize);
     DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buf.data(), DWORD(bufferSize),
                                        full.c_str());
     return std::string(buf.data(), std::strlen(buf.data()) < n ? std::strlen(buf.data()) : n);

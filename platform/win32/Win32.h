@@ -33,13 +33,29 @@ std::string lastNameOf(const std::string& path);
 // An absolute path (GetFullPathNameA); the path itself when that fails.
 std::string fullPath(const std::string& path);
 
-// Whole-file read; 0 or the Win32 error code.
+// The code of a path that names a pipe, a device or anything else that is
+// not a file on a disk (an application-defined code: bit 29 set).
+constexpr DWORD kNotOrdinary = 0x20000001;
+
+// 0 when `path` names an ordinary file or nothing at all (the call that
+// follows reports a missing file), kNotOrdinary for a pipe or a device,
+// ERROR_ACCESS_DENIED for a folder. The check opens the path without any
+// access to its data.
+DWORD ordinaryOrMissing(const std::string& path);
+
+// Opens an ordinary file for reading; INVALID_HANDLE_VALUE and `err` (a
+// Win32 error code or kNotOrdinary) otherwise.
+HANDLE openOrdinaryForReading(const std::string& path, DWORD& err, DWORD share);
+
+// Whole-file read; 0, the Win32 error code or kNotOrdinary.
 DWORD readWhole(const std::string& path, std::string& out);
-// Atomic replacement; 0, the Win32 error code, or ERROR_FILE_READ_ONLY when
-// the target carries the read-only attribute (it is then left alone).
+// Atomic replacement; 0, the Win32 error code, kNotOrdinary, or
+// ERROR_FILE_READ_ONLY when the target carries the read-only attribute (it
+// is then left alone, as is anything not ordinary).
 DWORD writeWholeAtomic(const std::string& path, std::string_view bytes);
 
-// "File is read-only" for ERROR_FILE_READ_ONLY, else errorText.
+// "File is read-only" for ERROR_FILE_READ_ONLY, the reason of kNotOrdinary,
+// else errorText.
 std::string resultText(DWORD code, const std::string& subject = {});
 
 } // namespace plat::win32

@@ -240,7 +240,7 @@ TEST(CfgIORead, BigTextsReadLikeSmallOnes)
     const std::string expected = "[Cache]\n" + big.lines("\n") + "\n[Other]\n" + small.lines("\n");
     EXPECT_EQ(written(text), expected);
 
-    auto replaced = [](std::string t, const std::string& eol) {
+    auto replaced = [](const std::string& t, const std::string& eol) {
         std::string out;
         for (char ch : t)
             out += ch == '\n' ? eol : std::string(1, ch);
@@ -281,7 +281,7 @@ TEST(CfgIOStore, CopiesAndMovesKeepEveryEntry)
 
     CCfgIO moved(std::move(assigned));
     EXPECT_EQ(moved.serialize(), form);
-    EXPECT_EQ(assigned.sectionCount(), 0);
+    EXPECT_EQ(assigned.sectionCount(), 0); // NOLINT(bugprone-use-after-move): a moved-from store is empty
     EXPECT_EQ(assigned.serialize(), "");
     assigned.setValue("New", "k", "v");
     EXPECT_EQ(assigned.serialize(), "[New]\r\nk=v\r\n");

@@ -58,7 +58,8 @@ TEST_F(EasyReg, ReadsTextAndIntegersOnly)
     regWriteKeyValue(HKEY_LOCAL_MACHINE, kKey, "Folder", std::string("C:\\UT2004"), REG_SZ);
     regWriteKeyValue(HKEY_LOCAL_MACHINE, kKey, "Version", std::int32_t(3186), REG_DWORD);
     HKEY k = open(kKey);
-    const std::string expand("%ProgramFiles%\\UT2004", 22);
+    // The value with its closing NUL, as the registry stores a string.
+    const std::string expand("%ProgramFiles%\\UT2004", 22); // NOLINT(bugprone-string-constructor)
     plat::regSetValueEx(k, "Expand", plat::REG_TYPE_EXPAND_SZ, reinterpret_cast<const unsigned char*>(expand.data()),
                         std::uint32_t(expand.size()));
     plat::regSetValueEx(k, "Empty", REG_SZ, nullptr, 0);

@@ -4,7 +4,9 @@
 // with SIGKILL at a random moment. After each kill the file holds the whole
 // old or the whole new content, no package exists only in a deleted cache
 // file, and once the next write has run no temporary of the killed one is
-// left beside its target.
+// left beside its target; after a killed extraction, the next start alone
+// removes them. A whole run among FIFOs in place of the program's files
+// ends without waiting on them.
 #include "app/App.h"
 #include "cache/tests/CacheScenario.h"
 #include "settings/CfgIO.h"
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,6 +298,7 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
     }
 
     int interrupted = 0;
+    std::size_t leftByKills = 0;
     for (int kill = 0; kill < kExtractionKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         KilledExtraction s(kEntries);
@@ -302,6 +306,15 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
         s.expectNothingLost();
         if (::testing::Test::HasFatalFailure())
             return;
+
+        // A start alone removes what the killed run left half-written.
+        const std::size_t left = temporaries(s.box.game()).size();
+        leftByKills += left;
+        s.dialogs.forget();
+        s.start();
+        EXPECT_EQ(temporaries(s.box.game()), std::vector<std::string>{});
+        s.expectNothingLost();
+        s.app.reset();
 
         // The next run finishes the move and leaves no temporary; an entry
         // whose file was renamed into place is dropped through the
@@ -324,5 +337,97 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
         if (::testing::Test::HasFailure())
             return;
     }
-    std::cout << "extraction: " << kExtractionKills << " kills, " << interrupted << " before the run ended\n";
+    std::cout << "extraction: " << kExtractionKills << " kills, " << interrupted << " before the run ended, "
+              << leftByKills << " temporaries left for the next start\n";
+}
+
+namespace {
+
+// Runs `work` in a child process and waits at most `limit` for it to end;
+// a child that is still running then (it waits on something) is killed.
+// The child's exit status, or -1 when it had to be killed.
+int runWithin(const std::function<int()>& work, std::chrono::seconds limit)
+{
+    std::cout.flush();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork");
+    if (pid == 0)
+        ::_exit(work());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool isFifo(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+} // namespace
+
+// FIFOs where the program keeps files (the game's ini files, an extraction
+// target, the registry stand-in's file, then the cache index): a whole run
+// (start, the Cache tab, a purge-days write, an extraction, shut-down) ends
+// without waiting on any of them, names the reason, and leaves them as they
+// were; the ordinary files beside them are read and written as ever.
+TEST(FaultSpecialFiles, AWholeRunAmongFifosEndsAndLeavesThem)
+{
+    constexpr const char* kReason = "Not an ordinary file (a FIFO, a device or a socket)";
+    for (const bool fifoIndex : {false, true}) {
+        SCOPED_TRACE(fifoIndex ? "the cache index is a FIFO" : "the cache index is ordinary");
+        CacheScenario s;
+        s.writeIndex(cacheIni({{"K0", "Blocked.u"}, {"K1", "Free.u"}}));
+        s.addCacheFile("K0");
+        s.addCacheFile("K1");
+        std::vector<std::string> fifos = {"game/System/UT2004.ini", "game/System/User.ini", "game/System/Blocked.u",
+                                          "config/sorvane2004/registry.reg"};
+        if (fifoIndex)
+            fifos.push_back("game/Cache/Cache.ini");
+        for (const std::string& rel : fifos) {
+            const std::string path = s.box.below(rel);
+            fs::create_directories(fs::path(path).parent_path());
+            fs::remove(path);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+        }
+        for (int i = 0; i < 8; ++i)
+            s.dialogs.answer(forms::mb::Yes); // any question of the run: go on
+
+        const int status = runWithin(
+            [&] {
+                s.start();
+                s.ctl("txtCache").type("250");
+                if (s.list().listCount() > 0) {
+                    s.list().clickRow(0); // the purge days are written when the box loses the focus
+                    s.extract({0, 1}, false);
+                } else {
+                    s.ctl("chkCache").click();
+                }
+                shutdownApp(*s.app);
+                bool named = false;
+                for (const auto& m : s.messages())
+                    named = named || m.text.find(kReason) != std::string::npos;
+                return named ? 0 : 2;
+            },
+            std::chrono::seconds(30));
+        EXPECT_NE(status, -1) << "the run waited on a FIFO";
+        EXPECT_EQ(status, 0) << "no message named the reason";
+        for (const std::string& rel : fifos)
+            EXPECT_TRUE(isFifo(s.box.below(rel))) << rel << " was replaced";
+        if (!fifoIndex) {
+            EXPECT_EQ(s.game("System/Free.u"), standIn("K1"));
+            EXPECT_EQ(entriesOf(s.index()).size(), 2u); // without "delete" the index keeps its entries
+        }
+        EXPECT_NE(s.box.read("tool/Sorv2004.ini").find("[Sorv.Paths]"), std::string::npos); // written at shut-down
+        EXPECT_EQ(temporaries(s.box.root()), std::vector<std::string>{});
+    }
 }

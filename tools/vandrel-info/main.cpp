@@ -27,7 +27,8 @@ const char kHelp[] = "Usage: vandrel-info [--json | --dump] DEMO\n"
                      "  --version  show the version\n"
                      "\n"
                      "Exit status: 0 on success; 1 when the library cannot read the demo (its message is\n"
-                     "printed on standard error); 2 for wrong arguments.\n";
+                     "printed on standard error, after the packages read before the fault, and in\n"
+                     "--json as \"error\"); 2 for wrong arguments.\n";
 
 struct Captured {
     std::string text;
@@ -42,22 +43,37 @@ int VD_API captureMessage(const char* text, const char* title, unsigned int type
     return 1;
 }
 
-void printMessages(bool bWarningsOnly)
+// A message of the library on one line: "title: text".
+std::string oneLine(const Captured& m)
 {
-    for (const Captured& m : g_messages) {
-        if (bWarningsOnly && m.type != VD_MB_ICONWARNING)
-            continue;
-        std::string line = m.title + ": ";
-        for (char ch : m.text) {
-            if (ch == '\n' || ch == '\r') {
-                if (!line.empty() && line.back() != ' ')
-                    line += ' ';
-            } else {
-                line += ch;
-            }
+    std::string line = m.title + ": ";
+    for (char ch : m.text) {
+        if (ch == '\n' || ch == '\r') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else {
+            line += ch;
         }
-        std::fprintf(stderr, "vandrel-info: %s\n", line.c_str());
     }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+void printMessages()
+{
+    std::fflush(stdout);
+    for (const Captured& m : g_messages)
+        std::fprintf(stderr, "vandrel-info: %s\n", oneLine(m).c_str());
+}
+
+// The library's messages as one text, for --json.
+std::string messagesText()
+{
+    std::string out;
+    for (const Captured& m : g_messages)
+        out += (out.empty() ? "" : "; ") + oneLine(m);
+    return out;
 }
 
 bool hasWarning()
@@ -170,13 +186,11 @@ std::string jsonString(const std::string& raw)
 // Splits a path into the folder (with its trailing separator) and the file name.
 void splitPath(const std::string& path, std::string& folder, std::string& file)
 {
-    size_t pos = path.find_last_of(
 #if defined(_WIN32)
-        "/\\:"
+    size_t pos = path.find_last_of("/\\:");
 #else
-        "/"
+    size_t pos = path.rfind('/');
 #endif
-    );
     folder = pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
     file = pos == std::string::npos ? path : path.substr(pos + 1);
 }
@@ -187,7 +201,7 @@ int runDump(const std::string& demo)
     splitPath(demo, folder, file);
     int32_t result = Vd_GetFileInfo(file.c_str(), folder.c_str());
     if (result != VD_OK) {
-        printMessages(false);
+        printMessages();
         return 1;
     }
     std::printf("Wrote %spacks.txt\n", demo.c_str());
@@ -212,10 +226,9 @@ int runList(const std::string& demo, bool bJson)
         result = FindNextPack(&record);
     }
     FindClosePack();
-    if (result < VD_WALK_END || hasWarning()) {
-        printMessages(false);
-        return 1;
-    }
+    // A demo that ends early still shows the packages read before the fault.
+    const bool failed = result < VD_WALK_END || hasWarning();
+    const int status = failed ? 1 : 0;
     const std::string level = toUtf8(szLevel);
 
     if (bJson) {
@@ -228,15 +241,23 @@ int runList(const std::string& demo, bool bJson)
                         i ? "," : "", jsonString(p.name).c_str(), jsonString(p.fileName).c_str(), p.size,
                         jsonString(p.guid).c_str(), p.generation, p.flags);
         }
-        std::printf("%s]\n}\n", packages.empty() ? "" : "\n  ");
-        return 0;
+        std::printf("%s]", packages.empty() ? "" : "\n  ");
+        if (failed)
+            std::printf(",\n  \"error\": %s", jsonString(messagesText()).c_str());
+        std::printf("\n}\n");
+        if (failed)
+            printMessages();
+        return status;
     }
 
     std::printf("Level:     %s\n", level.c_str());
     std::printf("Tick rate: %d\n", record.nTickRate);
     std::printf("Packages:  %zu\n", packages.size());
-    if (packages.empty())
-        return 0;
+    if (packages.empty()) {
+        if (failed)
+            printMessages();
+        return status;
+    }
     int wName = 4, wFile = 4, wGuid = 4;
     for (const Package& p : packages) {
         wName = std::max(wName, displayWidth(p.name));
@@ -248,7 +269,9 @@ int runList(const std::string& demo, bool bJson)
     for (const Package& p : packages)
         std::printf("%s  %s  %10d  %s  %10d  %10d\n", padded(p.name, wName).c_str(), padded(p.fileName, wFile).c_str(),
                     p.size, padded(p.guid, wGuid).c_str(), p.generation, p.flags);
-    return 0;
+    if (failed)
+        printMessages();
+    return status;
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace sorvqt::testing {
 
 // Runs `act` on the next modal window once it is on screen.
-inline void onNextModal(std::function<void(QWidget*)> act)
+inline void onNextModal(const std::function<void(QWidget*)>& act)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);

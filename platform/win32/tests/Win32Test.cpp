@@ -124,6 +124,39 @@ TEST(Win32Files, AtomicWriteReplacesAndRefusesReadOnlyFiles)
     EXPECT_FALSE(missing.error.empty());
 }
 
+// A pipe or a device where a file should be is refused at once with the
+// reason by every read and write, and never replaced.
+TEST(Win32Files, PipesAndDevicesAreNoFiles)
+{
+    TempFolder t;
+    const std::string ordinary = t.write("Ordinary.ini", "[A]\r\nk=1\r\n");
+    const std::string pipeName = "\\\\.\\pipe\\sorvane-test-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string reason = "Not an ordinary file (a FIFO, a device or a socket)";
+    for (const std::string& special : {pipeName, win(t, "NUL")}) {
+        SCOPED_TRACE(special);
+        std::string why;
+        EXPECT_FALSE(plat::readFile(special, &why));
+        EXPECT_EQ(why, reason);
+        why.clear();
+        EXPECT_FALSE(plat::readFileBytes(special, 0, 16, &why));
+        EXPECT_EQ(why, reason);
+        EXPECT_FALSE(plat::fileExists(special));
+        EXPECT_EQ(plat::getPrivateProfileString("A", "k", "def", special), "def");
+        for (const plat::Result& r :
+             {plat::writeFileAtomic(special, "x"), plat::copyFile(special, ordinary), plat::copyFile(ordinary, special),
+              plat::writePrivateProfileString("A", "k", "2", special)}) {
+            EXPECT_FALSE(r);
+            EXPECT_EQ(r.error, reason);
+        }
+        EXPECT_EQ(t.read("Ordinary.ini"), "[A]\r\nk=1\r\n");
+    }
+    CloseHandle(server);
+    EXPECT_EQ(allNames(t.path()), std::vector<std::string>{"Ordinary.ini"});
+}
+
 TEST(Win32Files, StaleTemporariesOfEndedWritersAreRemoved)
 {
     TempFolder t;
