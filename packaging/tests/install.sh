@@ -29,6 +29,7 @@ expected=(
   "$private/libVandrel.so"
   "$bindir/Sorvane2004"
   "$bindir/vandrel-info"
+  "$bindir/sorvane-uz2"
   "$includedir/Vandrel.h"
   "$libdir/pkgconfig/vandrel.pc"
   "$datadir/applications/$id.desktop"
@@ -36,6 +37,7 @@ expected=(
   "$datadir/icons/hicolor/scalable/apps/$id.svg"
   "$mandir/man1/Sorvane2004.1.gz"
   "$mandir/man1/vandrel-info.1.gz"
+  "$mandir/man1/sorvane-uz2.1.gz"
   "$datadir/doc/sorvane/copyright"
 )
 for size in 16 22 24 32 48 64 128 256 512; do
