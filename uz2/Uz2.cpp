@@ -162,8 +162,7 @@ bool Expander::push(const char* data, std::size_t size)
                 continue;
             }
             if (compressed_ == 0)
-                return fail("the chunk holds no data for its " + std::to_string(uncompressed_) + " bytes",
-                            chunkStart_);
+                return fail("the chunk holds no data for its " + std::to_string(uncompressed_) + " bytes", chunkStart_);
             continue;
         }
         const std::size_t take = std::min(size, std::size_t(compressed_) - bodyFilled_);

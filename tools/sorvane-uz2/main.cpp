@@ -92,8 +92,8 @@ template <class Coder> bool convert(const fs::path& in, const fs::path& out, boo
         std::fprintf(stderr, "sorvane-uz2: %s: cannot be read: %s\n", show(in).c_str(), std::strerror(errno));
         return false;
     }
-    const fs::path temp =
-        out.parent_path() / ("." + out.filename().string() + "." + std::to_string(std::random_device{}()) + ".tmp");
+    const fs::path temp = out.parent_path() /
+                          ("." + out.filename().string() + "." + std::to_string(std::random_device{}()) + ".tmp");
     std::FILE* dst = std::fopen(temp.string().c_str(), "wb");
     if (!dst) {
         batch.endLine();
@@ -214,8 +214,8 @@ int main(int argc, char** argv)
         if (compress) {
             name += ".uz2";
         } else {
-            if (name.size() <= 4 || (name.compare(name.size() - 4, 4, ".uz2") != 0 &&
-                                     name.compare(name.size() - 4, 4, ".UZ2") != 0)) {
+            if (name.size() <= 4 ||
+                (name.compare(name.size() - 4, 4, ".uz2") != 0 && name.compare(name.size() - 4, 4, ".UZ2") != 0)) {
                 batch.endLine();
                 std::fprintf(stderr, "sorvane-uz2: %s: the name does not end in .uz2\n", show(in).c_str());
                 status = 1;

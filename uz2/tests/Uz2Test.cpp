@@ -163,8 +163,8 @@ std::string chunk(std::uint32_t packedSize, std::uint32_t plainSize, const std::
 
 TEST(Uz2Damaged, EachBrokenRuleFailsWithTheOffsetOfItsChunk)
 {
-    const std::string full = referenceWrite(sample(32768, 1));   // one full chunk
-    const std::string tail = referenceWrite(sample(100, 2));     // one short chunk
+    const std::string full = referenceWrite(sample(32768, 1)); // one full chunk
+    const std::string tail = referenceWrite(sample(100, 2));   // one short chunk
     const std::string two = full + tail;
     const std::uint64_t second = full.size();
     std::string inflatesShorter = tail;
