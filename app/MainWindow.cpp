@@ -328,11 +328,11 @@ void showGameIdentity(App& app)
         f.ctl("shpUnColor").setFillColour(Colour::fromBgr(*id.gameColour));
     }
     f.ctl("lblProfiles", 0).setText(id.gameKey);
-    if (id.packageListMode != PackageListMode::Shown) {
-        f.ctl("lstPacks").setVisible(false);
-        f.ctl("chkPacksAll").setVisible(false);
-        f.ctl("lblDemos").setVisible(false);
-    }
+    // Shown again when the mode changes back (the UT2004 option in Preferences).
+    const bool shown = id.packageListMode == PackageListMode::Shown;
+    f.ctl("lstPacks").setVisible(shown);
+    f.ctl("chkPacksAll").setVisible(shown);
+    f.ctl("lblDemos").setVisible(shown);
     if (id.packageListMode == PackageListMode::Disabled) {
         f.ctl("lstPacks").setEnabled(false);
         f.ctl("lstPacks").setBackColour(Colour::sys(Sys::ButtonFace));

@@ -3,6 +3,7 @@
 
 #include "app/Launcher.h"
 #include "demo/DemoLibrary.h"
+#include "demo/Download.h"
 #include "demo/PackageVersion.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -197,10 +198,12 @@ void wireDemo(App& app)
     f.ctl("lstDemos").onClick = [&app] { demoSelected(app); };
     f.ctl("chkPacksAll").onClick = [&app] { packsAllClicked(app); };
     forms::Control& packs = f.ctl("lstPacks");
-    packs.popupMenu({"Extract from cache"});
+    packs.popupMenu({"Extract from cache", "Download missing packages"});
     packs.onMenu = [&app](int index) {
         if (index == 0)
             extractChosenPackages(app, false);
+        else if (index == 1)
+            downloadMissingPackages(app);
     };
     packs.onDblClick = [&app] { extractChosenPackages(app, true); };
     for (forms::Control* b : f.array("btnDemos")) {
@@ -268,8 +271,10 @@ std::string demoDateText(std::time_t t)
 void showDemoDetails(App& app, forms::Control& packList, const std::string& demoName)
 {
     packList.clear();
-    if (&packList == app.main->find("lstPacks"))
+    if (&packList == app.main->find("lstPacks")) {
         app.packCacheKeys.clear();
+        packRows(app).rows.clear();
+    }
     WalkRecord record;
     DemoLibrary* lib = demoLibrary(app);
     if (!lib)
@@ -387,6 +392,10 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
     if (&list == app.main->find("lstPacks")) {
         app.packCacheKeys.resize(std::size_t(list.listCount() - 1));
         app.packCacheKeys.push_back(cacheKey);
+        std::vector<PackRow>& rows = packRows(app).rows;
+        rows.resize(std::size_t(list.listCount() - 1));
+        rows.push_back({fieldText(record.szPackage, VD_TEXT_CHARS + 1), fileName, guid, record.nGeneration,
+                        record.nFileSize, !installed.empty(), otherVersion, !cacheKey.empty()});
     }
 }
 

@@ -88,8 +88,8 @@ HttpResponse httpGet(const HttpRequest& request, const HttpSink& sink, const Htt
     t.progress = &progress;
     t.maxBytes = request.maxBytes;
     const Version v = programVersion();
-    const std::string agent =
-        "Sorvane2004/" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision);
+    const std::string agent = "Sorvane2004/" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+                              std::to_string(v.revision);
     char errorText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());

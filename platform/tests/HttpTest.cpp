@@ -103,10 +103,11 @@ TEST_F(HttpTest, LimitsTimeoutsAndStops)
 
     plat::HttpRequest req;
     req.url = server->url("/DM-Foo.ut2");
-    EXPECT_EQ(plat::httpGet(
-                  req, [](const char*, std::size_t) { return true; }, [](std::uint64_t, std::uint64_t) { return false; })
-                  .outcome,
-              HttpOutcome::Cancelled);
+    EXPECT_EQ(
+        plat::httpGet(
+            req, [](const char*, std::size_t) { return true; }, [](std::uint64_t, std::uint64_t) { return false; })
+            .outcome,
+        HttpOutcome::Cancelled);
     EXPECT_EQ(plat::httpGet(req, [](const char*, std::size_t) { return false; }).outcome, HttpOutcome::SinkRefused);
 }
 
@@ -117,9 +118,15 @@ TEST(HttpUrl, OnlyHttpAndHttpsAddressesAreFetched)
         bool ok;
     };
     const Case cases[] = {
-        {"http://example.org/redirect", true}, {"HTTPS://example.org", true}, {"https://127.0.0.1:8080/x/", true},
-        {"ftp://example.org/", false},         {"file:///etc/passwd", false}, {"http://", false},
-        {"http:///etc", false},                {"example.org", false},        {"http://a b/", false},
+        {"http://example.org/redirect", true},
+        {"HTTPS://example.org", true},
+        {"https://127.0.0.1:8080/x/", true},
+        {"ftp://example.org/", false},
+        {"file:///etc/passwd", false},
+        {"http://", false},
+        {"http:///etc", false},
+        {"example.org", false},
+        {"http://a b/", false},
         {"", false},
     };
     for (const Case& c : cases) {
@@ -127,8 +134,7 @@ TEST(HttpUrl, OnlyHttpAndHttpsAddressesAreFetched)
         if (!c.ok) {
             plat::HttpRequest req;
             req.url = c.url;
-            EXPECT_EQ(plat::httpGet(req, [](const char*, std::size_t) { return true; }).outcome,
-                      HttpOutcome::BadUrl);
+            EXPECT_EQ(plat::httpGet(req, [](const char*, std::size_t) { return true; }).outcome, HttpOutcome::BadUrl);
         }
     }
 }

@@ -74,10 +74,7 @@ public:
 
     bool running() const { return port_ > 0; }
     int port() const { return port_; }
-    std::string url(const std::string& path = "") const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     // The paths asked for so far, in order.
     std::vector<std::string> requests() const
     {
