@@ -167,9 +167,7 @@ private:
             }
             return Try::Refused;
         case plat::HttpOutcome::Timeout:
-        case plat::HttpOutcome::Failed:
-            note(where + ": " + plat::describe(r) + ".");
-            return Try::ServerFailed;
+        case plat::HttpOutcome::Failed: note(where + ": " + plat::describe(r) + "."); return Try::ServerFailed;
         default: note(where + ": " + plat::describe(r) + "."); return Try::Missing;
         }
         if (packed && !expander.finish()) {
@@ -363,13 +361,12 @@ void downloadMissingPackages(App& app)
                 list.setSelected(row, true);
         }
     }
-    std::string text = std::string(cancelled ? "Cancelled. " : "") + "Packages downloaded: " +
-                       countText(fetched, "fetched") + ", " + countText(notFound, "not found") + ", " +
-                       countText(refused, "refused") + ".";
+    std::string text = std::string(cancelled ? "Cancelled. " : "") +
+                       "Packages downloaded: " + countText(fetched, "fetched") + ", " +
+                       countText(notFound, "not found") + ", " + countText(refused, "refused") + ".";
     for (const std::string& n : notes)
         text += "\r\n" + n;
-    app.msg(text, (refused || notFound || cancelled) ? forms::mb::Exclamation : forms::mb::Information,
-            kDownloadTitle);
+    app.msg(text, (refused || notFound || cancelled) ? forms::mb::Exclamation : forms::mb::Information, kDownloadTitle);
 }
 
 } // namespace sorv

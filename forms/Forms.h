@@ -115,6 +115,9 @@ public:
     Control& disabled();
     Control& locked(bool on = true);
     Control& borderless(bool on = true);
+    // A text box of several lines ("\r\n" between them): Enter starts a new
+    // line there instead of pressing the default button.
+    Control& multiLine(bool on = true);
     Control& link(bool on = true); // hand cursor
     Control& mnemonic(bool on);    // false: an "&" in the caption is plain text (data labels)
     Control& multi(MultiSelect m);
@@ -157,6 +160,7 @@ public:
     bool usesMnemonic() const { return mnemonic_; }
     bool isLocked() const { return locked_; }
     bool isBorderless() const { return borderless_; }
+    bool isMultiLine() const { return multiLine_; }
 
     bool visible() const { return visible_; }
     void setVisible(bool on);
@@ -315,6 +319,7 @@ private:
     bool mnemonic_ = true;
     bool locked_ = false;
     bool borderless_ = false;
+    bool multiLine_ = false;
     bool visible_ = true;
     bool enabled_ = true;
     MultiSelect multi_ = MultiSelect::None;

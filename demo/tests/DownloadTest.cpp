@@ -32,9 +32,9 @@ TEST(DownloadNames, OnlyPlainFileNamesAreUsedAndTheyAreEncoded)
         bool plain;
     };
     const Case cases[] = {
-        {"DM-Foo.ut2", true}, {"My Map #1.ut2", true}, {"Ünïcode.utx", true},  {"", false},
-        {"../evil.u", false}, {"sub/x.u", false},      {"sub\\x.u", false},    {".hidden", false},
-        {"C:x.u", false},     {"a\r\nb.u", false},     {"what?.u", false},     {std::string(256, 'a').c_str(), false},
+        {"DM-Foo.ut2", true}, {"My Map #1.ut2", true}, {"Ünïcode.utx", true}, {"", false},
+        {"../evil.u", false}, {"sub/x.u", false},      {"sub\\x.u", false},   {".hidden", false},
+        {"C:x.u", false},     {"a\r\nb.u", false},     {"what?.u", false},    {std::string(256, 'a').c_str(), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sorv::isPlainFileName(c.name), c.plain) << c.name;
@@ -51,8 +51,9 @@ TEST(DownloadNames, LimitAndGuid)
     EXPECT_EQ(sorv::downloadLimit(400 << 20), 512ull << 20);
     const char* guid = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
     EXPECT_EQ(sorv::packageGuidIn(packageBytes(128, guidFromText(guid))), guid);
-    EXPECT_EQ(sorv::packageGuidIn(packageBytes(63, guidFromText(guid), {guidFromText("11112222333344445555666677778888")})),
-              guid);
+    EXPECT_EQ(
+        sorv::packageGuidIn(packageBytes(63, guidFromText(guid), {guidFromText("11112222333344445555666677778888")})),
+        guid);
     EXPECT_FALSE(sorv::packageGuidIn("not a package").has_value());
     EXPECT_FALSE(sorv::packageGuidIn(packageBytes(63, guidFromText(guid)).substr(0, 60)).has_value());
 }
@@ -108,7 +109,8 @@ protected:
         server = std::make_unique<sorv::testing::LocalHttpServer>(www.path(), www / "requests.log");
         if (!server->running())
             GTEST_SKIP() << "python3 cannot start the test's HTTP server";
-        scene = std::make_unique<DemoScene>(game_, extra_ + "\r\n[Sorv.Redirect]\r\n" + servers() + "TimeoutSeconds=1\r\n");
+        scene = std::make_unique<DemoScene>(game_,
+                                            extra_ + "\r\n[Sorv.Redirect]\r\n" + servers() + "TimeoutSeconds=1\r\n");
         scene->box.write("game/Cache/Cache.ini", "[Cache]\r\nFAB1A7CB48F6C4933464C9AAF2D8339F-1=Old.u\r\n");
     }
 
@@ -214,11 +216,23 @@ TEST_F(DownloadOutcomes, EveryMissingLineIsTriedOnEachServerInOrder)
     // Each server in order, the .uz2 first; a passing package ends the search.
     EXPECT_EQ(requests(), (std::vector<std::string>{
                               "/one/Alpha.u.uz2",
-                              "/one/Beta.utx.uz2", "/one/Beta.utx",
-                              "/one/Gamma.ut2.uz2", "/one/Gamma.ut2", "/two/Gamma.ut2.uz2", "/two/Gamma.ut2",
-                              "/one/Broken.u.uz2", "/one/Broken.u", "/two/Broken.u.uz2", "/two/Broken.u",
-                              "/one/Delta.u.uz2", "/one/Delta.u", "/two/Delta.u.uz2",
-                              "/one/Nowhere.u.uz2", "/one/Nowhere.u", "/two/Nowhere.u.uz2", "/two/Nowhere.u",
+                              "/one/Beta.utx.uz2",
+                              "/one/Beta.utx",
+                              "/one/Gamma.ut2.uz2",
+                              "/one/Gamma.ut2",
+                              "/two/Gamma.ut2.uz2",
+                              "/two/Gamma.ut2",
+                              "/one/Broken.u.uz2",
+                              "/one/Broken.u",
+                              "/two/Broken.u.uz2",
+                              "/two/Broken.u",
+                              "/one/Delta.u.uz2",
+                              "/one/Delta.u",
+                              "/two/Delta.u.uz2",
+                              "/one/Nowhere.u.uz2",
+                              "/one/Nowhere.u",
+                              "/two/Nowhere.u.uz2",
+                              "/two/Nowhere.u",
                           }));
 
     const std::string text = finalMessage();
@@ -314,8 +328,8 @@ protected:
 TEST_F(DownloadUT2004, TheListIsShownAndAFetchedPackageReadsInCache)
 {
     serve("one/Alpha.u.uz2", packed(package(kAlpha)));
-    scene->writeDemo("match", {dw::packageMessage(entry("Alpha", "Alpha.u", kAlpha)),
-                               dw::welcomeMessage("DM-Antalus", 20)});
+    scene->writeDemo("match",
+                     {dw::packageMessage(entry("Alpha", "Alpha.u", kAlpha)), dw::welcomeMessage("DM-Antalus", 20)});
     scene->showDemoTab();
     EXPECT_TRUE(scene->ctl("lstPacks").visible());
     EXPECT_TRUE(scene->ctl("chkPacksAll").visible());
@@ -340,8 +354,8 @@ TEST(PackageListUT2004, HiddenUnlessTheSettingIsOn)
 TEST(DownloadWithoutServers, SaysWhereToSetThem)
 {
     DemoScene scene("UT2003");
-    scene.writeDemo("match", {dw::packageMessage(entry("Alpha", "Alpha.u", kAlpha)),
-                              dw::welcomeMessage("DM-Antalus", 20)});
+    scene.writeDemo("match",
+                    {dw::packageMessage(entry("Alpha", "Alpha.u", kAlpha)), dw::welcomeMessage("DM-Antalus", 20)});
     scene.showDemoTab();
     scene.ctl("lstPacks").chooseMenu(1);
     const auto shown = scene.messages();

@@ -358,6 +358,8 @@ void FormWindow::create(Control& c)
     case Kind::TextBox:
         cls = L"EDIT";
         style |= WS_TABSTOP | ES_AUTOHSCROLL;
+        if (c.isMultiLine())
+            style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
         if (c.alignment() == forms::Align::Right)
             style |= ES_RIGHT;
         if (c.alignment() == forms::Align::Center)
@@ -929,6 +931,9 @@ bool FormWindow::preTranslate(const MSG& m)
     }
     case VK_RETURN:
         if (ctrl || alt || shift)
+            return false;
+        // A text box of several lines takes Enter as a line break.
+        if (focused && focused->kind() == Kind::TextBox && focused->isMultiLine() && !focused->isLocked())
             return false;
         // A focused command button takes Enter itself; elsewhere it presses
         // the default button.
