@@ -364,6 +364,8 @@ void downloadMissingPackages(App& app)
     std::string text = std::string(cancelled ? "Cancelled. " : "") +
                        "Packages downloaded: " + countText(fetched, "fetched") + ", " +
                        countText(notFound, "not found") + ", " + countText(refused, "refused") + ".";
+    if (!notes.empty())
+        text += "\r\n";
     for (const std::string& n : notes)
         text += "\r\n" + n;
     app.msg(text, (refused || notFound || cancelled) ? forms::mb::Exclamation : forms::mb::Information, kDownloadTitle);
