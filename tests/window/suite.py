@@ -398,6 +398,32 @@ def prefs_esc_cancels(sb, app):
     check("UParms=\r\n" in ini and "UParms=" in before, "UParms changed:\n" + ini)
 
 
+PREFS_UNREAL_TAB = (132, 58)  # client coordinates of the dialog
+PREFS_SERVERS = (150, 260)
+PREFS_OK = (343, 379)
+
+
+@case
+def prefs_redirect_servers_lines(sb, app):
+    """The redirect servers field takes Enter as a line break; Ok saves one key a line, in order."""
+    dlg = open_prefs(app)
+    app.click(*PREFS_UNREAL_TAB, w=dlg)
+    app.click(*PREFS_SERVERS, w=dlg)
+    app.type("http://one.example/r")
+    app.key("Return")
+    app.type("https://two.example/")
+    app.key("Return", "Return")
+    app.type("http://three.example")
+    check(app.window("Sorvane Preferences") == dlg, "Enter in the servers field closed the dialog")
+    app.screenshot("prefs-redirect-servers")
+    app.click(*PREFS_OK, w=dlg)
+    app.wait_gone(dlg)
+    ini = settings_after_close(sb, app)
+    want = "[Sorv.Redirect]\r\nServer0=http://one.example/r\r\nServer1=https://two.example/\r\n" \
+           "Server2=http://three.example\r\n"
+    check(want in ini, "the servers are not saved in order:\n" + ini)
+
+
 # ----------------------------------------------------------------- runner
 
 def prepare(sb):
