@@ -7,6 +7,7 @@
 #include "platform/win32/Win32.h"
 
 #include <winhttp.h>
+#include <winsock2.h>
 
 #include <vector>
 
@@ -42,7 +43,7 @@ HttpResponse failure(HttpOutcome outcome, DWORD code)
 {
     HttpResponse r;
     r.outcome = outcome;
-    if (code == ERROR_WINHTTP_TIMEOUT) {
+    if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) {
         r.outcome = HttpOutcome::Timeout;
         return r;
     }
@@ -99,6 +100,12 @@ HttpResponse httpGet(const HttpRequest& request, const HttpSink& sink, const Htt
                                   WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
     if (!req)
         return failure(HttpOutcome::Failed, GetLastError());
+    WinHttpSetTimeouts(req.h, connectMs, connectMs, readMs, readMs);
+    DWORD responseMs = DWORD(readMs);
+    WinHttpSetOption(req.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs);
+    // One connection a download: none is kept for a later one.
+    DWORD noKeepAlive = WINHTTP_DISABLE_KEEP_ALIVE;
+    WinHttpSetOption(req.h, WINHTTP_OPTION_DISABLE_FEATURE, &noKeepAlive, sizeof noKeepAlive);
     DWORD redirects = DWORD(request.maxRedirects);
     WinHttpSetOption(req.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects);
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
