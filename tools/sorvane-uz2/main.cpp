@@ -50,18 +50,24 @@ std::string show(const fs::path& p)
 
 struct Batch {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown{};
     bool progressShown = false;
     std::size_t total = 0;
 
-    void progress(std::size_t done, const fs::path& file)
+    // The line "sorvane-uz2: N/TOTAL NAME PERCENT%" once the batch has lasted
+    // a second, renewed at most ten times a second.
+    void progress(std::size_t done, const fs::path& file, std::uint64_t read, std::uint64_t size)
     {
         using namespace std::chrono;
-        if (steady_clock::now() - started < seconds(1))
+        const auto now = steady_clock::now();
+        if (now - started < seconds(1) || now - shown < milliseconds(100))
             return;
+        shown = now;
         std::string name = file.filename().string();
-        if (name.size() > 50)
-            name = name.substr(0, 47) + "...";
-        std::fprintf(stderr, "\rsorvane-uz2: %zu/%zu %-50s", done, total, name.c_str());
+        if (name.size() > 48)
+            name = name.substr(0, 45) + "...";
+        const unsigned percent = size ? unsigned(read * 100 / size) : 100;
+        std::fprintf(stderr, "\rsorvane-uz2: %zu/%zu %-48s %3u%%", done + 1, total, name.c_str(), percent);
         std::fflush(stderr);
         progressShown = true;
     }
@@ -77,7 +83,8 @@ struct Batch {
 
 // Runs one file through `Coder` (uz2::Compressor or uz2::Expander) into a
 // temporary beside `out`, then renames it to `out`. False after a message.
-template <class Coder> bool convert(const fs::path& in, const fs::path& out, bool force, Batch& batch)
+template <class Coder>
+bool convert(const fs::path& in, const fs::path& out, bool force, Batch& batch, std::size_t index)
 {
     std::error_code ec;
     if (!force && fs::exists(fs::symlink_status(out, ec))) {
@@ -108,10 +115,14 @@ template <class Coder> bool convert(const fs::path& in, const fs::path& out, boo
         return !writeFailed;
     });
     std::vector<char> buf(kReadBytes);
+    const std::uint64_t size = fs::file_size(in, ec);
+    std::uint64_t read = 0;
     bool ok = true;
     bool readFailed = false;
     for (;;) {
         const std::size_t n = std::fread(buf.data(), 1, buf.size(), src);
+        read += n;
+        batch.progress(index, in, read, ec ? 0 : size);
         if (n > 0 && !coder.push(buf.data(), n)) {
             ok = false;
             break;
@@ -209,7 +220,6 @@ int main(int argc, char** argv)
     int status = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const fs::path& in = files[i];
-        batch.progress(i, in);
         std::string name = in.filename().string();
         if (compress) {
             name += ".uz2";
@@ -224,8 +234,8 @@ int main(int argc, char** argv)
             name.resize(name.size() - 4);
         }
         const fs::path out = (outDir.empty() ? in.parent_path() : outDir) / name;
-        const bool ok = compress ? convert<uz2::Compressor>(in, out, force, batch)
-                                 : convert<uz2::Expander>(in, out, force, batch);
+        const bool ok = compress ? convert<uz2::Compressor>(in, out, force, batch, i)
+                                 : convert<uz2::Expander>(in, out, force, batch, i);
         if (!ok)
             status = 1;
     }

@@ -115,6 +115,20 @@ with tempfile.TemporaryDirectory() as box:
         check(f"{name}: no output", not os.path.exists(os.path.join(box, "bad", name[:-4])))
     check("damaged: no temporaries", listing(os.path.join(box, "bad")) == sorted(damaged), str(listing(os.path.join(box, "bad"))))
 
+    # A batch that lasts more than a second shows its progress on standard error, and a short
+    # one shows none (the runs above printed nothing there on success).
+    os.mkdir(os.path.join(box, "big"))
+    names = []
+    for i in range(4):
+        names.append(os.path.join("big", "Noise%d.u" % i))
+        with open(os.path.join(box, names[-1]), "wb") as f:
+            f.write(os.urandom(32 << 20))
+    r = run("compress", *names, cwd=box)
+    check("long batch: exit 0", r.returncode == 0, r.stderr)
+    check("long batch: a progress line", "sorvane-uz2: " in r.stderr and "/4 Noise" in r.stderr, repr(r.stderr[:200]))
+    r = run("compress", "--force", "One.utx", cwd=box)
+    check("short batch: nothing on standard error", r.returncode == 0 and r.stderr == "", repr(r.stderr))
+
     # Help, version and wrong arguments.
     r = run("--help", cwd=box)
     check("--help", r.returncode == 0 and r.stdout.startswith("Usage: sorvane-uz2 compress") and not r.stderr)
