@@ -46,7 +46,7 @@ enum class Outcome { Fetched, NotFound, Refused, Cancelled };
 // the final message.
 class Run {
 public:
-    Run(App& app, forms::Progress& progress, int total) : app_(app), progress_(progress), total_(total)
+    Run(App& app, forms::Progress& progress) : app_(app), progress_(progress)
     {
         servers_ = redirectServers(app.settings);
         timeout_ = downloadTimeoutSeconds(app.settings);
@@ -61,8 +61,8 @@ public:
             note("'" + printable(row.fileName) + "' is not a plain file name: not downloaded.");
             return Outcome::Refused;
         }
-        if (!isHexGuid(row.guid)) {
-            note(row.fileName + ": the demo names no GUID to check it against: not downloaded.");
+        if (!isHexGuid(row.guid) || row.generation < 0) {
+            note(row.fileName + ": the demo names no GUID and generation to check it against: not downloaded.");
             return Outcome::Refused;
         }
         bool refused = false;
@@ -222,7 +222,6 @@ private:
 
     App& app_;
     forms::Progress& progress_;
-    int total_;
     int done_ = 0;
     int timeout_ = kDefaultTimeoutSeconds;
     std::vector<std::string> servers_;
@@ -334,7 +333,7 @@ void downloadMissingPackages(App& app)
     {
         const std::unique_ptr<forms::Progress> progress = app.dialogs.progress();
         progress->begin("Downloading missing packages", int(targets.size()));
-        Run run(app, *progress, int(targets.size()));
+        Run run(app, *progress);
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const Outcome o = run.fetch(targets[i], int(i));
             if (o == Outcome::Cancelled) {

@@ -288,11 +288,14 @@ TEST_F(DownloadServers, TimeoutRedirectToAnotherSchemeAndUnsafeNames)
 {
     serve("two/Delta.u.uz2", packed(package(kDelta)));
     serve("two/Map#1&x.ut2", package(kAlpha));
+    // Expands to more than twice the 2048 bytes the demo records: refused however small the .uz2.
+    serve("two/Huge.u.uz2", packed(packageBytes(128, guidFromText(kBroken), {}, 5000)));
     scene->writeDemo("match", {
                                   dw::packageMessage(entry("Delta", "Delta.u", kDelta)),
                                   dw::packageMessage(entry("Up", "../Up.u", kBeta)),
                                   dw::packageMessage(entry("Hidden", ".Hidden.u", kGamma)),
                                   dw::packageMessage(entry("MyMap", "Map#1&x.ut2", kAlpha)),
+                                  dw::packageMessage(entry("Huge", "Huge.u", kBroken)),
                                   dw::welcomeMessage("DM-Antalus", 20),
                               });
     scene->showDemoTab();
@@ -309,7 +312,11 @@ TEST_F(DownloadServers, TimeoutRedirectToAnotherSchemeAndUnsafeNames)
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/hang/Delta.u"), 0);
 
     const std::string text = finalMessage();
-    EXPECT_NE(text.find("2 fetched, 0 not found, 2 refused"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 fetched, 0 not found, 3 refused"), std::string::npos) << text;
+    EXPECT_NE(text.find("Huge.u.uz2 from " + server->url("/two") + ": refused, larger than the limit of 4096 bytes"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(cached(std::string(kBroken) + "-1"));
     EXPECT_NE(text.find("Delta.u.uz2 from " + server->url("/hang") + ": no answer in time"), std::string::npos) << text;
     EXPECT_NE(text.find("Delta.u.uz2 from " + server->url("/to-ftp") + ": a redirect that is not followed"),
               std::string::npos)
