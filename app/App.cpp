@@ -139,10 +139,9 @@ void startup(App& app, AppHooks hooks)
     app.settings.setValue(kSecPaths, "SorvPath", ensureTrailingBackslash(app.toolFolder()));
     app.settings.setValue(kSecPaths, "UPath", ensureTrailingBackslash(app.gameFolder()));
 
-    app.main = makeFSorvane();
+    app.main = makeFSorvane(app.hooks, app.states());
     wireFSorvane(app);
     showGameIdentity(app);
-    app.main->ctl("lblVer").setText(versionText());
     swapTabs(app, 0);
     app.dialogs.show(*app.main);
 }

@@ -31,8 +31,54 @@ class App;
 enum class Tab { Profiles = 0, Cache = 1, Demo = 2, About = 3 };
 inline constexpr int kTabCount = 4;
 
+// A feature's own state for the run, kept in the App's slot for its type.
+struct FeatureState {
+    virtual ~FeatureState() = default;
+};
+
+// One state per type: the features' own state of a run (and the typed
+// references to the controls of their pages).
+class StateSlots {
+public:
+    // The state of type T (a FeatureState) in its slot; nullptr when there is none.
+    template <class T> T* state()
+    {
+        const auto it = states_.find(std::type_index(typeid(T)));
+        return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // Puts `s` into the slot of type T, in place of what was there; returns it.
+    template <class T> T* setState(std::unique_ptr<T> s)
+    {
+        T* kept = s.get();
+        states_[std::type_index(typeid(T))] = std::move(s);
+        return kept;
+    }
+
+private:
+    std::map<std::type_index, std::unique_ptr<FeatureState>> states_;
+};
+
+// What a page tells the tab switch: the button that Enter presses and the
+// control that takes the focus when its tab comes to the front (none: left
+// as it is).
+struct PageRoles {
+    forms::Control* defaultButton = nullptr;
+    forms::Control* focus = nullptr;
+};
+
+// The main ini and the user ini a launch uses (settings' form).
+struct SelectedInis {
+    std::string ini, userIni;
+};
+
 // What the features add to a run; startup() takes them.
 struct AppHooks {
+    // Declares a feature's controls inside `page`, its tab's frame
+    // frmMain(i) of the main window `f`; the typed references to them go
+    // into the feature's slot of `states`. Runs while the main window is
+    // declared, before any handler is wired.
+    std::array<std::function<PageRoles(forms::Form& f, forms::Control& page, StateSlots& states)>, kTabCount>
+        declarePage;
     // The loading steps of each tab (none for an empty entry).
     std::array<std::function<void(App&)>, kTabCount> loadTab;
     // Wire the handlers of the main window's pages, in this order, once the
@@ -40,11 +86,15 @@ struct AppHooks {
     std::vector<std::function<void(App&)>> wireMainWindow;
     // Click of btnGo(3): the preferences dialog.
     std::function<void(App&)> openPreferences;
-};
-
-// A feature's own state for the run, kept in the App's slot for its type.
-struct FeatureState {
-    virtual ~FeatureState() = default;
+    // Run when the preferences dialog has closed: the pages follow the
+    // settings that change what they show.
+    std::vector<std::function<void(App&)>> preferencesClosed;
+    // The main ini and the user ini the Profiles tab has selected; without
+    // it a launch uses the game's own files.
+    std::function<SelectedInis(App&)> selectedInis;
+    // Extracts the cache entries of these Cache.ini keys through the Cache
+    // tab's extraction and its delete setting.
+    std::function<void(App&, const std::vector<std::string>& keys)> extractFromCache;
 };
 
 class App {
@@ -63,13 +113,6 @@ public:
     std::unique_ptr<CCfgIO> cacheIndex; // the game's Cache.ini while the Cache tab works on it
     AppHooks hooks;
 
-    // Per row of the Demo tab's package list: the Cache.ini key of the
-    // package when the game's cache holds it, else "".
-    std::vector<std::string> packCacheKeys;
-    // Extracts the cache entries of these keys through the Cache tab's
-    // extraction and its delete setting; the Cache tab's wiring sets it.
-    std::function<void(const std::vector<std::string>& keys)> extractFromCache;
-
     // The program's folder as the platform reports it (no closing separator).
     std::string programFolder;
     // The settings file existed at start-up but could not be read: it is
@@ -87,22 +130,14 @@ public:
     std::string input(const std::string& prompt, const std::string& title, const std::string& defaultText = "");
 
     // The state of type T (a FeatureState) in its slot; nullptr when there is none.
-    template <class T> T* state()
-    {
-        const auto it = states_.find(std::type_index(typeid(T)));
-        return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
-    }
+    template <class T> T* state() { return states_.state<T>(); }
     // Puts `s` into the slot of type T, in place of what was there; returns it.
-    template <class T> T* setState(std::unique_ptr<T> s)
-    {
-        T* kept = s.get();
-        states_[std::type_index(typeid(T))] = std::move(s);
-        return kept;
-    }
+    template <class T> T* setState(std::unique_ptr<T> s) { return states_.setState(std::move(s)); }
+    StateSlots& states() { return states_; }
 
 private:
     // Last member: the features' state goes before the forms and the stores.
-    std::map<std::type_index, std::unique_ptr<FeatureState>> states_;
+    StateSlots states_;
 };
 
 // Why a file or folder chosen in a file dialog cannot be used: the message

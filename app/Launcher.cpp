@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Launcher.h"
 
+#include "app/MainWindow.h"
 #include "platform/Platform.h"
 
 namespace sorv {
@@ -20,11 +21,16 @@ std::string dataFolder(App& app)
     return app.toolFolder() + "Data";
 }
 
+std::string ownIniPath(App& app, bool isUser)
+{
+    return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
+}
+
 std::string selectedIniPath(App& app, forms::Control& list, bool isUser)
 {
     const std::string t = list.text();
     if (t == kDefaultEntry)
-        return app.gameFolder() + (isUser ? "System\\User.ini" : "System\\" + app.id.gameBaseName + ".ini");
+        return ownIniPath(app, isUser);
     return dataFolder(app) + "\\" + app.id.gameKey + "." + (isUser ? std::string("user") : app.id.gameBaseName) + "." +
            t + ".ini";
 }
@@ -63,10 +69,9 @@ int launchGame(App& app, const std::string& ini, const std::string& userini, boo
 
 int launchSelectedPair(App& app, bool isEditor, const std::string& extra)
 {
-    forms::Form& f = *app.main;
-    const std::string ini = selectedIniPath(app, f.ctl("lstConfig"), false);
-    const std::string userini = selectedIniPath(app, f.ctl("lstProfiles"), true);
-    return launchGame(app, ini, userini, isEditor, extra);
+    const SelectedInis pair = app.hooks.selectedInis ? app.hooks.selectedInis(app)
+                                                     : SelectedInis{ownIniPath(app, false), ownIniPath(app, true)};
+    return launchGame(app, pair.ini, pair.userIni, isEditor, extra);
 }
 
 void btnGoClick(App& app, int index)
@@ -76,8 +81,14 @@ void btnGoClick(App& app, int index)
     case 1: launchSelectedPair(app, true, ""); break;
     case 2: shutdownApp(app); break;
     case 3:
-        if (app.hooks.openPreferences)
+        // Afterwards the Profiles tab's list has the focus.
+        if (app.hooks.openPreferences) {
             app.hooks.openPreferences(app);
+            for (const auto& hook : app.hooks.preferencesClosed)
+                if (hook)
+                    hook(app);
+            focusPage(app, Tab::Profiles);
+        }
         break;
     default: break;
     }

@@ -14,13 +14,16 @@ inline constexpr const char* kDefaultEntry = "<default>";
 // The folder of the stored user and main ini files: tool folder + "Data".
 std::string dataFolder(App& app);
 
+// The game's own user ini (isUser) or main ini in its System folder.
+std::string ownIniPath(App& app, bool isUser);
+
 // The ini file that the selected entry of `list` stands for: lstProfiles
 // (isUser) gives a user ini, lstConfig a main ini; kDefaultEntry the game's
 // own file in its System folder.
 std::string selectedIniPath(App& app, forms::Control& list, bool isUser);
 
-// Starts the game (or the editor) with the main ini selected in lstConfig,
-// the user ini selected in lstProfiles and `extra` (see launchGame).
+// Starts the game (or the editor) with the main ini and the user ini the
+// Profiles tab has selected (app.hooks.selectedInis) and `extra` (see launchGame).
 int launchSelectedPair(App& app, bool isEditor, const std::string& extra);
 
 // Starts UPath + UExec (or UEdExec) with the stored parameters, -ini=,

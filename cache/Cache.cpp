@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "app/MainWindow.h"
+
 #include <exception>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace sorv {
@@ -20,7 +24,64 @@ void step(const std::function<void()>& fn)
     }
 }
 
+struct CacheState : FeatureState {
+    explicit CacheState(const CachePage& p) : page(p) {}
+    CachePage page;
+};
+
 } // namespace
+
+PageRoles declareCachePage(forms::Form& f, forms::Control& page, StateSlots& states)
+{
+    using forms::Align;
+    using forms::Colour;
+    using forms::Kind;
+    using Sys = forms::Colour::System;
+    forms::Control& list =
+        f.add(Kind::List, "lstCache").in(page).at(240, 240, 2955, 3570).multi(forms::MultiSelect::Extended);
+    forms::Control& extract = f.add(Kind::Button, "btnCache", 0).in(page).at(4020, 360, 1215, 375).caption("&Extract");
+    forms::Control& extractTo =
+        f.add(Kind::Button, "btnCache", 1).in(page).at(4020, 780, 1215, 375).caption("Extract &to...");
+    forms::Control& check = f.add(Kind::CheckBox, "chkCache")
+                                .in(page)
+                                .at(3840, 1380, 1575, 375)
+                                .caption("Delete cache file after extracting");
+    f.add(Kind::Line, "shpF").in(page).line(3360, 1980, 5760, 1980);
+    forms::Control& folders = f.add(Kind::Label, "lblCacheFld")
+                                  .in(page)
+                                  .at(3360, 2100, 2415, 1995)
+                                  .caption("...")
+                                  .font(kSmallFonts)
+                                  .mnemonic(false);
+    f.add(Kind::Label, "lblCache", 0)
+        .in(page)
+        .at(240, 3810, 1455, 135)
+        .caption("Purge Cache Days")
+        .font(kSmallFonts)
+        .fore(Colour::sys(Sys::GrayText));
+    forms::Control& bar = f.add(Kind::HScrollBar, "hscCache").in(page).at(240, 3960, 2355, 255).range(0, 1000, 10, 100);
+    forms::Control& box = f.add(Kind::TextBox, "txtCache")
+                              .in(page)
+                              .at(2700, 3960, 495, 255)
+                              .align(Align::Right)
+                              .font(forms::Font{"Arial", 8.25})
+                              .tip("Defines after how many days a cached file will be deleted automatically");
+    states.setState(std::make_unique<CacheState>(CachePage{list, extract, extractTo, check, folders, bar, box}));
+    return {&extract, &list};
+}
+
+CachePage& cachePage(App& app)
+{
+    CacheState* s = app.state<CacheState>();
+    if (!s)
+        throw std::logic_error("the Cache page is not declared");
+    return s->page;
+}
+
+void extractFromCache(App& app, const std::vector<std::string>& keys)
+{
+    extractCacheKeys(app, keys, cachePage(app).chkCache.value() == 1);
+}
 
 void loadCacheList(App& app, forms::Control& list)
 {
@@ -56,25 +117,22 @@ std::string cacheFoldersText(App& app)
 
 void loadCacheTab(App& app)
 {
-    forms::Form& f = *app.main;
-    step([&] { loadCacheList(app, f.ctl("lstCache")); });
-    step([&] { f.ctl("lblCacheFld").setText(cacheFoldersText(app)); });
-    step([&] { f.ctl("txtCache").setText(app.configIni.getValue("Core.System", "PurgeCacheDays", "30")); });
+    const CachePage& page = cachePage(app);
+    step([&] { loadCacheList(app, page.lstCache); });
+    step([&] { page.lblCacheFld.setText(cacheFoldersText(app)); });
+    step([&] { page.txtCache.setText(app.configIni.getValue("Core.System", "PurgeCacheDays", "30")); });
 }
 
 void wireCache(App& app)
 {
-    forms::Form& f = *app.main;
-    forms::Control& list = f.ctl("lstCache");
-    forms::Control& check = f.ctl("chkCache");
-    forms::Control& bar = f.ctl("hscCache");
-    forms::Control& box = f.ctl("txtCache");
+    const CachePage& page = cachePage(app);
+    forms::Control& list = page.lstCache;
+    forms::Control& check = page.chkCache;
+    forms::Control& bar = page.hscCache;
+    forms::Control& box = page.txtCache;
 
-    f.ctl("btnCache", 0).onClick = [&app, &list, &check] { extractSelected(app, list, check.value() == 1); };
-    app.extractFromCache = [&app, &check](const std::vector<std::string>& keys) {
-        extractCacheKeys(app, keys, check.value() == 1);
-    };
-    f.ctl("btnCache", 1).onClick = [&app, &list, &check] {
+    page.btnExtract.onClick = [&app, &list, &check] { extractSelected(app, list, check.value() == 1); };
+    page.btnExtractTo.onClick = [&app, &list, &check] {
         forms::FileDialogSpec spec;
         spec.title = "Extract to";
         spec.filter = "All Files|*.*";

@@ -9,8 +9,29 @@
 
 namespace sorv {
 
+// The controls of the Cache page that the tab works with.
+struct CachePage {
+    forms::Control& lstCache;
+    forms::Control& btnExtract;   // btnCache(0)
+    forms::Control& btnExtractTo; // btnCache(1)
+    forms::Control& chkCache;     // delete the cache file after extracting
+    forms::Control& lblCacheFld;  // the extension map
+    forms::Control& hscCache;     // the purge days' scroll bar
+    forms::Control& txtCache;     // the purge days
+};
+
+// Declares the Cache page inside `page` (frmMain(1)) and keeps its
+// controls in `states`.
+PageRoles declareCachePage(forms::Form& f, forms::Control& page, StateSlots& states);
+// The page declareCachePage made for this run.
+CachePage& cachePage(App& app);
+
 void wireCache(App& app);    // handlers of the Cache page
 void loadCacheTab(App& app); // the tab's loading steps
+
+// Extracts the cache entries of these Cache.ini keys (extractCacheKeys)
+// with the Cache page's delete setting (app.hooks.extractFromCache).
+void extractFromCache(App& app, const std::vector<std::string>& keys);
 
 // ---------------------------------------------------------------- listing
 

@@ -2,6 +2,7 @@
 #include "demo/Demo.h"
 
 #include "app/Launcher.h"
+#include "app/MainWindow.h"
 #include "demo/DemoLibrary.h"
 #include "demo/Download.h"
 #include "demo/PackageVersion.h"
@@ -14,6 +15,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 
 namespace sorv {
 
@@ -98,10 +101,17 @@ std::pair<std::string, std::string> nativeFolderAndName(const std::string& file)
     return {native.substr(0, slash + 1), native.substr(slash + 1)};
 }
 
+// "show all" of the package list is ticked.
+bool showsAllPackages(App& app)
+{
+    const DemoState* state = app.state<DemoState>();
+    return state && state->page.chkPacksAll.value() != 0;
+}
+
 void demoSelected(App& app)
 {
-    forms::Form& f = *app.main;
-    const std::string name = f.ctl("lstDemos").text();
+    const DemoPage& page = demoState(app).page;
+    const std::string name = page.lstDemos.text();
     if (name.empty())
         return;
     const std::string file = demoFile(app, name);
@@ -111,28 +121,28 @@ void demoSelected(App& app)
                 forms::mb::Exclamation);
         if (!g_refillingAfterVanish) {
             g_refillingAfterVanish = true;
-            fillDemoList(app, f.ctl("lstDemos"));
+            fillDemoList(app, page.lstDemos);
             g_refillingAfterVanish = false;
         }
         return;
     }
-    f.ctl("txtDemoDate").setText(demoDateText(*when));
+    page.txtDemoDate.setText(demoDateText(*when));
     if (app.id.gameKey == "UT")
         return;
-    showDemoDetails(app, f.ctl("lstPacks"), name);
+    showDemoDetails(app, page.lstPacks, name);
 }
 
 void packsAllClicked(App& app)
 {
-    forms::Form& f = *app.main;
-    const std::string name = f.ctl("lstDemos").text();
+    const DemoPage& page = demoState(app).page;
+    const std::string name = page.lstDemos.text();
     if (!name.empty())
-        showDemoDetails(app, f.ctl("lstPacks"), name);
+        showDemoDetails(app, page.lstPacks, name);
 }
 
 void deleteDemo(App& app)
 {
-    forms::Control& list = app.main->ctl("lstDemos");
+    forms::Control& list = demoState(app).page.lstDemos;
     const std::string name = list.text();
     if (name.empty())
         return;
@@ -160,7 +170,7 @@ std::string unusableDemoName(const std::string& name)
 
 void renameDemo(App& app)
 {
-    forms::Control& list = app.main->ctl("lstDemos");
+    forms::Control& list = demoState(app).page.lstDemos;
     const std::string name = list.text();
     if (name.empty())
         return;
@@ -180,42 +190,115 @@ void renameDemo(App& app)
     fillDemoList(app, list);
 }
 
-void demoButtonClicked(App& app, int index)
+} // namespace
+
+// ------------------------------------------------------------------ the page
+
+PageRoles declareDemoPage(forms::Form& f, forms::Control& page, StateSlots& states)
 {
-    if (index == 1)
-        deleteDemo(app);
-    else if (index == 3)
-        renameDemo(app);
+    using forms::Colour;
+    using forms::Kind;
+    using Sys = forms::Colour::System;
+    forms::Control& demos = f.add(Kind::List, "lstDemos").in(page).at(240, 240, 5115, 1620);
+    forms::Control& rename =
+        f.add(Kind::PictureButton, "btnDemos", 3).in(page).at(5400, 240, 375, 375).tip("Rename").picture("edit-rename");
+    forms::Control& remove =
+        f.add(Kind::PictureButton, "btnDemos", 1).in(page).at(5400, 600, 375, 375).tip("Delete").picture("edit-delete");
+
+    struct Heading {
+        int index;
+        const char* caption;
+        int left, width;
+        const char* box;
+        const char* initial;
+        int boxLeft, boxWidth;
+    };
+    static const Heading kHeadings[] = {
+        {1, "Tickrate", 180, 735, "txtDemoTickrate", "#", 300, 495},
+        {2, "Level", 1020, 1455, "txtDemoLevel", "level", 1140, 2535},
+        {0, "Creation date", 3900, 1455, "txtDemoDate", "date time", 4020, 1695},
+    };
+    std::array<forms::Control*, std::size(kHeadings)> boxes{};
+    for (std::size_t i = 0; i < std::size(kHeadings); ++i) {
+        const Heading& h = kHeadings[i];
+        f.add(Kind::Label, "lblDemo", h.index)
+            .in(page)
+            .at(h.left, 1905, h.width, 135)
+            .caption(h.caption)
+            .font(kSmallFonts)
+            .fore(Colour::sys(Sys::GrayText));
+        boxes[i] = &infoBox(f, page, h.box, -1).at(h.boxLeft, 2065, h.boxWidth, 195).caption(h.initial);
+    }
+    forms::Control& heading = f.add(Kind::Label, "lblDemos")
+                                  .in(page)
+                                  .at(240, 2700, 2175, 255)
+                                  .caption("Possible Missing Packages")
+                                  .transparent();
+    forms::Control& all = f.add(Kind::CheckBox, "chkPacksAll").in(page).at(2280, 2680, 915, 255).caption("show all");
+    forms::Control& packs =
+        f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230).multi(forms::MultiSelect::Extended);
+    forms::Control& play = f.add(Kind::PictureButton, "btnGoDemo", 0)
+                               .in(page)
+                               .at(4560, 3480, 1215, 615)
+                               .caption("&Play Demo")
+                               .picture("media-playback-start");
+    states.setState(std::make_unique<DemoState>(
+        DemoPage{demos, rename, remove, *boxes[0], *boxes[1], *boxes[2], heading, all, packs, play}));
+    return {&play, &demos};
 }
 
-} // namespace
+DemoState& demoState(App& app)
+{
+    DemoState* s = app.state<DemoState>();
+    if (!s)
+        throw std::logic_error("the Demo page is not declared");
+    return *s;
+}
 
 // ------------------------------------------------------------------ wiring
 
 void wireDemo(App& app)
 {
-    forms::Form& f = *app.main;
-    f.ctl("lstDemos").onClick = [&app] { demoSelected(app); };
-    f.ctl("chkPacksAll").onClick = [&app] { packsAllClicked(app); };
-    forms::Control& packs = f.ctl("lstPacks");
-    packs.popupMenu({"Extract from cache", "Download missing packages"});
-    packs.onMenu = [&app](int index) {
+    const DemoPage& page = demoState(app).page;
+    showPackageListMode(app);
+
+    page.lstDemos.onClick = [&app] { demoSelected(app); };
+    page.chkPacksAll.onClick = [&app] { packsAllClicked(app); };
+    page.lstPacks.popupMenu({"Extract from cache", "Download missing packages"});
+    page.lstPacks.onMenu = [&app](int index) {
         if (index == 0)
             extractChosenPackages(app, false);
         else if (index == 1)
             downloadMissingPackages(app);
     };
-    packs.onDblClick = [&app] { extractChosenPackages(app, true); };
-    for (forms::Control* b : f.array("btnDemos")) {
-        const int index = b->index();
-        b->onClick = [&app, index] { demoButtonClicked(app, index); };
+    page.lstPacks.onDblClick = [&app] { extractChosenPackages(app, true); };
+    page.btnDelete.onClick = [&app] { deleteDemo(app); };
+    page.btnRename.onClick = [&app] { renameDemo(app); };
+    // After a small command button the focus goes back to the list.
+    for (forms::Control* b : {&page.btnRename, &page.btnDelete})
+        b->onMouseUp = [&list = page.lstDemos](int, int) { list.setFocus(); };
+    page.btnPlay.onClick = [&app, &list = page.lstDemos] { playDemo(app, list.text()); };
+}
+
+void showPackageListMode(App& app)
+{
+    app.id.packageListMode = packageListModeFor(app.id, app.settings);
+    const DemoPage& page = demoState(app).page;
+    // Shown again when the mode changes back (the UT2004 box in Preferences).
+    const bool shown = app.id.packageListMode == PackageListMode::Shown;
+    page.lstPacks.setVisible(shown);
+    page.chkPacksAll.setVisible(shown);
+    page.lblDemos.setVisible(shown);
+    if (app.id.packageListMode == PackageListMode::Disabled) {
+        page.lstPacks.setEnabled(false);
+        page.lstPacks.setBackColour(forms::Colour::sys(forms::Colour::System::ButtonFace));
+        page.chkPacksAll.setEnabled(false);
     }
-    f.ctl("btnGoDemo", 0).onClick = [&app] { playDemo(app, app.main->ctl("lstDemos").text()); };
 }
 
 void loadDemoTab(App& app)
 {
-    fillDemoList(app, app.main->ctl("lstDemos"));
+    fillDemoList(app, demoState(app).page.lstDemos);
 }
 
 // ------------------------------------------------------------------ the list
@@ -271,8 +354,9 @@ std::string demoDateText(std::time_t t)
 void showDemoDetails(App& app, forms::Control& packList, const std::string& demoName)
 {
     packList.clear();
-    if (&packList == app.main->find("lstPacks")) {
-        app.packCacheKeys.clear();
+    DemoState* state = app.state<DemoState>();
+    if (state && &packList == &state->page.lstPacks) {
+        state->packCacheKeys.clear();
         packRows(app).rows.clear();
     }
     WalkRecord record;
@@ -295,11 +379,11 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
     }
     // A demo that could not be read shows "Undefined", never the previous
     // demo's values.
-    forms::Form& f = *app.main;
-    f.ctl("txtDemoTickrate")
-        .setText(read && record.info.nTickRate != 0 ? std::to_string(record.info.nTickRate) : "Undefined");
+    const DemoPage& page = demoState(app).page;
+    page.txtDemoTickrate.setText(read && record.info.nTickRate != 0 ? std::to_string(record.info.nTickRate)
+                                                                    : "Undefined");
     const std::string level = read ? fieldText(record.info.szLevel, record.level.size()) : std::string();
-    f.ctl("txtDemoLevel").setText(!level.empty() ? level : "Undefined");
+    page.txtDemoLevel.setText(!level.empty() ? level : "Undefined");
     lib->findClose();
 }
 
@@ -307,7 +391,7 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 
 bool isPackageInstalled(App& app, const std::string& fileName)
 {
-    if (app.main->ctl("chkPacksAll").value() != 0)
+    if (showsAllPackages(app))
         return false;
     return !installedPackageFile(app, fileName).empty();
 }
@@ -360,7 +444,7 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
     const std::string fileName = fieldText(record.szFileName, VD_TEXT_CHARS + 1);
     const std::string guid = fieldText(record.szGuid, VD_GUID_CHARS + 1);
     const std::string installed = installedPackageFile(app, fileName);
-    const bool showAll = app.main->ctl("chkPacksAll").value() != 0;
+    const bool showAll = showsAllPackages(app);
 
     // An installed file counts as the demo's package when its header names
     // the record's GUID; a record without a GUID cannot be told apart.
@@ -389,9 +473,9 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
         line += " [in cache]";
     }
     list.addItem(line);
-    if (&list == app.main->find("lstPacks")) {
-        app.packCacheKeys.resize(std::size_t(list.listCount() - 1));
-        app.packCacheKeys.push_back(cacheKey);
+    if (DemoState* state = app.state<DemoState>(); state && &list == &state->page.lstPacks) {
+        state->packCacheKeys.resize(std::size_t(list.listCount() - 1));
+        state->packCacheKeys.push_back(cacheKey);
         std::vector<PackRow>& rows = packRows(app).rows;
         rows.resize(std::size_t(list.listCount() - 1));
         rows.push_back({fieldText(record.szPackage, VD_TEXT_CHARS + 1), fileName, guid, record.nGeneration,
@@ -401,25 +485,26 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
 
 void extractChosenPackages(App& app, bool quiet)
 {
-    forms::Form& f = *app.main;
-    forms::Control& list = f.ctl("lstPacks");
+    DemoState& state = demoState(app);
+    forms::Control& list = state.page.lstPacks;
+    const std::vector<std::string>& rowKeys = state.packCacheKeys;
     std::vector<std::string> keys;
     for (int row = 0; row < list.listCount(); ++row) {
         const bool chosen = list.multiSelect() == forms::MultiSelect::Extended ? list.selected(row)
                                                                                : row == list.listIndex();
-        if (chosen && std::size_t(row) < app.packCacheKeys.size() && !app.packCacheKeys[std::size_t(row)].empty())
-            keys.push_back(app.packCacheKeys[std::size_t(row)]);
+        if (chosen && std::size_t(row) < rowKeys.size() && !rowKeys[std::size_t(row)].empty())
+            keys.push_back(rowKeys[std::size_t(row)]);
     }
     if (keys.empty()) {
         if (!quiet)
             app.msg("None of the chosen packages is in the game's cache.", forms::mb::Information);
         return;
     }
-    if (!app.extractFromCache)
+    if (!app.hooks.extractFromCache)
         return;
     const int keep = std::max(list.listIndex(), 0);
-    app.extractFromCache(keys);
-    const std::string demo = f.ctl("lstDemos").text();
+    app.hooks.extractFromCache(app, keys);
+    const std::string demo = state.page.lstDemos.text();
     if (!demo.empty())
         showDemoDetails(app, list, demo);
     // The cursor stays at the same row number (the last row when the list

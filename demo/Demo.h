@@ -5,13 +5,48 @@
 #include "app/App.h"
 #include "packreader/Vandrel.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace sorv {
 
-void wireDemo(App& app);    // handlers of the Demo page
+// The controls of the Demo page that the tab works with.
+struct DemoPage {
+    forms::Control& lstDemos;
+    forms::Control& btnRename; // btnDemos(3)
+    forms::Control& btnDelete; // btnDemos(1)
+    forms::Control& txtDemoTickrate;
+    forms::Control& txtDemoLevel;
+    forms::Control& txtDemoDate;
+    forms::Control& lblDemos; // the package list's heading
+    forms::Control& chkPacksAll;
+    forms::Control& lstPacks;
+    forms::Control& btnPlay; // btnGoDemo(0)
+};
+
+// The Demo tab's state of a run: its page, and per row of the package
+// list the Cache.ini key of the package when the game's cache holds it,
+// else "".
+struct DemoState : FeatureState {
+    explicit DemoState(const DemoPage& p) : page(p) {}
+    DemoPage page;
+    std::vector<std::string> packCacheKeys;
+};
+
+// Declares the Demo page inside `page` (frmMain(2)) and keeps its controls
+// in `states`.
+PageRoles declareDemoPage(forms::Form& f, forms::Control& page, StateSlots& states);
+// The Demo tab's state declareDemoPage made for this run.
+DemoState& demoState(App& app);
+
+void wireDemo(App& app); // handlers of the Demo page
+// Shows, hides or disables the package list, its box and its heading as the
+// game identity's mode says; the mode is taken again from the settings, so
+// that the UT2004 package list box of Preferences shows at once.
+void showPackageListMode(App& app);
 void loadDemoTab(App& app); // the tab's loading steps
 
 // Demo folder (UPath + UDemos, settings' form, ending in a backslash) and
@@ -39,11 +74,11 @@ std::string installedPackageFile(App& app, const std::string& fileName);
 // names another GUID than the record (or is no package), followed by
 // " [other version]" (and " [in cache]" when that applies). `cacheIndex`
 // is the game's Cache.ini, read here when null. While `list` is the Demo
-// tab's package list, app.packCacheKeys follows its rows.
+// tab's package list, the tab's packCacheKeys follows its rows.
 void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex = nullptr);
 
 // Extracts the chosen rows of the Demo tab's package list that the cache
-// holds, through the Cache tab's extraction, and shows the details again
+// holds, through the Cache tab's extraction (app.hooks.extractFromCache), and shows the details again
 // with the row of the same number current and chosen.
 // `quiet`: no message when none of them is in the cache (a double click).
 void extractChosenPackages(App& app, bool quiet);

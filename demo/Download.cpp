@@ -301,8 +301,8 @@ std::uint64_t downloadLimit(std::int32_t recordSize)
 
 void downloadMissingPackages(App& app)
 {
-    forms::Form& f = *app.main;
-    forms::Control& list = f.ctl("lstPacks");
+    const DemoPage& page = demoState(app).page;
+    forms::Control& list = page.lstPacks;
     const std::vector<PackRow>& rows = packRows(app).rows;
     std::vector<int> anyChosen;
     for (int row = 0; row < list.listCount(); ++row)
@@ -350,7 +350,7 @@ void downloadMissingPackages(App& app)
         notes = run.notes();
     }
 
-    const std::string demo = f.ctl("lstDemos").text();
+    const std::string demo = page.lstDemos.text();
     if (fetched > 0 && !demo.empty()) {
         showDemoDetails(app, list, demo);
         if (list.listCount() > 0) {

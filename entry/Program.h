@@ -7,10 +7,16 @@
 
 #include "app/App.h"
 
+#include <memory>
+
 namespace sorv {
 
 // The hooks of every feature.
 AppHooks featureHooks();
+
+// The main window with every feature's page, declared but not wired (for
+// the renderers' tests).
+std::unique_ptr<forms::Form> makeProgramWindow();
 
 // startup() with featureHooks(): the main window is shown when it returns.
 void startProgram(App& app);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/Prefs.h"
 
-#include "app/MainWindow.h"
 #include "settings/EasyReg.h"
 #include "settings/LeadingNumber.h"
 #include "settings/Redirect.h"
@@ -226,16 +225,17 @@ std::unique_ptr<forms::Form> makeFPref()
     // The pages (plain, uncaptioned frames) come before the tab buttons, so
     // that the first field of "General" is the first control to take the focus.
     static const char* const kPages[] = {"General", "Unreal"};
-    for (int i = 0; i < 2; ++i)
-        f.add(Kind::Frame, "frmMain", i).at(0, kPageTop, kFormWidth, kPageHeight).borderless();
-    declareGeneralPage(f, f.ctl("frmMain", 0));
-    declareUnrealPage(f, f.ctl("frmMain", 1));
+    Control& general = f.add(Kind::Frame, "frmMain", 0).at(0, kPageTop, kFormWidth, kPageHeight).borderless();
+    Control& unreal = f.add(Kind::Frame, "frmMain", 1).at(0, kPageTop, kFormWidth, kPageHeight).borderless();
+    declareGeneralPage(f, general);
+    declareUnrealPage(f, unreal);
 
-    f.add(Kind::OptionButton, "optTab", 0).at(120, 735, kButtonWidth, kRowHeight).caption(kPages[0]);
+    Control& firstTab =
+        f.add(Kind::OptionButton, "optTab", 0).at(120, 735, kButtonWidth, kRowHeight).caption(kPages[0]);
     f.add(Kind::OptionButton, "optTab", 1)
         .at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight)
         .caption(kPages[1]);
-    f.ctl("optTab", 0).setValue(1);
+    firstTab.setValue(1);
 
     const int buttonTop = kPageTop + kPageHeight + 60;
     const int okLeft = kGroupLeft + kGroupWidth - kButtonWidth;
@@ -315,15 +315,6 @@ void openPreferences(App& app)
     loadPreferences(app, *pref);
     swapTabs(*pref, 0);
     app.dialogs.showModal(*pref, app.main.get());
-    // The package list option shows or hides the Demo tab's list at once.
-    const PackageListMode mode = packageListModeFor(app.id, app.settings);
-    if (mode != app.id.packageListMode) {
-        app.id.packageListMode = mode;
-        if (app.main)
-            showGameIdentity(app);
-    }
-    if (app.main)
-        app.main->ctl("lstProfiles").setFocus();
 }
 
 // ------------------------------------------------------------------ registry

@@ -26,7 +26,7 @@ void savePreferences(App& app, forms::Form& pref);
 // to the front and focuses txtPref(1000); any other index shows "General".
 void swapTabs(forms::Form& pref, int index);
 
-// Opens FPref modally over the main window; afterwards lstProfiles has the focus.
+// Opens FPref modally over the main window.
 void openPreferences(App& app);
 
 // The state of a check box for a stored option: the number at the start of

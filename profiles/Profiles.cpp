@@ -2,9 +2,13 @@
 #include "profiles/Profiles.h"
 
 #include "app/Launcher.h"
+#include "app/MainWindow.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/LeadingNumber.h"
+
+#include <memory>
+#include <stdexcept>
 
 namespace sorv {
 
@@ -20,9 +24,29 @@ std::string middleWord(App& app, IniKind kind)
     return kind == IniKind::Profile ? std::string("user") : lowerAscii(app.id.gameBaseName);
 }
 
-const char* listName(IniKind kind)
+struct ProfilesState : FeatureState {
+    explicit ProfilesState(const ProfilesPage& p) : page(p) {}
+    ProfilesPage page;
+};
+
+using forms::Colour;
+using forms::Control;
+using forms::Kind;
+using Sys = forms::Colour::System;
+
+// The four small picture buttons beside a list.
+std::array<Control*, 4> declareCommandButtons(forms::Form& f, Control& page, const char* name, int firstTop)
 {
-    return kind == IniKind::Profile ? "lstProfiles" : "lstConfig";
+    static const char* const kTips[] = {"Copy", "Delete", "Edit", "Rename"};
+    static const char* const kIcons[] = {"edit-copy", "edit-delete", "document-edit", "edit-rename"};
+    std::array<Control*, 4> buttons{};
+    for (int i = 0; i < 4; ++i)
+        buttons[std::size_t(i)] = &f.add(Kind::PictureButton, name, i)
+                                       .in(page)
+                                       .at(240, firstTop + 360 * i, 375, 375)
+                                       .tip(kTips[i])
+                                       .picture(kIcons[i]);
+    return buttons;
 }
 
 const char* positionKey(IniKind kind)
@@ -92,7 +116,7 @@ KindTexts textsOf(App& app, IniKind kind)
 
 void refill(App& app, IniKind kind)
 {
-    fillIniList(app, app.main->ctl(listName(kind)), int(kind));
+    fillIniList(app, profilesPage(app).list(kind), int(kind));
 }
 
 void copyCommand(App& app, const KindTexts& t, const std::string& p)
@@ -136,7 +160,7 @@ void renameCommand(App& app, const KindTexts& t, const std::string& entry, const
 
 void commandClick(App& app, IniKind kind, int index)
 {
-    forms::Control& list = app.main->ctl(listName(kind));
+    forms::Control& list = profilesPage(app).list(kind);
     const std::string entry = list.text();
     const std::string p = selectedIniPath(app, list, kind == IniKind::Profile);
     const KindTexts t = textsOf(app, kind);
@@ -187,26 +211,26 @@ void importClick(App& app)
     if (!n.empty() && !refuseName(app, n))
         copyStored(app, chosen, storedIniPath(app, kind, n));
 
-    forms::Form& f = *app.main;
-    fillIniList(app, f.ctl("lstProfiles"), int(IniKind::Profile));
-    fillIniList(app, f.ctl("lstConfig"), int(IniKind::Config));
-    f.ctl(listName(kind)).setFocus();
+    const ProfilesPage& page = profilesPage(app);
+    fillIniList(app, page.lstProfiles, int(IniKind::Profile));
+    fillIniList(app, page.lstConfig, int(IniKind::Config));
+    page.list(kind).setFocus();
 }
 
 // ------------------------------------------------------------ selection
 
 void profileSelected(App& app)
 {
-    forms::Form& f = *app.main;
-    forms::Control& list = f.ctl("lstProfiles");
+    const ProfilesPage& page = profilesPage(app);
+    forms::Control& list = page.lstProfiles;
     app.settings.setValue(kSecDefault, "Profile", std::to_string(list.listIndex()));
     app.profileIni.setIni(selectedIniPath(app, list, true));
-    f.ctl("lblProfData").setText(app.profileIni.getValue("DefaultPlayer", "Name", ""));
+    page.lblProfData.setText(app.profileIni.getValue("DefaultPlayer", "Name", ""));
 }
 
 void configSelected(App& app)
 {
-    forms::Control& list = app.main->ctl("lstConfig");
+    forms::Control& list = profilesPage(app).lstConfig;
     app.settings.setValue(kSecDefault, "Config", std::to_string(list.listIndex()));
     app.configIni.setIni(selectedIniPath(app, list, false));
 }
@@ -286,23 +310,76 @@ void fillIniList(App& app, forms::Control& list, int kind)
         list.setListIndex(int(pos));
 }
 
+PageRoles declareProfilesPage(forms::Form& f, forms::Control& page, StateSlots& states)
+{
+    f.add(Kind::Label, "lblProfiles", 1)
+        .in(page)
+        .at(660, 240, 735, 195)
+        .caption("User")
+        .font(kArialBold)
+        .fore(Colour::sys(Sys::ActiveTitle));
+    Control& profiles = f.add(Kind::List, "lstProfiles").in(page).at(660, 480, 2415, 1620);
+    const auto profileButtons = declareCommandButtons(f, page, "btnProfile", 480);
+    Control& gameKey = f.add(Kind::Label, "lblProfiles", 0)
+                           .in(page)
+                           .at(660, 2220, 735, 195)
+                           .caption("UT2004")
+                           .font(kArialBold)
+                           .fore(Colour::sys(Sys::ActiveTitle));
+    Control& configs = f.add(Kind::List, "lstConfig").in(page).at(660, 2460, 2415, 1620);
+    const auto configButtons = declareCommandButtons(f, page, "btnConfig", 2460);
+    f.add(Kind::Label, "lblProfiles", 3)
+        .in(page)
+        .at(3180, 480, 1455, 135)
+        .caption("Name")
+        .font(kSmallFonts)
+        .fore(Colour::sys(Sys::GrayText));
+    Control& data = f.add(Kind::Label, "lblProfData").in(page).at(3300, 600, 2415, 195).caption("xxx").mnemonic(false);
+    Control& import = f.add(Kind::Button, "btnProfileEx", 0).in(page).at(4560, 900, 1215, 375).caption("&Import...");
+    f.add(Kind::Button, "btnProfileEx", 1).in(page).at(4560, 480, 1215, 375).caption("&Edit User...").hidden();
+    states.setState(std::make_unique<ProfilesState>(
+        ProfilesPage{profiles, configs, profileButtons, configButtons, gameKey, data, import}));
+    // The default button is the main window's Play.
+    return {nullptr, &profiles};
+}
+
+ProfilesPage& profilesPage(App& app)
+{
+    ProfilesState* s = app.state<ProfilesState>();
+    if (!s)
+        throw std::logic_error("the Profiles page is not declared");
+    return s->page;
+}
+
+SelectedInis selectedInis(App& app)
+{
+    const ProfilesPage& page = profilesPage(app);
+    return {selectedIniPath(app, page.lstConfig, false), selectedIniPath(app, page.lstProfiles, true)};
+}
+
 void loadProfilesTab(App& app)
 {
-    forms::Form& f = *app.main;
-    fillIniList(app, f.ctl("lstProfiles"), int(IniKind::Profile));
-    fillIniList(app, f.ctl("lstConfig"), int(IniKind::Config));
+    const ProfilesPage& page = profilesPage(app);
+    fillIniList(app, page.lstProfiles, int(IniKind::Profile));
+    fillIniList(app, page.lstConfig, int(IniKind::Config));
 }
 
 void wireProfiles(App& app)
 {
-    forms::Form& f = *app.main;
-    f.ctl("lstProfiles").onClick = [&app] { profileSelected(app); };
-    f.ctl("lstConfig").onClick = [&app] { configSelected(app); };
-    for (int i = 0; i < 4; ++i) {
-        f.ctl("btnProfile", i).onClick = [&app, i] { commandClick(app, IniKind::Profile, i); };
-        f.ctl("btnConfig", i).onClick = [&app, i] { commandClick(app, IniKind::Config, i); };
+    const ProfilesPage& page = profilesPage(app);
+    page.lblGameKey.setText(app.id.gameKey);
+    page.lstProfiles.onClick = [&app] { profileSelected(app); };
+    page.lstConfig.onClick = [&app] { configSelected(app); };
+    for (const IniKind kind : {IniKind::Profile, IniKind::Config}) {
+        const auto& buttons = kind == IniKind::Profile ? page.btnProfile : page.btnConfig;
+        forms::Control& list = page.list(kind);
+        for (int i = 0; i < 4; ++i) {
+            buttons[std::size_t(i)]->onClick = [&app, kind, i] { commandClick(app, kind, i); };
+            // After a small command button the focus goes back to its list.
+            buttons[std::size_t(i)]->onMouseUp = [&list](int, int) { list.setFocus(); };
+        }
     }
-    f.ctl("btnProfileEx", 0).onClick = [&app] { importClick(app); };
+    page.btnImport.onClick = [&app] { importClick(app); };
 }
 
 } // namespace sorv

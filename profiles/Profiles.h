@@ -5,14 +5,37 @@
 
 #include "app/App.h"
 
+#include <array>
 #include <string>
 
 namespace sorv {
 
 enum class IniKind { Profile = 0, Config = 1 };
 
+// The controls of the Profiles page that the tab works with.
+struct ProfilesPage {
+    forms::Control& lstProfiles;
+    forms::Control& lstConfig;
+    std::array<forms::Control*, 4> btnProfile; // Copy, Delete, Edit, Rename
+    std::array<forms::Control*, 4> btnConfig;
+    forms::Control& lblGameKey;  // lblProfiles(0): the heading of lstConfig
+    forms::Control& lblProfData; // the selected profile's player name
+    forms::Control& btnImport;   // btnProfileEx(0)
+
+    forms::Control& list(IniKind kind) const { return kind == IniKind::Profile ? lstProfiles : lstConfig; }
+};
+
+// Declares the Profiles page inside `page` (frmMain(0)) and keeps its
+// controls in `states`.
+PageRoles declareProfilesPage(forms::Form& f, forms::Control& page, StateSlots& states);
+// The page declareProfilesPage made for this run.
+ProfilesPage& profilesPage(App& app);
+
 void wireProfiles(App& app);    // handlers of the Profiles page
 void loadProfilesTab(App& app); // the tab's loading steps
+
+// The entries the two lists have selected (app.hooks.selectedInis).
+SelectedInis selectedInis(App& app);
 
 void fillIniList(App& app, forms::Control& list, int kind);
 void makeDataFolder(App& app);

@@ -21,8 +21,17 @@ TEST(AppHooks, ARunWithoutFeaturesShowsTheMainWindowWithEmptyPages)
     App app(dialogs);
     startup(app, {});
     ASSERT_TRUE(app.main);
-    EXPECT_EQ(app.main->ctl("lstProfiles").listCount(), 0);
+    // The frames are there; the features declare what lies in them.
+    for (int i = 0; i < kTabCount; ++i)
+        EXPECT_NE(app.main->find("frmMain", i), nullptr) << i;
+    EXPECT_EQ(app.main->find("lstProfiles"), nullptr);
+    EXPECT_EQ(app.main->find("lstCache"), nullptr);
     EXPECT_EQ(app.main->defaultButton(), &app.main->ctl("btnGo", 0));
+    // Every tab still comes to the front.
+    for (int i = 0; i < kTabCount; ++i) {
+        app.main->ctl("optTab", i).click();
+        EXPECT_EQ(forms::frontMost(app.main->array("frmMain")), &app.main->ctl("frmMain", i)) << i;
+    }
     // Preferences without a preferences hook: nothing happens.
     app.main->ctl("btnGo", 3).click();
     EXPECT_TRUE(dialogs.messages().empty());

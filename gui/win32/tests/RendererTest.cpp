@@ -4,7 +4,7 @@
 // their places, the selection a list shows after real mouse and key
 // messages, the keyboard of the page in front, the events raised into the
 // model, and the input box.
-#include "app/MainWindow.h"
+#include "entry/Program.h"
 #include "forms/tests/ListSelectionCases.h"
 #include "gui/win32/FormWindow.h"
 #include "gui/win32/Win32Dialogs.h"
@@ -82,7 +82,7 @@ void altKey(HWND h, char letter)
 
 // The main window's form on screen, not wired to any behaviour.
 struct MainForm {
-    MainForm() : form(sorv::makeFSorvane()), win(std::make_unique<FormWindow>(*form))
+    MainForm() : form(sorv::makeProgramWindow()), win(std::make_unique<FormWindow>(*form))
     {
         win->open();
         sorvw32::pumpPending();
