@@ -237,13 +237,18 @@ PageRoles declareDemoPage(forms::Form& f, forms::Control& page, StateSlots& stat
     forms::Control& all = f.add(Kind::CheckBox, "chkPacksAll").in(page).at(2280, 2680, 915, 255).caption("show all");
     forms::Control& packs =
         f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230).multi(forms::MultiSelect::Extended);
+    forms::Control& download = f.add(Kind::PictureButton, "btnDownload")
+                                   .in(page)
+                                   .at(3240, 2940, 375, 375)
+                                   .tip("Download missing packages")
+                                   .picture("go-down");
     forms::Control& play = f.add(Kind::PictureButton, "btnGoDemo", 0)
                                .in(page)
                                .at(4560, 3480, 1215, 615)
                                .caption("&Play Demo")
                                .picture("media-playback-start");
     states.setState(std::make_unique<DemoState>(
-        DemoPage{demos, rename, remove, *boxes[0], *boxes[1], *boxes[2], heading, all, packs, play}));
+        DemoPage{demos, rename, remove, *boxes[0], *boxes[1], *boxes[2], heading, all, packs, download, play}));
     return {&play, &demos};
 }
 
@@ -274,9 +279,11 @@ void wireDemo(App& app)
     page.lstPacks.onDblClick = [&app] { extractChosenPackages(app, true); };
     page.btnDelete.onClick = [&app] { deleteDemo(app); };
     page.btnRename.onClick = [&app] { renameDemo(app); };
-    // After a small command button the focus goes back to the list.
+    page.btnDownload.onClick = [&app] { downloadMissingPackages(app); };
+    // After a small command button the focus goes back to its list.
     for (forms::Control* b : {&page.btnRename, &page.btnDelete})
         b->onMouseUp = [&list = page.lstDemos](int, int) { list.setFocus(); };
+    page.btnDownload.onMouseUp = [&list = page.lstPacks](int, int) { list.setFocus(); };
     page.btnPlay.onClick = [&app, &list = page.lstDemos] { playDemo(app, list.text()); };
 }
 
@@ -289,7 +296,9 @@ void showPackageListMode(App& app)
     page.lstPacks.setVisible(shown);
     page.chkPacksAll.setVisible(shown);
     page.lblDemos.setVisible(shown);
+    page.btnDownload.setVisible(shown);
     if (app.id.packageListMode == PackageListMode::Disabled) {
+        page.btnDownload.setEnabled(false);
         page.lstPacks.setEnabled(false);
         page.lstPacks.setBackColour(forms::Colour::sys(forms::Colour::System::ButtonFace));
         page.chkPacksAll.setEnabled(false);

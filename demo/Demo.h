@@ -24,7 +24,8 @@ struct DemoPage {
     forms::Control& lblDemos; // the package list's heading
     forms::Control& chkPacksAll;
     forms::Control& lstPacks;
-    forms::Control& btnPlay; // btnGoDemo(0)
+    forms::Control& btnDownload; // "Download missing packages"
+    forms::Control& btnPlay;     // btnGoDemo(0)
 };
 
 // The Demo tab's state of a run: its page, and per row of the package

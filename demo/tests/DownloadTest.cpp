@@ -341,7 +341,11 @@ TEST_F(DownloadUT2004, TheListIsShownAndAFetchedPackageReadsInCache)
     EXPECT_TRUE(scene->ctl("lstPacks").visible());
     EXPECT_TRUE(scene->ctl("chkPacksAll").visible());
     EXPECT_TRUE(scene->ctl("lblDemos").visible());
-    chooseMenu();
+    // The button beside the list does what the menu item does.
+    forms::Control& button = scene->ctl("btnDownload");
+    EXPECT_TRUE(button.visible());
+    EXPECT_EQ(button.toolTip(), "Download missing packages");
+    button.click();
     EXPECT_EQ(scene->packs(), (std::vector<std::string>{"Alpha (2 Kb) [in cache]"}));
     EXPECT_EQ(scene->box.read("game/Cache/" + std::string(kAlpha) + "-1.uxx"), package(kAlpha));
 }
@@ -355,6 +359,7 @@ TEST(PackageListUT2004, HiddenUnlessTheSettingIsOn)
         EXPECT_EQ(scene.ctl("lstPacks").visible(), shown) << extra;
         EXPECT_EQ(scene.ctl("chkPacksAll").visible(), shown) << extra;
         EXPECT_EQ(scene.ctl("lblDemos").visible(), shown) << extra;
+        EXPECT_EQ(scene.ctl("btnDownload").visible(), shown) << extra;
     }
 }
 
