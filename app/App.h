@@ -21,6 +21,7 @@
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace sorv {
@@ -55,7 +56,11 @@ public:
     }
 
 private:
-    std::map<std::type_index, std::unique_ptr<FeatureState>> states_;
+    // Hashed, not ordered: with MinGW the order of type_index mixes two
+    // comparisons (by address for the types of an unnamed namespace, by name
+    // for the others), which is no strict order, so an ordered map could miss
+    // a state it holds. Equality and hash agree on every type.
+    std::unordered_map<std::type_index, std::unique_ptr<FeatureState>> states_;
 };
 
 // What a page tells the tab switch: the button that Enter presses and the
