@@ -2,6 +2,7 @@
 #include "cache/Cache.h"
 
 #include "app/MainWindow.h"
+#include "cache/Dependencies.h"
 
 #include <exception>
 #include <functional>
@@ -163,6 +164,7 @@ void wireCache(App& app)
     auto write = [&app, &box] { writePurgeDays(app, box.text()); };
     bar.onLostFocus = write;
     box.onLostFocus = write;
+    wireCacheDependencies(app);
 }
 
 } // namespace sorv

@@ -108,6 +108,19 @@ install(FILES ${SORVANE_PKG_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DA
 install(FILES ${SORVANE_PKG_OUT}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorvane RENAME changelog.Debian.gz)
 
+# sorvane-deps, the dependencies of package files, and its manual page.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set_property(TARGET sorvane-deps APPEND PROPERTY LINK_OPTIONS -Wl,-z,relro -Wl,-z,now)
+endif()
+install(TARGETS sorvane-deps RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+configure_file(${SORVANE_PKG_DIR}/man/sorvane-deps.1 ${SORVANE_PKG_OUT}/sorvane-deps.1 @ONLY)
+add_custom_command(OUTPUT ${SORVANE_PKG_OUT}/sorvane-deps.1.gz
+  COMMAND ${SORVANE_GZIP} -9nc ${SORVANE_PKG_OUT}/sorvane-deps.1 > ${SORVANE_PKG_OUT}/sorvane-deps.1.gz
+  DEPENDS ${SORVANE_PKG_OUT}/sorvane-deps.1
+  VERBATIM)
+add_custom_target(sorvane_deps_manual ALL DEPENDS ${SORVANE_PKG_OUT}/sorvane-deps.1.gz)
+install(FILES ${SORVANE_PKG_OUT}/sorvane-deps.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The Debian package: cmake --build build --target package
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sorvane)

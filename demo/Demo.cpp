@@ -38,8 +38,6 @@ constexpr std::pair<const char*, const char*> kPlayOptions[] = {
 // second vanished file does not start another refill.
 bool g_refillingAfterVanish = false;
 
-using plat::lowerAscii;
-
 bool hasControlCharacter(const std::string& s)
 {
     for (unsigned char c : s)
@@ -381,8 +379,10 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
     } else {
         CCfgIO cacheIndex;
         cacheIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        // Each package folder is listed once for the whole walk.
+        pkg::FolderIndex folders;
         while (result == 1) {
-            addPackageLine(app, packList, record.info, &cacheIndex);
+            addPackageLine(app, packList, record.info, &cacheIndex, &folders);
             result = lib->findNext(&record.info);
         }
     }
@@ -405,22 +405,21 @@ bool isPackageInstalled(App& app, const std::string& fileName)
     return !installedPackageFile(app, fileName).empty();
 }
 
-std::string installedPackageFile(App& app, const std::string& fileName)
+std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders)
 {
     // The name comes from the demo file: it names a file, never a path.
     if (fileName.empty() || fileName.find_first_of("\\/") != std::string::npos ||
         fileName.find("..") != std::string::npos)
         return {};
-    const std::string wanted = lowerAscii(fileName);
+    pkg::FolderIndex own;
+    pkg::FolderIndex& index = folders ? *folders : own;
     const std::string game = app.gameFolder();
-    std::string found;
     for (const char* folder : kPackageFolders) {
-        const std::vector<std::string> matches = plat::findFileNoCase(game + folder, fileName);
-        const std::string first = matches.empty() ? std::string() : matches.front();
-        if (found.empty() && !first.empty() && lowerAscii(first) == wanted)
-            found = game + folder + first;
+        const std::string found = index.find(game + folder, fileName);
+        if (!found.empty())
+            return game + folder + found;
     }
-    return found;
+    return {};
 }
 
 std::string kilobytesText(std::int32_t bytes)
@@ -448,11 +447,12 @@ std::string kilobytesText(std::int32_t bytes)
     return out;
 }
 
-void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex)
+void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex,
+                    pkg::FolderIndex* folders)
 {
     const std::string fileName = fieldText(record.szFileName, VD_TEXT_CHARS + 1);
     const std::string guid = fieldText(record.szGuid, VD_GUID_CHARS + 1);
-    const std::string installed = installedPackageFile(app, fileName);
+    const std::string installed = installedPackageFile(app, fileName, folders);
     const bool showAll = showsAllPackages(app);
 
     // An installed file counts as the demo's package when its header names

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "packreader/Vandrel.h"
+#include "pkgfile/Dependencies.h"
 
 #include <array>
 #include <cstdint>
@@ -67,16 +68,20 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 // while "show all" is ticked.
 bool isPackageInstalled(App& app, const std::string& fileName);
 // The package's file in the game's package folders (settings' form, the
-// first folder in search order that holds it); "" when none does.
-std::string installedPackageFile(App& app, const std::string& fileName);
+// first folder in search order that holds it); "" when none does. Each
+// folder is listed once per `folders` (one index serves a whole walk); a
+// fresh index when it is null.
+std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders = nullptr);
 // Adds the record's line to `list`: for a missing package (for every one
 // while "show all" is ticked), followed by " [in cache]" when the game's
 // cache holds the record's GUID; for an installed package whose file
 // names another GUID than the record (or is no package), followed by
 // " [other version]" (and " [in cache]" when that applies). `cacheIndex`
-// is the game's Cache.ini, read here when null. While `list` is the Demo
+// is the game's Cache.ini, read here when null; `folders` the index of the
+// package folders (see installedPackageFile). While `list` is the Demo
 // tab's package list, the tab's packCacheKeys follows its rows.
-void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex = nullptr);
+void addPackageLine(App& app, forms::Control& list, const PackInfo& record, const CCfgIO* cacheIndex = nullptr,
+                    pkg::FolderIndex* folders = nullptr);
 
 // Extracts the chosen rows of the Demo tab's package list that the cache
 // holds, through the Cache tab's extraction (app.hooks.extractFromCache), and shows the details again

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo/PackageVersion.h"
 
+#include "pkgfile/Package.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace sorv {
 
@@ -54,12 +54,7 @@ std::optional<PackageHeader> parsePackageHeader(std::string_view b)
 
 std::string guidText(std::string_view bytes)
 {
-    if (bytes.size() < kGuidBytes)
-        return {};
-    char text[33];
-    std::snprintf(text, sizeof text, "%08X%08X%08X%08X", unsigned(dwordAt(bytes, 0)), unsigned(dwordAt(bytes, 4)),
-                  unsigned(dwordAt(bytes, 8)), unsigned(dwordAt(bytes, 12)));
-    return std::string(text, 32);
+    return pkg::guidText(bytes);
 }
 
 bool sameGuid(std::string_view a, std::string_view b)
@@ -69,21 +64,7 @@ bool sameGuid(std::string_view a, std::string_view b)
 
 std::optional<std::string> readPackageGuid(const std::string& path)
 {
-    const std::optional<std::string> head = plat::readFileBytes(path, 0, kPackageHeaderBytes);
-    if (!head)
-        return std::nullopt;
-    const std::optional<PackageHeader> h = parsePackageHeader(*head);
-    if (!h)
-        return std::nullopt;
-    if (h->fileVersion >= kGuidInHeaderVersion)
-        return h->guid;
-    if (h->heritageCount == 0)
-        return std::nullopt;
-    const std::uint64_t at = std::uint64_t(h->heritageOffset) + std::uint64_t(h->heritageCount - 1) * kGuidBytes;
-    const std::optional<std::string> entry = plat::readFileBytes(path, at, kGuidBytes);
-    if (!entry || entry->size() < kGuidBytes)
-        return std::nullopt;
-    return guidText(*entry);
+    return pkg::readPackageGuid(path);
 }
 
 int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation)

@@ -45,7 +45,8 @@ std::string guidText(std::string_view bytes);
 // An empty text names none.
 bool sameGuid(std::string_view a, std::string_view b);
 
-// The GUID text of the package file at `path` (settings' form); nothing
+// The GUID text of the package file at `path` (settings' form), read by
+// the package reader (pkgfile/Package.h, pkg::readPackageGuid); nothing
 // when the file cannot be read, is not a package (wrong tag, too short) or
 // names no GUID (an empty or cut heritage table).
 std::optional<std::string> readPackageGuid(const std::string& path);

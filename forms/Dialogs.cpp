@@ -156,3 +156,19 @@ std::unique_ptr<Progress> ScriptedDialogs::progress()
 }
 
 } // namespace forms
+
+namespace forms {
+
+void ProgressTimer::begin(long long nowMs)
+{
+    startMs_ = nowMs;
+    open_ = false;
+    cancelled_ = false;
+}
+
+bool ProgressTimer::opensAt(long long nowMs) const
+{
+    return !open_ && !cancelled_ && nowMs - startMs_ >= delayMs_;
+}
+
+} // namespace forms

@@ -64,6 +64,36 @@ public:
     virtual bool step(const std::string& text, int done) = 0;
     // Ends the run; the window goes.
     virtual void end() = 0;
+    // True once the user has cancelled the run (also while a question of
+    // the run is open: Cancel stays usable then).
+    virtual bool cancelled() const { return false; }
+};
+
+// The timing and the cancel of one progress run, as every renderer keeps
+// it: the window opens at the first step once the run has lasted the
+// delay (a run that ends sooner shows nothing), Cancel (its button, Esc
+// or the close box) refuses every later step, and the window stays until
+// the run ends. Times in milliseconds of any steady clock.
+class ProgressTimer {
+public:
+    explicit ProgressTimer(long long delayMs) : delayMs_(delayMs) {}
+    void begin(long long nowMs);
+    // At a step: true when the window is to open now.
+    bool opensAt(long long nowMs) const;
+    void opened() { open_ = true; }
+    bool isOpen() const { return open_; }
+    // The user asked to stop.
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+    // Whether a step may go ahead.
+    bool carriesOn() const { return !cancelled_; }
+    void end() { open_ = false; }
+
+private:
+    long long delayMs_;
+    long long startMs_ = 0;
+    bool open_ = false;
+    bool cancelled_ = false;
 };
 
 // A progress that shows nothing and is never cancelled.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/Forms.h"
 
+#include "forms/Text.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -299,21 +301,6 @@ bool takesFocus(Kind k)
     }
 }
 
-namespace {
-
-std::string withoutMarker(const std::string& caption)
-{
-    std::string out;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size())
-            ++i;
-        out += caption[i];
-    }
-    return out;
-}
-
-} // namespace
-
 bool Control::tabStop() const
 {
     return takesFocus(kind_) && usable() && onScreen();
@@ -356,12 +343,15 @@ Control* Control::label() const
     default: return nullptr;
     }
     // A label on the same row to the left, nearest first; else a label
-    // just above, the one over the control first, then the nearest.
+    // just above, the one over the control first, then the nearest. A
+    // locked text box shows data: only a label over it stands for it.
+    const bool dataBox = kind_ == Kind::TextBox && locked_;
     Control* best = nullptr;
     long bestScore = 0;
     for (const auto& o : form_.controls_) {
         Control& l = *o;
-        if (l.kind_ != Kind::Label || l.container_ != container_ || l.text_.empty())
+        // A link is a control of its own, never the name of its neighbour.
+        if (l.kind_ != Kind::Label || l.container_ != container_ || l.text_.empty() || l.link_)
             continue;
         const int lBottom = l.top_ + l.height_, lRight = l.left_ + l.width_;
         const int bottom = top_ + height_, right = left_ + width_;
@@ -369,7 +359,8 @@ Control* Control::label() const
         const int middle = l.top_ + l.height_ / 2;
         if (middle >= top_ && middle <= bottom && lRight <= left_ + 60 && left_ - lRight <= 600) {
             score = 1000000L - (left_ - lRight);
-        } else if (l.top_ < top_ && lBottom <= top_ + 60 && top_ - lBottom <= 300 && l.left_ < right) {
+        } else if (l.top_ < top_ && lBottom <= top_ + 60 && top_ - lBottom <= 300 && l.left_ < right &&
+                   (!dataBox || (l.left_ < right && lRight > left_))) {
             const bool over = l.left_ < right && lRight > left_;
             score = (over ? 500000L : 100000L) - (top_ - lBottom) * 100L - std::abs(l.left_ - left_);
         }
@@ -388,16 +379,29 @@ std::string Control::accessibleName() const
     case Kind::TextBox:
     case Kind::HScrollBar:
         if (const Control* l = label())
-            return withoutMarker(l->text_);
+            return stripMnemonic(l->text_);
+        // A locked text box without a label shows data: its text names it.
+        if (kind_ == Kind::TextBox && locked_ && !text_.empty())
+            return text_;
         if (!tip_.empty())
             return tip_;
-        return container_ ? withoutMarker(container_->text_) : std::string();
+        return container_ ? stripMnemonic(container_->text_) : std::string();
     default: break;
     }
-    const std::string caption = mnemonic_ ? withoutMarker(text_) : text_;
+    const std::string caption = mnemonic_ ? stripMnemonic(text_) : text_;
     if (caption.empty() && !tip_.empty())
         return tip_;
     return caption;
+}
+
+bool Control::announced() const
+{
+    switch (kind_) {
+    case Kind::Shape:
+    case Kind::Line: return false;
+    case Kind::Label: return !accessibleName().empty();
+    default: return true;
+    }
 }
 
 std::string Control::item(int row) const

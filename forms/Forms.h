@@ -182,8 +182,13 @@ public:
     Control* label() const;
     // The name a screen reader announces: the caption without its marker,
     // the tool tip of a picture button without caption, the label's caption
-    // for lists, text boxes and scroll bars.
+    // for lists, text boxes and scroll bars (a locked text box without a
+    // label: its own text; a link label names no neighbour).
     std::string accessibleName() const;
+    // Whether a screen reader meets this control at all: shapes and lines
+    // are decoration, and a label without text says nothing (it is not
+    // announced under a neighbour's name either).
+    bool announced() const;
 
     // ------------------------------------------------------ lists
     MultiSelect multiSelect() const { return multi_; }

@@ -101,6 +101,32 @@ bool nativeFolderExists(const std::string& nativePath);
 std::optional<std::string> readFileBytes(const std::string& path, std::uint64_t offset, std::size_t count,
                                          std::string* error = nullptr);
 
+// A file opened once for reading at any offset into the caller's buffer:
+// no allocation per read. The file's size is taken when it is opened.
+class FileReader {
+public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Opens the file (settings' form or native); false when it cannot be
+    // opened or is a folder, with the system's reason in `error`.
+    bool open(const std::string& path, std::string* error = nullptr);
+    bool isOpen() const { return handle_ != invalid(); }
+    std::uint64_t size() const { return size_; }
+    // Reads up to `count` bytes at `offset` into `out`: the number read,
+    // fewer at the end of the file, 0 beyond it; -1 on a read error, with
+    // the system's reason in `error`.
+    std::int64_t readAt(std::uint64_t offset, char* out, std::size_t count, std::string* error = nullptr) const;
+    void close();
+
+private:
+    static std::intptr_t invalid() { return -1; }
+    std::intptr_t handle_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 // The native absolute path of an existing file or folder with every
 // symbolic link resolved: two paths to the same place give the same text.
 // "" when the path does not exist.

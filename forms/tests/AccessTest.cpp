@@ -174,3 +174,41 @@ TEST(AccessibleNames, ComeFromCaptionsTipsAndTheLabelsThatStandForTheControls)
     f.ctl("lblUser").setText("UT2004");
     EXPECT_EQ(user.accessibleName(), "UT2004");
 }
+
+TEST(AccessibleNames, LinksNameNoNeighbourAndDataBoxesAreNamedByTheirText)
+{
+    Form f("F");
+    Control& page = f.add(Kind::Frame, "frm").at(0, 0, 6000, 5000).caption("About");
+    f.add(Kind::Label, "lblHeading").in(page).at(360, 3240, 2055, 255).caption("Contacts"); // a column's heading
+    f.add(Kind::Label, "lblLink", 0).in(page).at(480, 3480, 2415, 255).caption("sorvane.example.org").link();
+    Control& demos = f.add(Kind::TextBox, "txtAbout", 1).in(page).at(3240, 3480, 1935, 285).locked();
+    demos.setText("demos.example.org");
+    Control& typed = f.add(Kind::TextBox, "txtTyped").in(page).at(3240, 4400, 1935, 285);
+    typed.setText("what the user typed");
+    f.add(Kind::Label, "lblWhat").in(page).at(240, 4500, 1200, 195).caption("What");
+    Control& labelled = f.add(Kind::TextBox, "txtLabelled").in(page).at(1500, 4460, 1960, 285).locked();
+    labelled.setText("data");
+    EXPECT_EQ(demos.accessibleName(), "demos.example.org");
+    EXPECT_EQ(typed.accessibleName(), "About"); // an editable box is not named by what is typed in it
+    EXPECT_EQ(labelled.accessibleName(), "What");
+    demos.setText("");
+    EXPECT_EQ(demos.accessibleName(), "About");
+}
+
+TEST(AccessibleNames, EmptyLabelsAndDecorationAreNotAnnounced)
+{
+    Form f("F");
+    Control& page = f.add(Kind::Frame, "frm").at(0, 0, 6000, 5000).caption("Profiles");
+    Control& data = f.add(Kind::Label, "lblData").in(page).at(240, 240, 2000, 195).mnemonic(false);
+    Control& marker = f.add(Kind::Label, "lblMarker").in(page).at(240, 600, 2000, 195).caption("&");
+    Control& shape = f.add(Kind::Shape, "shp").in(page).at(0, 0, 100, 100);
+    Control& list = f.add(Kind::List, "lst").in(page).at(240, 1000, 2000, 1000);
+    EXPECT_FALSE(data.announced());
+    EXPECT_EQ(data.accessibleName(), "");
+    EXPECT_FALSE(marker.announced()); // only a marker: nothing to say
+    EXPECT_FALSE(shape.announced());
+    EXPECT_TRUE(list.announced());
+    EXPECT_TRUE(page.announced());
+    data.setText("SamplePlayer");
+    EXPECT_TRUE(data.announced());
+}

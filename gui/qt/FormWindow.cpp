@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/qt/FormWindow.h"
 
+#include "forms/Input.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/Text.h"
 #include "gui/qt/Widgets.h"
@@ -415,15 +416,8 @@ void FormWindow::keyPressEvent(QKeyEvent* e)
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
         e->accept();
-        // A focused command button takes Enter itself; elsewhere it presses
-        // the default button.
         Control* f = controlFor(focusWidget());
-        guarded([&] {
-            if (f && (f->kind() == Kind::Button || f->kind() == Kind::PictureButton) && f->usable())
-                f->activate();
-            else
-                form_.pressEnter();
-        });
+        guarded([&] { forms::pressEnter(form_, f); });
         return;
     }
     if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
@@ -444,21 +438,12 @@ void FormWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     trackPosition();
-    QWidget* target = nullptr;
-    if (Control* f = form_.focused())
-        target = builtWidgetFor(*f);
-    if (!target || !tabStop(target)) {
-        target = nullptr;
-        for (const auto& c : form_.controls()) {
-            QWidget* w = builtWidgetFor(*c);
-            if (w && takesFocus(c->kind()) && tabStop(w)) {
-                target = w;
-                break;
-            }
-        }
-    }
-    if (target)
-        target->setFocus(Qt::ActiveWindowFocusReason);
+    const forms::CanFocus canFocus = [this](const Control& c) {
+        QWidget* w = builtWidgetFor(c);
+        return w && tabStop(w);
+    };
+    if (Control* c = forms::firstFocus(form_, canFocus))
+        builtWidgetFor(*c)->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool FormWindow::tabStop(QWidget* w) const
@@ -471,20 +456,16 @@ bool FormWindow::focusNextPrevChild(bool next)
 {
     // Tab walks the form's tab stops: the controls on screen and enabled.
     const Control* from = controlFor(focusWidget());
-    const Control* start = from;
-    for (std::size_t guard = 0; guard <= form_.controls().size(); ++guard) {
-        Control* to = form_.nextTabStop(from, next);
-        if (!to || to == start)
-            break;
-        QWidget* w = builtWidgetFor(*to);
-        if (w && tabStop(w)) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-        from = to;
+    const forms::CanFocus canFocus = [this](const Control& c) {
+        QWidget* w = builtWidgetFor(c);
+        return w && tabStop(w);
+    };
+    if (Control* to = forms::tabTarget(form_, from, next, canFocus)) {
+        builtWidgetFor(*to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
     }
-    if (start) {
-        QWidget* w = builtWidgetFor(*start);
+    if (from) {
+        QWidget* w = builtWidgetFor(*from);
         if (w && tabStop(w) && !w->hasFocus())
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return w != nullptr;

@@ -75,7 +75,9 @@ QWidget* QtDialogs::topWindow() const
 
 int QtDialogs::msgBox(const std::string& text, unsigned style, const std::string& title)
 {
-    QMessageBox box(topWindow());
+    QWidget* owner = topWindow();
+    const bool duringRun = owner && owner == progressWindow_.data();
+    QMessageBox box(owner);
     box.setWindowTitle(fromBytes(title.empty() ? std::string(forms::kAppTitle) : title));
     box.setTextFormat(Qt::PlainText);
     box.setText(fromBytes(text));
@@ -107,7 +109,19 @@ int QtDialogs::msgBox(const std::string& text, unsigned style, const std::string
         box.setEscapeButton(B::Cancel);
     else if (buttons.size() == 1)
         box.setEscapeButton(buttons[0]);
-    box.exec();
+    if (duringRun) {
+        // A question asked during a run sits on the progress window and
+        // leaves it usable (the progress window blocks the rest): Cancel
+        // can be pressed while the box is open and ends the run after the
+        // answer.
+        box.setWindowModality(Qt::NonModal);
+        QEventLoop answered;
+        QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+        box.show();
+        answered.exec();
+    } else {
+        box.exec();
+    }
     B chosen = box.standardButton(box.clickedButton());
     if (chosen == B::NoButton)
         chosen = (set & B::Cancel) ? B::Cancel : (set & B::No) ? B::No : buttons[0];
@@ -147,6 +161,9 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& ti
     auto* edit = new QLineEdit(fromBytes(defaultText), &dlg);
     edit->setObjectName(QStringLiteral("answer"));
     edit->selectAll();
+    // A screen reader names the answer by the prompt.
+    label->setBuddy(edit);
+    edit->setAccessibleName(label->text());
     grid->addWidget(label, 0, 0);
     grid->addWidget(buttons, 0, 1, Qt::AlignTop);
     grid->addWidget(edit, 1, 0, 1, 2);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <utility>
 
 namespace sorvqt {
@@ -19,6 +20,12 @@ namespace sorvqt {
 namespace {
 
 constexpr int kTextWidth = 360; // pixels
+
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Esc, the close box and Cancel all ask to stop; the window itself stays
 // until the run ends.
@@ -38,7 +45,7 @@ private:
 } // namespace
 
 QtProgress::QtProgress(QWidget* owner, int delayMs, std::function<void(QWidget*)> onWindow)
-    : owner_(owner), delayMs_(delayMs), onWindow_(std::move(onWindow))
+    : owner_(owner), onWindow_(std::move(onWindow)), timer_(delayMs)
 {
 }
 
@@ -52,15 +59,14 @@ void QtProgress::begin(const std::string& title, int total)
     end();
     title_ = fromBytes(title.empty() ? std::string(forms::kAppTitle) : title);
     total_ = total > 0 ? total : 0;
-    cancelled_ = false;
     running_ = true;
-    clock_.start();
+    timer_.begin(nowMs());
 }
 
 void QtProgress::open()
 {
     auto* win = new ProgressWindow(owner_.data(), [this] {
-        cancelled_ = true;
+        timer_.cancel();
         if (cancel_)
             cancel_->setEnabled(false);
     });
@@ -90,6 +96,7 @@ void QtProgress::open()
     win->setFixedSize(win->sizeHint());
 
     window_ = win;
+    timer_.opened();
     win->show();
     cancel_->setFocus();
     if (onWindow_)
@@ -107,14 +114,14 @@ bool QtProgress::step(const std::string& text, int done)
 {
     if (!running_)
         begin("", 0);
-    if (!window_ && !cancelled_ && clock_.elapsed() >= delayMs_)
+    if (!window_ && timer_.opensAt(nowMs()))
         open();
     if (!window_)
-        return !cancelled_;
+        return timer_.carriesOn();
     // The input that came while the last step worked: Cancel, Esc and the
     // close box refuse this step.
     QApplication::processEvents(QEventLoop::AllEvents);
-    if (cancelled_ || !window_)
+    if (!timer_.carriesOn() || !window_)
         return false;
     update(fromBytes(text), done);
     // Shown now, worked on now: input that comes meanwhile waits for the
@@ -126,6 +133,7 @@ bool QtProgress::step(const std::string& text, int done)
 void QtProgress::end()
 {
     running_ = false;
+    timer_.end();
     if (!window_)
         return;
     QDialog* win = window_.data();

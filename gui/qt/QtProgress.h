@@ -9,7 +9,6 @@
 
 #include "forms/Dialogs.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -41,20 +40,18 @@ public:
 
     // The window while it is shown, else nullptr.
     QDialog* window() const { return window_.data(); }
-    bool cancelled() const { return cancelled_; }
+    bool cancelled() const override { return timer_.cancelled(); }
 
 private:
     void open();
     void update(const QString& text, int done);
 
     QPointer<QWidget> owner_;
-    int delayMs_;
     std::function<void(QWidget*)> onWindow_;
-    QElapsedTimer clock_;
+    forms::ProgressTimer timer_;
     QString title_;
     int total_ = 0;
     bool running_ = false;
-    bool cancelled_ = false;
     QPointer<QDialog> window_;
     QLabel* text_ = nullptr;
     QProgressBar* bar_ = nullptr;

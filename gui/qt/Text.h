@@ -11,6 +11,8 @@
 
 namespace sorvqt {
 
+// Qt's device-independent pixels are those of a 96 dpi screen.
+constexpr int kDpi = 96;
 constexpr int kTwipsPerPixel = 15; // at 96 dpi
 
 // Pixels for twips, rounded to the nearest pixel.

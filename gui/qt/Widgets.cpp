@@ -2,6 +2,7 @@
 #include "gui/qt/Widgets.h"
 
 #include "forms/Dialogs.h"
+#include "forms/Text.h"
 #include "gui/qt/FormWindow.h"
 #include "gui/qt/Icons.h"
 #include "gui/qt/Text.h"
@@ -194,8 +195,9 @@ public:
 };
 
 // A window or a frame: its children are the controls the user can see, in
-// the order the form declares them. Shapes and lines are decoration and
-// hidden controls (and the pages behind the one in front) are left out.
+// the order the form declares them. Shapes and lines are decoration, a
+// label without text says nothing, and hidden controls (and the pages
+// behind the one in front) are left out.
 class ContainerAccessible : public QAccessibleWidget {
 public:
     ContainerAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
@@ -207,7 +209,8 @@ public:
         if (!win)
             return out;
         for (const auto& c : win->form().controls()) {
-            if (c->kind() == forms::Kind::Shape || c->kind() == forms::Kind::Line)
+            // Decoration and labels without text say nothing.
+            if (!c->announced())
                 continue;
             QWidget* w = win->builtWidgetFor(*c);
             if (w && w->parentWidget() == widget() && !w->isHidden())
@@ -885,71 +888,57 @@ void ListWidget::mousePressEvent(QMouseEvent* e)
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
     const int row = indexAt(e->position().toPoint()).row();
-    // A press below the rows selects nothing and starts no drag.
-    dragging_ = row >= 0;
-    dragRow_ = row;
-    if (row < 0)
-        return;
     const auto m = e->modifiers();
-    guarded([&] { c_.clickRow(row, m & Qt::ControlModifier, m & Qt::ShiftModifier); });
+    guarded([&] { mouse_.press(c_, row, m & Qt::ControlModifier, m & Qt::ShiftModifier); });
     syncSelection();
 }
 
 void ListWidget::mouseMoveEvent(QMouseEvent* e)
 {
     e->accept();
-    if (!(e->buttons() & Qt::LeftButton) || !dragging_)
+    if (!(e->buttons() & Qt::LeftButton) || !mouse_.dragging())
         return;
     QPoint p = e->position().toPoint();
-    // Above or below the rows the drag reaches the first or last row shown.
     p.setX(std::clamp(p.x(), 0, std::max(0, viewport()->width() - 1)));
-    int row = indexAt(p).row();
-    if (row < 0 && count() > 0) {
-        if (p.y() < 0)
-            row = indexAt(QPoint(p.x(), 0)).row();
-        else if (p.y() >= viewport()->height())
-            row = indexAt(QPoint(p.x(), viewport()->height() - 1)).row();
-        if (row < 0)
-            row = count() - 1;
-    }
-    if (row < 0 || row == dragRow_)
-        return;
-    dragRow_ = row;
-    guarded([&] { c_.dragToRow(row); });
-    syncSelection();
+    const forms::DragPlace place = p.y() < 0                       ? forms::DragPlace::Above
+                                   : p.y() >= viewport()->height() ? forms::DragPlace::Below
+                                                                   : forms::DragPlace::OnRow;
+    const int row = place == forms::DragPlace::OnRow ? indexAt(p).row() : -1;
+    const int top = std::max(0, indexAt(QPoint(p.x(), 0)).row());
+    bool moved = false;
+    guarded([&] { moved = mouse_.drag(c_, place, row, top, visibleRows()); });
+    if (moved)
+        syncSelection();
 }
 
 void ListWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     e->accept();
-    dragging_ = false;
-    dragRow_ = -1;
+    mouse_.release();
     guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
 }
 
 void ListWidget::mouseDoubleClickEvent(QMouseEvent* e)
 {
     e->accept();
-    // The second press of a double click selects nothing new, unless the
-    // control answers double clicks: then it is the row's press and DblClick.
-    if (e->button() != Qt::LeftButton || !c_.onDblClick)
+    if (e->button() != Qt::LeftButton)
         return;
     const int row = indexAt(e->position().toPoint()).row();
-    if (row < 0)
-        return;
-    guarded([&] { c_.doubleClickRow(row); });
+    guarded([&] { mouse_.secondPress(c_, row); });
     syncSelection();
 }
 
 QPoint ListWidget::keyboardMenuPoint() const
 {
     const int current = c_.listIndex();
-    if (current >= 0 && current < count()) {
-        const QRect r = rowRect(current);
-        if (r.isValid() && viewport()->rect().intersects(r))
-            return viewport()->mapToGlobal(r.bottomLeft());
-    }
-    return viewport()->mapToGlobal(QPoint(0, 0));
+    std::optional<forms::PixelRect> row;
+    if (current >= 0 && current < count())
+        if (const QRect r = rowRect(current); r.isValid())
+            row = forms::PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const QRect v = viewport()->rect();
+    const forms::PixelPoint p = forms::keyboardMenuPoint(
+        row, {v.left(), v.top(), v.left() + v.width(), v.top() + v.height()});
+    return viewport()->mapToGlobal(QPoint(p.x, p.y));
 }
 
 void ListWidget::openMenu(const QPoint& global)
@@ -989,29 +978,28 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
     const bool alt = mods & (Qt::AltModifier | Qt::MetaModifier);
-    std::optional<forms::ListKey> key;
+    const forms::Mods keys{ctrl, shift, alt};
+    forms::Key k = forms::Key::Other;
     switch (e->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Left: key = forms::ListKey::Up; break;
-    case Qt::Key_Down:
-    case Qt::Key_Right: key = forms::ListKey::Down; break;
-    case Qt::Key_Home: key = forms::ListKey::Home; break;
-    case Qt::Key_End: key = forms::ListKey::End; break;
-    case Qt::Key_PageUp: key = forms::ListKey::PageUp; break;
-    case Qt::Key_PageDown: key = forms::ListKey::PageDown; break;
-    case Qt::Key_Space: key = forms::ListKey::Space; break;
-    case Qt::Key_A:
-        if (ctrl && !shift)
-            key = forms::ListKey::SelectAll;
-        break;
+    case Qt::Key_Up: k = forms::Key::Up; break;
+    case Qt::Key_Left: k = forms::Key::Left; break;
+    case Qt::Key_Down: k = forms::Key::Down; break;
+    case Qt::Key_Right: k = forms::Key::Right; break;
+    case Qt::Key_Home: k = forms::Key::Home; break;
+    case Qt::Key_End: k = forms::Key::End; break;
+    case Qt::Key_PageUp: k = forms::Key::PageUp; break;
+    case Qt::Key_PageDown: k = forms::Key::PageDown; break;
+    case Qt::Key_Space: k = forms::Key::Space; break;
+    case Qt::Key_A: k = forms::Key::A; break;
+    case Qt::Key_F10: k = forms::Key::F10; break;
     default: break;
     }
-    if (e->key() == Qt::Key_F10 && shift && !ctrl && !alt && !c_.popupCaptions().empty()) {
+    if (forms::opensMenu(k, keys) && !c_.popupCaptions().empty()) {
         e->accept();
         openMenu(keyboardMenuPoint());
         return;
     }
-    if (key && !alt) {
+    if (const std::optional<forms::ListKey> key = forms::listKeyFor(k, keys)) {
         // Every key that could move the selection stays here, used or not.
         e->accept();
         guarded([&] { c_.listKey(*key, ctrl, shift, visibleRows()); });
@@ -1054,12 +1042,11 @@ void TextWidget::syncText()
     if (text() == want)
         return;
     QSignalBlocker block(this);
+    const int had = int(text().size());
     const int pos = cursorPosition();
     setText(want);
-    if (hasFocus())
-        setCursorPosition(std::min<int>(pos, int(want.size())));
-    else
-        setCursorPosition(0);
+    // While the user types here the caret stays where the typing goes.
+    setCursorPosition(hasFocus() ? forms::caretAfterReplace(had, pos, int(want.size())) : 0);
 }
 
 void TextWidget::colours(QPalette& pal, const QPalette& base)

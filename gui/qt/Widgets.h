@@ -8,6 +8,7 @@
 #pragma once
 
 #include "forms/Forms.h"
+#include "forms/Input.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -238,8 +239,7 @@ private:
     // Where a menu opened from the keyboard appears: below the current row.
     QPoint keyboardMenuPoint() const;
     ListRows rows_;
-    bool dragging_ = false;
-    int dragRow_ = -1;
+    forms::ListMouse mouse_;
     int syncing_ = 0;
 };
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A top-level Win32 window that renders one form: one system control per
-// control of the form at its twips geometry, kept in step with the
-// controls through the form's observers, forwarding the user's actions
-// back to the controls. The forms model owns selection, focus, values and
-// access keys: the window never lets a control change them on its own.
+// A top-level Win32 window that renders one form: one control window
+// (ControlWindow, one class per kind in Controls.h) per control of the form
+// at its twips geometry, kept in step with the controls through the form's
+// observers. The form's window keeps the window itself, the layout, the
+// DPI, the stacking and visibility of frames, the screen-reader names and
+// the keyboard of the form. The forms model owns selection, focus, values
+// and access keys: the window never lets a control change them on its own.
 #pragma once
 
+#include "gui/win32/ControlWindow.h"
 #include "gui/win32/Ui.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,41 +62,36 @@ public:
     // The rows a list shows at once.
     int visibleRows(const forms::Control& list) const;
 
-    // The window procedure of the form and page windows, and of the
-    // subclassed controls.
+    // The window procedure of the form and page windows.
     LRESULT windowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT controlProc(forms::Control& c, HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
+    // ------------------------------------------ for the control windows
+    // The control window of a control, or nullptr.
+    ControlWindow* windowFor(const forms::Control& c) const;
+    // True while the window renders its form (not gone, not detached).
+    bool live() const { return !gone_ && attached_; }
+    // True while the controls follow the model: their notifications are
+    // the window's own doing and go nowhere.
+    bool syncing() const { return syncing_ > 0; }
+    class Syncing {
+    public:
+        explicit Syncing(FormWindow& w) : w_(w) { ++w_.syncing_; }
+        ~Syncing() { --w_.syncing_; }
+        Syncing(const Syncing&) = delete;
+        Syncing& operator=(const Syncing&) = delete;
+
+    private:
+        FormWindow& w_;
+    };
+    // The background of a container (nullptr: the form).
+    COLORREF backOf(const forms::Control* container) const;
+    // True when `button` is the form's default button.
+    bool isDefault(HWND button) const { return defaultId_ && GetDlgCtrlID(button) == defaultId_; }
 
 private:
-    struct Item {
-        forms::Control* c = nullptr;
-        HWND hwnd = nullptr;
-        HWND group = nullptr;     // frames: the group box
-        HWND nameLabel = nullptr; // lists, text boxes, scroll bars: the hidden static that names it
-        std::string name;         // the accessible name given to it
-        HFONT font = nullptr;
-        std::wstring tip;
-        std::vector<std::string> rows; // lists: the texts the list box holds
-        bool pressed = false;          // labels: the left button went down on it
-        bool dragging = false;         // lists: a press is being dragged
-        int dragRow = -1;
-        int focusing = 0; // option buttons: taking the focus
-    };
-
-    Item* item(const forms::Control& c);
-    const Item* item(const forms::Control& c) const;
     HWND parentFor(const forms::Control& c);
     void create(forms::Control& c);
-    void applyAll(forms::Control& c);
     void apply(forms::Control& c, forms::Prop p);
-    void applyGeometry(Item& it);
-    void applyFont(Item& it);
-    void applyText(Item& it);
-    void applyValue(Item& it);
-    void applyTip(Item& it);
-    void syncItems(Item& it);
-    void syncSelection(Item& it);
-    void syncScroll(Item& it);
     void restack(const forms::Control* container);
     void updateNames();
     void updateFrameVisibility();
@@ -101,20 +100,11 @@ private:
     void restoreFocus();
     void relayout(int newDpi);
     void trackPosition();
-
-    RECT pixelRect(const forms::Control& c) const; // in the container's client area
-    COLORREF backOf(const forms::Control* container) const;
-    void paintBeneath(const forms::Control& label, HDC dc, const RECT& rc) const;
-    void drawLabel(const forms::Control& c, const DRAWITEMSTRUCT& d) const;
-    void drawShape(const forms::Control& c, HDC dc, const RECT& rc) const;
-    void drawLine(const forms::Control& c, HDC dc, const RECT& bounds) const;
-    void drawPictureButton(const forms::Control& c, const DRAWITEMSTRUCT& d) const;
-    LRESULT colourMessage(UINT msg, HDC dc, HWND child);
-    void command(HWND child, int code);
-    void hscroll(HWND bar, int code);
-    int rowAt(const Item& it, int y) const;
-    void openMenu(forms::Control& list, POINT screen);
-    POINT keyboardMenuPoint(const forms::Control& list) const;
+    // A handle able to take the focus now.
+    bool focusable(const forms::Control& c) const;
+    // The control window whose own system window `child` is, or nullptr.
+    ControlWindow* ownWindow(HWND child) const;
+    LRESULT colourMessage(HDC dc, HWND child);
 
     forms::Form& form_;
     HWND hwnd_ = nullptr;
@@ -125,9 +115,9 @@ private:
     bool attached_ = false;
     bool shownSeen_ = false;
     bool gone_ = false;
-    int syncing_ = 0;         // > 0 while the controls follow the model
-    std::vector<Item> items_; // in declaration order
-    std::unordered_map<const forms::Control*, std::size_t> index_;
+    int syncing_ = 0;                                     // > 0 while the controls follow the model
+    std::vector<std::unique_ptr<ControlWindow>> windows_; // in declaration order
+    std::unordered_map<const forms::Control*, ControlWindow*> index_;
     std::unordered_map<HWND, forms::Control*> byHandle_;
 };
 

@@ -2,6 +2,7 @@
 #include "gui/win32/Ui.h"
 
 #include "forms/Dialogs.h"
+#include "forms/Measure.h"
 #include "forms/Text.h"
 
 #include <cmath>
@@ -13,17 +14,18 @@ namespace sorvw32 {
 
 int px(int twips, int dpi)
 {
-    return int(std::lround(double(twips) * dpi / kTwipsPerInch));
+    return forms::pixels(twips, dpi);
 }
 
 int twips(int pixels, int dpi)
 {
-    return int(std::lround(double(pixels) * kTwipsPerInch / dpi));
+    return forms::twipsFor(pixels, dpi);
 }
 
 RECT rectFromTwips(int left, int top, int width, int height, int dpi)
 {
-    return RECT{px(left, dpi), px(top, dpi), px(left + width, dpi), px(top + height, dpi)};
+    const forms::PixelRect r = forms::pixelRect(left, top, width, height, dpi);
+    return RECT{r.left, r.top, r.right, r.bottom};
 }
 
 int dpiFor(HWND hwnd)
@@ -42,37 +44,15 @@ int dpiFor(HWND hwnd)
     return d > 0 ? d : 96;
 }
 
-namespace {
-
-// Windows-1252 for 0x80..0x9F; the five unassigned bytes map to the C1
-// controls of the same value.
-constexpr wchar_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-} // namespace
-
 std::wstring fromBytes(const std::string& bytes)
 {
-    std::wstring decoded;
-    if (forms::isValidUtf8(bytes)) {
-        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-        decoded.resize(std::size_t(n));
-        if (n > 0)
-            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), decoded.data(), n);
-    } else {
-        decoded.reserve(bytes.size());
-        for (unsigned char c : bytes)
-            decoded.push_back(c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80] : wchar_t(c));
-    }
+    const std::u16string decoded = forms::displayText(bytes);
     std::wstring out;
     out.reserve(decoded.size());
     for (std::size_t i = 0; i < decoded.size(); ++i) {
-        if (decoded[i] == L'\n' && (i == 0 || decoded[i - 1] != L'\r'))
+        if (decoded[i] == u'\n' && (i == 0 || decoded[i - 1] != u'\r'))
             out.push_back(L'\r');
-        out.push_back(decoded[i]);
+        out.push_back(wchar_t(decoded[i]));
     }
     return out;
 }
@@ -95,22 +75,6 @@ std::string windowText(HWND hwnd)
     const int got = GetWindowTextW(hwnd, w.data(), n + 1);
     w.resize(std::size_t(got > 0 ? got : 0));
     return toBytes(w);
-}
-
-std::string stripMnemonic(const std::string& caption)
-{
-    std::string out;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&') {
-            if (i + 1 < caption.size() && caption[i + 1] == '&') {
-                out.push_back('&');
-                ++i;
-            }
-            continue;
-        }
-        out.push_back(caption[i]);
-    }
-    return out;
 }
 
 COLORREF colourFor(const forms::Colour& c)

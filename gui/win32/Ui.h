@@ -5,6 +5,7 @@
 #pragma once
 
 #include "forms/Forms.h"
+#include "forms/Text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -20,8 +21,6 @@
 #include <string>
 
 namespace sorvw32 {
-
-constexpr int kTwipsPerInch = 1440;
 
 // Pixels for twips at `dpi` dots per inch, rounded to the nearest pixel
 // (15 twips are one pixel at 96 dpi).
@@ -44,9 +43,6 @@ std::wstring fromBytes(const std::string& bytes);
 std::string toBytes(const std::wstring& text);
 // The text of a window as bytes (toBytes of GetWindowTextW).
 std::string windowText(HWND hwnd);
-
-// A caption with its access-key markers removed ("&&" stays one "&").
-std::string stripMnemonic(const std::string& caption);
 
 // A colour of the desktop's scheme or an RGB colour (stored 0x00BBGGRR,
 // which is a COLORREF).

@@ -52,10 +52,10 @@ HWND Win32Dialogs::topWindow() const
 // ------------------------------------------------------------ progress
 
 // The progress window of one run; the service knows it while it lives, so
-// that message boxes of the run sit on it.
+// that message boxes of the run leave it usable.
 class RunProgress : public Win32Progress {
 public:
-    RunProgress(Win32Dialogs& d) : Win32Progress(d.topWindow()), d_(d) { d_.progress_ = this; }
+    RunProgress(Win32Dialogs& d) : Win32Progress(d.topWindow(), d.progressDelayMs_), d_(d) { d_.progress_ = this; }
     ~RunProgress() override
     {
         end();
@@ -80,7 +80,18 @@ int Win32Dialogs::msgBox(const std::string& text, unsigned style, const std::str
     const std::wstring t = fromBytes(title.empty() ? std::string(forms::kAppTitle) : title);
     const std::wstring body = fromBytes(text);
     const UINT flags = (style & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK)) | MB_APPLMODAL | MB_SETFOREGROUND;
-    const int r = MessageBoxW(topWindow(), body.c_str(), t.c_str(), flags);
+    // A question asked during a run leaves the progress window usable: the
+    // box belongs to the window the progress belongs to (which the progress
+    // keeps disabled), so Cancel can be pressed while the box is open and
+    // ends the run after the answer.
+    HWND owner = topWindow();
+    const bool duringRun = progress_ && owner && owner == progress_->hwnd();
+    if (duringRun)
+        owner = GetWindow(owner, GW_OWNER);
+    const int r = MessageBoxW(owner, body.c_str(), t.c_str(), flags);
+    // The box gives its owner back enabled; the run keeps it blocked.
+    if (duringRun && owner && progress_ && progress_->hwnd())
+        EnableWindow(owner, FALSE);
     return r == 0 ? forms::mb::Cancel : r;
 }
 
@@ -169,13 +180,15 @@ std::string Win32Dialogs::inputBox(const std::string& prompt, const std::string&
     state.prompt = CreateWindowExW(0, L"STATIC", fromBytes(prompt).c_str(),
                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, s(10), s(10), s(260), s(75), dlg,
                                    nullptr, inst, nullptr);
+    // The answer comes right after the prompt, where the system's label
+    // lookup finds its name; then OK and Cancel.
+    state.edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", fromBytes(defaultText).c_str(),
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, s(10), s(96), s(342), s(22), dlg,
+                                 reinterpret_cast<HMENU>(INT_PTR(100)), inst, nullptr);
     state.ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, s(280),
                                s(10), s(72), s(24), dlg, reinterpret_cast<HMENU>(INT_PTR(IDOK)), inst, nullptr);
     state.cancel = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, s(280),
                                    s(40), s(72), s(24), dlg, reinterpret_cast<HMENU>(INT_PTR(IDCANCEL)), inst, nullptr);
-    state.edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", fromBytes(defaultText).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, s(10), s(96), s(342), s(22), dlg,
-                                 reinterpret_cast<HMENU>(INT_PTR(100)), inst, nullptr);
     HFONT font = messageFont(dpi);
     for (HWND c : {state.prompt, state.ok, state.cancel, state.edit})
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

@@ -32,8 +32,11 @@ public:
     // has been unloaded.
     void show(forms::Form& form) override;
     // A long run's progress window over the window on top; message boxes of
-    // the run sit on it while it shows.
+    // the run belong to the window the progress belongs to, so that the
+    // progress window's Cancel stays usable while one is open.
     std::unique_ptr<forms::Progress> progress() override;
+    // How long a run lasts before its progress window shows.
+    void setProgressDelay(unsigned ms) { progressDelayMs_ = ms; }
 
     // Runs the message loop until the main form has gone; returns at once
     // when there is none or it has gone already.
@@ -65,6 +68,7 @@ private:
     std::vector<std::unique_ptr<FormWindow>> others_;
     std::string lastFolder_;
     Win32Progress* progress_ = nullptr; // the run's window, while one is made
+    unsigned progressDelayMs_ = 500;
     friend class RunProgress;
 };
 

@@ -5,32 +5,33 @@
 
 namespace sorvw32 {
 
-namespace {
-
-LRESULT CALLBACK progressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+LRESULT CALLBACK Win32Progress::proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
         SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
     }
-    auto* cancelled = reinterpret_cast<bool*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    auto* self = reinterpret_cast<Win32Progress*>(GetWindowLongPtrW(h, GWLP_USERDATA));
     switch (msg) {
     case WM_COMMAND:
-        if (LOWORD(wp) == IDCANCEL && cancelled)
-            *cancelled = true;
+        if (LOWORD(wp) == IDCANCEL && self)
+            self->cancel();
         return 0;
     case WM_CLOSE: // the close box cancels; the window stays until the run ends
-        if (cancelled)
-            *cancelled = true;
+        if (self)
+            self->cancel();
         return 0;
     default: break;
     }
     return DefWindowProcW(h, msg, wp, lp);
 }
 
-} // namespace
+void Win32Progress::cancel()
+{
+    timer_.cancel();
+}
 
-Win32Progress::Win32Progress(HWND owner, unsigned delayMs) : owner_(owner), delayMs_(delayMs)
+Win32Progress::Win32Progress(HWND owner, unsigned delayMs) : owner_(owner), timer_(delayMs)
 {
 }
 
@@ -44,8 +45,7 @@ void Win32Progress::begin(const std::string& title, int total)
     end();
     title_ = title;
     total_ = total;
-    cancelled_ = false;
-    started_ = GetTickCount64();
+    timer_.begin(static_cast<long long>(GetTickCount64()));
 }
 
 void Win32Progress::open()
@@ -55,7 +55,7 @@ void Win32Progress::open()
         registered = true;
         INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&icc);
-        registerWindowClass(kProgressClass, progressProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+        registerWindowClass(kProgressClass, proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     }
     const int dpi = dpiFor(owner_);
     auto s = [dpi](int v) { return MulDiv(v, dpi, 96); };
@@ -70,7 +70,7 @@ void Win32Progress::open()
     const int w = r.right - r.left, h = r.bottom - r.top;
     HINSTANCE inst = GetModuleHandleW(nullptr);
     dlg_ = CreateWindowExW(ex, kProgressClass, fromBytes(title_).c_str(), style, (o.left + o.right - w) / 2,
-                           (o.top + o.bottom - h) / 2, w, h, owner_, nullptr, inst, &cancelled_);
+                           (o.top + o.bottom - h) / 2, w, h, owner_, nullptr, inst, this);
     text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, s(10),
                             s(10), s(340), s(18), dlg_, nullptr, inst, nullptr);
     bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, s(10), s(34), s(340), s(18), dlg_, nullptr,
@@ -86,6 +86,7 @@ void Win32Progress::open()
     ShowWindow(dlg_, SW_SHOW);
     SetForegroundWindow(dlg_);
     SetFocus(cancel_);
+    timer_.opened();
 }
 
 void Win32Progress::pump()
@@ -94,7 +95,7 @@ void Win32Progress::pump()
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             PostQuitMessage(int(m.wParam));
-            cancelled_ = true;
+            timer_.cancel();
             return;
         }
         // Esc and Enter reach Cancel through the dialog keys.
@@ -107,22 +108,23 @@ void Win32Progress::pump()
 
 bool Win32Progress::step(const std::string& text, int done)
 {
-    if (!dlg_ && GetTickCount64() - started_ >= delayMs_)
+    if (!dlg_ && timer_.opensAt(static_cast<long long>(GetTickCount64())))
         open();
     if (dlg_) {
         // Input that came while the last entry worked is handled first.
         pump();
-        if (cancelled_)
+        if (!timer_.carriesOn())
             return false;
         SetWindowTextW(text_, fromBytes(text).c_str());
         SendMessageW(bar_, PBM_SETPOS, WPARAM(done), 0);
         UpdateWindow(dlg_);
     }
-    return !cancelled_;
+    return timer_.carriesOn();
 }
 
 void Win32Progress::end()
 {
+    timer_.end();
     if (!dlg_)
         return;
     if (owner_) {

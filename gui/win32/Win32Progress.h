@@ -24,22 +24,22 @@ public:
 
     // The window while it shows, else null.
     HWND hwnd() const { return dlg_; }
-    bool cancelled() const { return cancelled_; }
+    bool cancelled() const override { return timer_.cancelled(); }
 
 private:
     void open();
     void pump();
+    static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+    void cancel();
 
     HWND owner_;
-    unsigned delayMs_;
-    unsigned long long started_ = 0;
+    forms::ProgressTimer timer_;
     std::string title_;
     int total_ = 0;
     HWND dlg_ = nullptr;
     HWND text_ = nullptr;
     HWND bar_ = nullptr;
     HWND cancel_ = nullptr;
-    bool cancelled_ = false;
 };
 
 // The progress window's class.

@@ -37,6 +37,8 @@ expected=(
   "$datadir/icons/hicolor/scalable/apps/$id.svg"
   "$mandir/man1/Sorvane2004.1.gz"
   "$mandir/man1/vandrel-info.1.gz"
+  "$bindir/sorvane-deps"
+  "$mandir/man1/sorvane-deps.1.gz"
   "$mandir/man1/sorvane-uz2.1.gz"
   "$datadir/doc/sorvane/copyright"
 )
@@ -75,6 +77,12 @@ done
 # The installed program answers from its installed place, without a display.
 out=$("$link" --version 2>&1); rc=$?
 [ "$rc" = 0 ] && [[ "$out" == "Sorvane2004 "[0-9]* ]] || bad "installed Sorvane2004 --version: status $rc, '$out'"
+
+# The installed sorvane-deps answers and refuses what is not a package.
+out=$("$prefix/$bindir/sorvane-deps" --version 2>&1); rc=$?
+[ "$rc" = 0 ] && [[ "$out" == "sorvane-deps "[0-9]* ]] || bad "installed sorvane-deps --version: status $rc, '$out'"
+out=$("$prefix/$bindir/sorvane-deps" --game "$sandbox" "$prefix/$includedir/Vandrel.h" 2>&1); rc=$?
+[ "$rc" = 2 ] && grep -q 'is not a package' <<<"$out" || bad "installed sorvane-deps on a header: status $rc: $out"
 
 # The installed tools use the installed library (no LD_LIBRARY_PATH, no
 # search path into the build folder, checked above).

@@ -104,9 +104,10 @@ class Checker:
         self.faults.append("%s: %s" % (where, text))
 
     def named(self, where, nodes):
-        """Every shown control has a name."""
+        """Every shown control has a name, and so has every shown label: a
+        label without text would be read out under a neighbour's name."""
         for n in shown(nodes):
-            if n.role in CONTROL_ROLES and not n.name.strip():
+            if (n.role in CONTROL_ROLES or n.role == "label") and not n.name.strip():
                 self.fault(where, "a %s without a name" % n.role)
 
     def expect(self, where, nodes, roles, name, count=1, checked=None):
@@ -135,12 +136,15 @@ COMMON = [(BUTTON, "Close", 1), (BUTTON, "Preferences", 1)]
 PAGES = {
     "Profiles": [(BUTTON, "Copy", 2), (BUTTON, "Delete", 2), (BUTTON, "Edit", 2), (BUTTON, "Rename", 2),
                  (LIST_ROLES, "User", 1), (LIST_ROLES, "UT2004", 1), (BUTTON, "Import...", 1),
-                 (BUTTON, "UnrealEd", 1), (BUTTON, "Play", 1)],
+                 (BUTTON, "UnrealEd", 1), (BUTTON, "Play", 1),
+                 # The player's name is empty: its label is not read out under the page's name.
+                 ({"label"}, "Profiles", 0)],
     "Cache": [(BUTTON, "Extract", 1), (BUTTON, "Extract to...", 1),
               ({"check box"}, "Delete cache file after extracting", 1), (TEXT_ROLES, "Purge Cache Days", 1)],
     "Demo": [(BUTTON, "Rename", 1), (BUTTON, "Delete", 1), (BUTTON, "Play Demo", 1),
              (TEXT_ROLES, "Tickrate", 1), (TEXT_ROLES, "Level", 1), (TEXT_ROLES, "Creation date", 1)],
-    "About": [],
+    # The two extra addresses are named by their text, not by the links beside them.
+    "About": [(TEXT_ROLES, "demos.example.org", 1), (TEXT_ROLES, "maps.example.org", 1)],
 }
 # Names only one page has: they must not be exposed while another is in front.
 ONLY_ON = {"Profiles": ["Import...", "UnrealEd", "Play", "Copy", "Edit", "User"],
@@ -153,6 +157,10 @@ PREFS_GENERAL = [(TEXT_ROLES, n, 1) for n in ("Game executable", "UnrealED", ".u
 PREFS_UNREAL = [(TEXT_ROLES, "Sorvane run mode", 1), (TEXT_ROLES, "Path", 1), (BUTTON, "Restore", 1),
                 (BUTTON, "Ok", 1), (BUTTON, "Cancel", 1)]
 SETUP = [(BUTTON, "UT2004", 1), (BUTTON, "UT2003", 1), (BUTTON, "UnrealTournament", 1)]
+# The input box of "Copy" beside the profiles: the prompt, the answer named
+# by it, OK and Cancel.
+COPY_PROMPT = "Insert the new 'User.ini' profile name"
+INPUT_BOX = [({"label"}, COPY_PROMPT, 1), (TEXT_ROLES, COPY_PROMPT, 1), (BUTTON, "OK", 1), (BUTTON, "Cancel", 1)]
 
 
 def check_tabs(ck, where, nodes, tabs, front):
@@ -181,9 +189,20 @@ def tab_walk(ck, where, app, acc_window, title, presses=24):
     return names
 
 
+DEPENDENCIES = [(LIST_ROLES, "Packages needed by:", 1), (BUTTON, "Extract from cache", 1), (BUTTON, "Close", 1)]
+
+
 def run(work, dump):
     ck = Checker()
     sb = xwin.Sandbox(os.path.join(work, "atspi"))
+    # A profile without a player name: the label that shows it is empty.
+    user_ini = os.path.join(sb.game, "System", "User.ini")
+    with open(user_ini, "rb") as f:
+        text = f.read()
+    with open(user_ini, "wb") as f:
+        f.write(b"".join(line for line in text.splitlines(True) if not line.startswith(b"Name=")))
+    import suite
+    suite.write_packages(sb)
     dpy = xwin.Display(open(sb.path("xvfb.log"), "wb"))
     env = dict(sb.env(dpy.name))
     env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
@@ -222,6 +241,26 @@ def run(work, dump):
                         ck.fault(where, "Tab reached controls of the %s page: %s" % (other, sorted(stray)))
 
         app.tab("Profiles")
+        nodes = window_tree(acc, xwin.MAIN_TITLE)
+        copy = [n for n in shown(nodes) if n.role in BUTTON and n.name == "Copy"]
+        if not copy:
+            ck.fault("input box", "no Copy button on the Profiles tab")
+        else:
+            x, y = copy[0].acc.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+            app.xdo("mousemove", x + 5, y + 5, "click", 1)
+            box = app.wait_window("Sorvane Profile Copy")
+            app.sync(box)
+            nodes = window_tree(acc, "Sorvane Profile Copy")
+            app.screenshot("atspi-input-box")
+            if dump:
+                print("== Input box\n" + "\n".join("  " * n.depth + repr(n) for n in nodes))
+            ck.named("input box", nodes)
+            for roles, name, count in INPUT_BOX:
+                ck.expect("input box", nodes, roles, name, count)
+            app.focus(box)
+            app.key("Escape")
+            app.wait_gone(box)
+
         app.click(*xwin.PREFS_BTN)
         dlg = app.wait_window("Sorvane Preferences")
         for page, expected, pos in (("General", PREFS_GENERAL, None), ("Unreal", PREFS_UNREAL, "Unreal")):
@@ -247,6 +286,29 @@ def run(work, dump):
                 ck.expect(where, nodes, roles, name, count)
             hidden = {n for _, n, _ in (PREFS_UNREAL if page == "General" else PREFS_GENERAL)} - {"Ok", "Cancel"}
             ck.absent(where, nodes, hidden)
+        app.focus(dlg)
+        app.key("Escape")
+        app.wait_gone(dlg)
+
+        # The dependency dialog of the map in the cache's first row.
+        app.tab("Cache")
+        app.click(xwin.CACHE_ROW_X, xwin.CACHE_ROW0_Y)
+        app.key("shift+F10")
+        app.sync()
+        app.key("Down")
+        app.key("Return")
+        dlg = app.wait_window("Dependencies")
+        app.sync(dlg)
+        nodes = window_tree(acc, "Dependencies")
+        app.screenshot("atspi-dependencies")
+        if dump:
+            print("== Dependencies\n" + "\n".join("  " * n.depth + repr(n) for n in nodes))
+        ck.named("Dependencies", nodes)
+        for roles, name, count in DEPENDENCIES:
+            ck.expect("Dependencies", nodes, roles, name, count)
+        walked = tab_walk(ck, "Dependencies", app, acc, "Dependencies", presses=6)
+        if "Packages needed by:" not in walked:
+            ck.fault("Dependencies", "Tab never reached the list: %s" % walked)
         app.focus(dlg)
         app.key("Escape")
         app.wait_gone(dlg)

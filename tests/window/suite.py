@@ -226,6 +226,87 @@ def cache_extract_to(sb, app):
     check(extracted(sb) == set(), "Extract to also filled the game folders")
 
 
+PURGE_BOX = (188, 368)  # the purge days text box on the Cache tab
+
+
+@case
+def cache_purge_days_typed(sb, app):
+    """Clearing the purge days box and typing 250 gives 250: the scroll
+    bar's echo of "0" into the emptied box leaves the caret after it, where
+    the typing goes. Leaving the box writes the number to the game ini."""
+    app.tab("Cache")
+    app.click(*PURGE_BOX)
+    app.key("End")
+    app.key(*["BackSpace"] * 4)
+    app.type("250")
+    app.screenshot("purge-days-typed")
+    app.key("Tab")
+    app.sync()
+
+    def written():
+        ini = sb.read(sb.game, "System", "UT2004.ini")
+        return "\r\nPurgeCacheDays=250\r\n" in ini
+
+    wait_for(written, 10, "PurgeCacheDays=250 in UT2004.ini, found: %s" %
+             [line for line in sb.read(sb.game, "System", "UT2004.ini").splitlines() if "Purge" in line])
+
+
+def package_bytes(used, guid_seed=1):
+    """A UT2004 package from the format notes: the header (tag, version
+    128, name, export and import tables' counts and offsets, GUID, one
+    generation), the name table (length-counted strings and flags) and one
+    import of class Core.Package with outer 0 for each used package."""
+    import struct
+    names = ["Core", "Package"] + list(used)
+    table = b""
+    for n in names:
+        raw = n.encode() + b"\0"
+        table += bytes([len(raw)]) + raw + struct.pack("<I", 0)
+    imports = b""
+    for i in range(len(used)):
+        imports += bytes([0, 1]) + struct.pack("<i", 0) + bytes([2 + i])
+    header = 36 + 16 + 4 + 8
+    name_at, import_at = header, header + len(table)
+    end = import_at + len(imports)
+    out = struct.pack("<IHHIiiiiii", 0x9E2A83C1, 128, 29, 1, len(names), name_at, 0, end, len(used), import_at)
+    out += struct.pack("<IIII", guid_seed, guid_seed + 1, guid_seed + 2, guid_seed + 3)
+    out += struct.pack("<iii", 1, 0, len(names))
+    return out + table + imports
+
+
+def cache_key(row):
+    return "%08X%024X" % (0x5C1E0000 + row, row * 7919)
+
+
+@case
+def cache_dependencies_dialog(sb, app):
+    """The list menu's "Dependencies..." (Shift+F10, Down, Return) on the map of
+    row 0 shows its packages; Down and Alt+E extract the one in the cache
+    into its folder; Esc closes the dialog."""
+    app.tab("Cache")
+    app.click(*row_pos(0))
+    app.key("shift+F10")
+    app.sync()
+    app.screenshot("cache-list-menu")
+    app.key("Down")
+    app.key("Return")
+    dlg = app.wait_window("Dependencies")
+    app.screenshot("dependencies")
+    app.focus(dlg)
+    app.key("Down")
+    app.key("alt+e")
+    target = os.path.join(sb.game, "Textures", "CoolSkins.utx")
+    wait_for(lambda: os.path.exists(target), 10, "CoolSkins.utx extracted to Textures")
+    check(open(target, "rb").read() == package_bytes([], 7), "the extracted file differs from its cache file")
+    xwin.time.sleep(0.5)
+    app.sync()
+    app.screenshot("dependencies-after-extract")
+    app.focus(dlg)
+    app.key("Escape")
+    app.wait_gone(dlg)
+    check(app.window(xwin.MAIN_TITLE) == app.main, "the main window went with the dialog")
+
+
 def profile_pair(sb, app):
     """Selects the stored profile Me and the stored config Fast."""
     x, y = LIST_ROW["lstProfiles"]
@@ -438,7 +519,20 @@ def prefs_redirect_servers_lines(sb, app):
 
 # ----------------------------------------------------------------- runner
 
+def write_packages(sb):
+    """Real packages where the dependency dialog reads them: the map of
+    cache row 0 needs Engine (installed, needing Core), CoolSkins (row 1,
+    in the cache) and a package nobody has."""
+    for rel, data in ((("Cache", cache_key(0) + ".uxx"), package_bytes(["Engine", "CoolSkins", "NoSuchPack"], 3)),
+                      (("Cache", cache_key(1) + ".uxx"), package_bytes([], 7)),
+                      (("System", "Engine.u"), package_bytes(["Core"], 11)),
+                      (("System", "Core.u"), package_bytes([], 13))):
+        with open(os.path.join(sb.game, *rel), "wb") as f:
+            f.write(data)
+
+
 def prepare(sb):
+    write_packages(sb)
     data = os.path.join(sb.tool, "Data")
     for name, text in ((PROFILE_FILE, "[DefaultPlayer]\r\nName=Me\r\n"), (CONFIG_FILE, "[Core.System]\r\n")):
         with open(os.path.join(data, name), "w") as f:

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using forms::Control;
@@ -113,6 +114,35 @@ TEST(ListSelectionQt, EveryKeyAndMouseSequenceLeavesTheModelsSelectionHighlighte
             EXPECT_EQ(r.list().anchor(), c.anchor);
         }
     }
+}
+
+// The drag beyond the rows shown reaches one row past them, and the list
+// scrolls on while the mouse stays outside (the rule of forms/Input.h).
+TEST(ListSelectionQt, ADragBeyondTheRowsShownReachesOneRowPastThem)
+{
+    RenderedList r(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(r.win.get()));
+    ASSERT_EQ(r.widget->visibleRows(), forms::testing::kSelectionPageRows);
+    r.list().setFocus();
+    QWidget* vp = r.widget->viewport();
+    auto moveTo = [&](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    };
+    QTest::mousePress(vp, Qt::LeftButton, {}, r.centre(1));
+    const int below = vp->height() + 20;
+    moveTo(QPoint(10, below));
+    EXPECT_EQ(forms::testing::selectionOf(r.list()), ".xxxx...");
+    EXPECT_EQ(r.list().listIndex(), 4);
+    moveTo(QPoint(12, below)); // still below: one more
+    EXPECT_EQ(forms::testing::selectionOf(r.list()), ".xxxxx..");
+    EXPECT_EQ(r.list().listIndex(), 5);
+    EXPECT_EQ(r.highlight(), ".xxxxx..");
+    // Back above the view: one row before the first shown.
+    const int top = r.widget->indexAt(QPoint(10, 0)).row();
+    moveTo(QPoint(10, -20));
+    EXPECT_EQ(r.list().listIndex(), std::max(0, top - 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, 5));
 }
 
 TEST(ListSelectionQt, KeysTheListDoesNotUseReachTheWindowAndChangeNoSelection)

@@ -120,31 +120,61 @@ TEST(QtProgressTest, ARunShorterThanTheDelayShowsNothingAndIsNeverCancelled)
     p.end();
 }
 
-TEST(QtProgressTest, AMessageBoxDuringAShownRunSitsOnTheProgressWindow)
+// A question of a run leaves the progress window's Cancel usable: a click
+// that goes through the window system's path (where modal windows block
+// input) reaches Cancel while the box is open, and the run ends after the
+// answer.
+TEST(QtProgressTest, CancelStaysUsableWhileAQuestionOfTheRunIsOpen)
 {
-    QWidget owner;
-    owner.show();
     QtDialogs dialogs;
+    forms::Form main("frmMain");
+    main.setSize(3000, 2000);
+    dialogs.show(main);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogs.mainWindow()));
     dialogs.setProgressDelay(0);
     auto p = dialogs.progress();
-    p->begin("Extracting cache packages", 2);
+    p->begin("Extracting cache packages", 3);
     ASSERT_TRUE(p->step("Pack0.u", 0));
-    QWidget* progressWindow = nullptr;
+    QDialog* progressWindow = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QStringLiteral("progress") && w->isVisible())
-            progressWindow = w;
+            progressWindow = qobject_cast<QDialog*>(w);
     ASSERT_NE(progressWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(progressWindow));
+    auto* cancel = progressWindow->findChild<QPushButton*>(QStringLiteral("cancel"));
+    ASSERT_NE(cancel, nullptr);
 
     QWidget* boxParent = nullptr;
-    sorvqt::testing::onNextModal([&](QWidget* m) {
+    bool cancelledWhileOpen = false, boxStillOpen = false;
+    QTimer user; // the user, once the box is on screen
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QMessageBox* m = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                m = b;
+        if (!m)
+            return;
+        user.stop();
         boxParent = m->parentWidget();
-        static_cast<QMessageBox*>(m)->button(QMessageBox::Yes)->click();
+        const QPoint at = cancel->mapTo(progressWindow, cancel->rect().center());
+        QTest::mouseClick(progressWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        cancelledWhileOpen = p->cancelled();
+        boxStillOpen = m->isVisible();
+        // The box itself still takes the answer through the same path.
+        QPushButton* yes = static_cast<QPushButton*>(m->button(QMessageBox::Yes));
+        QTest::mouseClick(m->windowHandle(), Qt::LeftButton, Qt::NoModifier, yes->mapTo(m, yes->rect().center()));
     });
+    user.start(5);
+    // The answer still counts; the run ends after it.
     EXPECT_EQ(dialogs.msgBox("Remove?", forms::mb::YesNo, ""), forms::mb::Yes);
     EXPECT_EQ(boxParent, progressWindow);
-    EXPECT_TRUE(p->step("Pack1.u", 1)); // the answer is no Cancel
+    EXPECT_TRUE(cancelledWhileOpen);
+    EXPECT_TRUE(boxStillOpen);
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(p->step("Pack1.u", 1));
     p->end();
     EXPECT_FALSE(anyProgressWindowShown());
+    dialogs.closeAll();
 }
 
 // A run over every row of the real Cache tab with the Qt dialog service:

@@ -512,6 +512,42 @@ INSTANTIATE_TEST_SUITE_P(Table, Win32ListSelection, ::testing::ValuesIn(forms::t
                              return n;
                          });
 
+// The drag beyond the rows shown reaches one row past them, and the list
+// scrolls on while the mouse stays outside (the rule of forms/Input.h).
+TEST(Win32Renderer, ADragBeyondTheRowsShownReachesOneRowPastThem)
+{
+    Form form("FList");
+    form.setSize(6000, 5000);
+    form.border = forms::BorderStyle::FixedToolWindow;
+    Control& list = form.add(Kind::List, "lst").at(240, 240, 2955, 3000).multi(forms::MultiSelect::Extended);
+    list.addItems(forms::testing::selectionRows());
+    FormWindow win(form);
+    win.open();
+    HWND h = win.handleFor(list);
+    const int rowH = int(SendMessageW(h, LB_GETITEMHEIGHT, 0, 0));
+    RECT wr{}, cr{};
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    const int frame = (wr.bottom - wr.top) - cr.bottom;
+    SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, frame + rowH * forms::testing::kSelectionPageRows + rowH / 2,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(win.visibleRows(list), forms::testing::kSelectionPageRows);
+    GetClientRect(h, &cr);
+    SetFocus(h);
+    post(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, rowH + rowH / 2)); // row 1
+    const int below = cr.bottom + 20;
+    post(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, below));
+    EXPECT_EQ(forms::testing::selectionOf(list), ".xxxx...");
+    post(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(12, below)); // still below: one more
+    EXPECT_EQ(forms::testing::selectionOf(list), ".xxxxx..");
+    EXPECT_EQ(list.listIndex(), 5);
+    const int top = int(SendMessageW(h, LB_GETTOPINDEX, 0, 0));
+    post(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, -20)); // above: one before the first shown
+    EXPECT_EQ(list.listIndex(), std::max(0, top - 1));
+    post(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    win.detach();
+}
+
 TEST(Win32Renderer, KeysTheModelDoesNotKnowLeaveTheSelectionAlone)
 {
     Form form("FList");
@@ -888,6 +924,26 @@ std::string msaaName(HWND h)
     return out;
 }
 
+// The state a screen reader reads through Microsoft Active Accessibility.
+long msaaState(HWND h)
+{
+    IAccessible* acc = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(h, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&acc))) ||
+        !acc)
+        return -1;
+    VARIANT self, state;
+    VariantInit(&self);
+    VariantInit(&state);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    long out = -1;
+    if (acc->get_accState(self, &state) == S_OK && state.vt == VT_I4)
+        out = state.lVal;
+    acc->Release();
+    return out;
+}
+
 struct Com {
     Com() { CoInitialize(nullptr); }
     ~Com() { CoUninitialize(); }
@@ -916,7 +972,7 @@ TEST(Win32Names, EveryControlIsNamedAsTheModelSays)
             ASSERT_NE(before, nullptr);
             EXPECT_EQ(_wcsicmp(className(before).c_str(), L"Static"), 0);
             EXPECT_FALSE(styleOf(before) & WS_VISIBLE);
-            EXPECT_EQ(sorvw32::stripMnemonic(sorvw32::windowText(before)), c->accessibleName());
+            EXPECT_EQ(forms::stripMnemonic(sorvw32::windowText(before)), c->accessibleName());
             named += !c->accessibleName().empty();
         }
         EXPECT_GT(named, 3);
@@ -942,6 +998,26 @@ TEST(Win32Names, EveryControlIsNamedAsTheModelSays)
     EXPECT_EQ(msaaName(m.win->handleFor(*list)), "Packages:");
     EXPECT_EQ(msaaName(m.h("btnProfile", 0)), "Copy & paste");
     check("after the changes");
+
+    // The About tab's data boxes are named by their own text, not by the
+    // link beside them.
+    f.ctl("optTab", 3).click();
+    sorvw32::pumpPending();
+    EXPECT_EQ(msaaName(m.h("txtAbout", 1)), "demos.example.org");
+    EXPECT_EQ(msaaName(m.h("txtAbout", 2)), "maps.example.org");
+    // A label without text is not met at all (a reader would give it a
+    // neighbour's name); with text it is.
+    f.ctl("optTab", 0).click();
+    sorvw32::pumpPending();
+    Control& data = f.ctl("lblProfData");
+    data.setText("");
+    const long empty = msaaState(m.h("lblProfData"));
+    EXPECT_NE(empty, -1);
+    EXPECT_TRUE(empty & STATE_SYSTEM_INVISIBLE) << empty;
+    data.setText("SamplePlayer");
+    const long filled = msaaState(m.h("lblProfData"));
+    EXPECT_FALSE(filled & STATE_SYSTEM_INVISIBLE) << filled;
+    EXPECT_EQ(msaaName(m.h("lblProfData")), "SamplePlayer");
 }
 
 // ------------------------------------------------------------ dialogs
@@ -971,6 +1047,7 @@ namespace {
 
 struct InputBoxScript {
     bool found = false;
+    std::string answerName, okName, cancelName; // what a screen reader reads
     POINT at{};
     std::wstring title;
     const wchar_t* answer = nullptr; // nullptr: Cancel
@@ -990,6 +1067,9 @@ void CALLBACK answerInputBox(HWND, UINT, UINT_PTR id, DWORD)
     wchar_t t[128] = {};
     GetWindowTextW(box, t, 128);
     g_script->title = t;
+    g_script->answerName = msaaName(GetDlgItem(box, 100));
+    g_script->okName = msaaName(GetDlgItem(box, IDOK));
+    g_script->cancelName = msaaName(GetDlgItem(box, IDCANCEL));
     if (g_script->answer) {
         SetWindowTextW(GetDlgItem(box, 100), g_script->answer);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -1002,6 +1082,7 @@ void CALLBACK answerInputBox(HWND, UINT, UINT_PTR id, DWORD)
 
 TEST(Win32Dialogs, TheInputBoxStandsWhereItIsToldAndGivesTheAnswer)
 {
+    Com com;
     sorvw32::Win32Dialogs dialogs;
     struct Case {
         const wchar_t* answer;
@@ -1018,6 +1099,10 @@ TEST(Win32Dialogs, TheInputBoxStandsWhereItIsToldAndGivesTheAnswer)
         EXPECT_TRUE(script.found);
         EXPECT_EQ(got, c.want);
         EXPECT_EQ(script.title, L"Sorvane Profile Import");
+        // A screen reader names the answer by the prompt, and meets OK and Cancel.
+        EXPECT_EQ(script.answerName, "Insert the new 'User.ini' profile name");
+        EXPECT_EQ(script.okName, "OK");
+        EXPECT_EQ(script.cancelName, "Cancel");
         const int dpi = sorvw32::dpiFor(nullptr);
         EXPECT_EQ(script.at.x, sorvw32::px(1530, dpi));
         EXPECT_EQ(script.at.y, sorvw32::px(1830, dpi));
@@ -1096,4 +1181,69 @@ TEST(Win32Dialogs, TheProgressWindowShowsAfterItsDelayAndCancelStopsTheNextStep)
     p.end();
     EXPECT_EQ(p.hwnd(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(m.win->hwnd()));
+}
+
+namespace {
+
+struct RunQuestion {
+    HWND progress = nullptr;
+    forms::Progress* run = nullptr;
+    bool found = false;
+    bool progressUsable = false; // the progress window and its Cancel take input
+    bool cancelledWhileOpen = false;
+    bool boxStillOpen = false;
+};
+RunQuestion* g_question = nullptr;
+
+void CALLBACK answerRunQuestion(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND box = FindWindowW(L"#32770", L"Sorvane2004");
+    if (!box || !IsWindowVisible(box))
+        return;
+    KillTimer(nullptr, id);
+    RunQuestion& q = *g_question;
+    q.found = true;
+    HWND cancel = FindWindowExW(q.progress, nullptr, L"BUTTON", L"Cancel");
+    q.progressUsable = IsWindowEnabled(q.progress) && cancel && IsWindowEnabled(cancel);
+    // The user presses Cancel while the box is open: a disabled window would
+    // never get the click.
+    if (q.progressUsable)
+        SendMessageW(cancel, BM_CLICK, 0, 0);
+    q.cancelledWhileOpen = q.run->cancelled();
+    q.boxStillOpen = IsWindowVisible(box);
+    PostMessageW(box, WM_COMMAND, IDYES, 0);
+}
+
+} // namespace
+
+// A question of a run leaves the progress window's Cancel usable, and Cancel
+// pressed then ends the run after the answer.
+TEST(Win32Dialogs, CancelStaysUsableWhileAQuestionOfTheRunIsOpen)
+{
+    std::unique_ptr<Form> main = sorv::makeProgramWindow();
+    sorvw32::Win32Dialogs dialogs;
+    dialogs.show(*main);
+    dialogs.setProgressDelay(0);
+    auto p = dialogs.progress();
+    p->begin("Extracting cache packages", 3);
+    ASSERT_TRUE(p->step("A.u", 0));
+    RunQuestion q;
+    q.run = p.get();
+    q.progress = FindWindowW(sorvw32::kProgressClass, L"Extracting cache packages");
+    ASSERT_NE(q.progress, nullptr);
+    g_question = &q;
+    SetTimer(nullptr, 0, 30, answerRunQuestion);
+    EXPECT_EQ(dialogs.msgBox("Remove?", forms::mb::YesNo, ""), forms::mb::Yes);
+    g_question = nullptr;
+    EXPECT_TRUE(q.found);
+    EXPECT_TRUE(q.progressUsable);
+    EXPECT_TRUE(q.boxStillOpen);
+    EXPECT_TRUE(q.cancelledWhileOpen);
+    EXPECT_TRUE(p->cancelled());
+    EXPECT_FALSE(p->step("B.u", 1));
+    // The window the run belongs to stays blocked until the run ends.
+    EXPECT_FALSE(IsWindowEnabled(dialogs.mainWindow()->hwnd()));
+    p->end();
+    EXPECT_TRUE(IsWindowEnabled(dialogs.mainWindow()->hwnd()));
+    dialogs.closeAll();
 }
