@@ -33,12 +33,12 @@ App::App(forms::Dialogs& d) : dialogs(d), programFolder(plat::programFolder())
 
 App::~App() = default;
 
-std::string App::gameFolder()
+plat::SettingsPath App::gameFolder()
 {
     return settings.getValue(kSecPaths, "UPath");
 }
 
-std::string App::toolFolder()
+plat::SettingsPath App::toolFolder()
 {
     // An empty value, or the lone "\" that start-up makes of one, means the
     // program's folder: never the root of the file system.
@@ -60,7 +60,7 @@ std::string App::input(const std::string& prompt, const std::string& title, cons
     return forms::inputBoxBelow(dialogs, *main, prompt, title, defaultText);
 }
 
-std::string tempExecPath(const App& app)
+plat::SettingsPath tempExecPath(const App& app)
 {
     return app.programFolder + "\\Sorvane.temp.exec";
 }
@@ -108,16 +108,39 @@ namespace {
 
 // When neither the registry nor Wine's system.reg names the game's
 // folder, an installation that the search finds replaces the default: the
-// only one found, or the one the user picks of several.
+// only one found, or the one the user picks of several. Its player folder
+// and the way it starts are stored beside it.
 void findGameOnFirstRun(App& app, const std::string& game)
 {
     const std::string name = gameNameOf(game);
-    if (!regValueText(regReadKeyValue(HKEY_LOCAL_MACHINE, kInstalledAppsKey + name, "Folder")).empty())
+    if (!regValueText(regReadKeyValue(HKEY_LOCAL_MACHINE, kInstalledAppsKey + name, "Folder")).empty()) {
+        // On Linux the folder the registry names lies in Wine's default
+        // prefix, whose drive letters it uses: the game starts there.
+        if (!plat::isWindows()) {
+            std::string prefix = plat::environmentValue("WINEPREFIX");
+            if (prefix.empty())
+                prefix = plat::userHomeFolder() + "/.wine";
+            if (plat::nativeFolderExists(prefix)) {
+                GameInstall install;
+                install.folder = app.settings.getValue(kSecPaths, "UPath");
+                install.launch = kLaunchWine;
+                install.winePrefix = prefix;
+                storeInstall(app.settings, install);
+            }
+        }
         return;
-    const std::string chosen = chooseGameFolder(app.dialogs, name,
-                                                findGameFolders(game, SearchPlaces::fromEnvironment()));
-    if (!chosen.empty())
-        app.settings.setValue(kSecPaths, "UPath", chosen);
+    }
+    const std::vector<GameInstall> installs = findGameInstalls(game, SearchPlaces::fromEnvironment());
+    std::vector<std::string> folders;
+    for (const GameInstall& i : installs)
+        folders.push_back(i.folder);
+    const std::string chosen = chooseGameFolder(app.dialogs, name, folders);
+    for (const GameInstall& i : installs) {
+        if (chosen.empty() || i.folder != chosen)
+            continue;
+        storeInstall(app.settings, i);
+        break;
+    }
 }
 
 } // namespace

@@ -10,13 +10,13 @@
 
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "platform/Platform.h"
 #include "settings/CfgIO.h"
 #include "settings/Ini.h"
 #include "settings/Schema.h"
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -56,10 +56,8 @@ public:
     }
 
 private:
-    // Hashed, not ordered: with MinGW the order of type_index mixes two
-    // comparisons (by address for the types of an unnamed namespace, by name
-    // for the others), which is no strict order, so an ordered map could miss
-    // a state it holds. Equality and hash agree on every type.
+    // Hashed, not ordered: the order of type_info is not consistent where
+    // the types of unnamed namespaces meet named ones (MinGW).
     std::unordered_map<std::type_index, std::unique_ptr<FeatureState>> states_;
 };
 
@@ -73,7 +71,7 @@ struct PageRoles {
 
 // The main ini and the user ini a launch uses (settings' form).
 struct SelectedInis {
-    std::string ini, userIni;
+    plat::SettingsPath ini, userIni;
 };
 
 // What the features add to a run; startup() takes them.
@@ -126,8 +124,8 @@ public:
     bool ended = false;
 
     // Settings of section Sorv.Paths, read at the moment of use.
-    std::string gameFolder(); // UPath
-    std::string toolFolder(); // SorvPath; the program's folder when it is empty or "\"
+    plat::SettingsPath gameFolder(); // UPath
+    plat::SettingsPath toolFolder(); // SorvPath; the program's folder when it is empty or "\"
 
     // A message box; an empty title gives the application's title.
     int msg(const std::string& text, unsigned style = forms::mb::OkOnly, const std::string& title = "");
@@ -164,6 +162,6 @@ void startup(App& app, AppHooks hooks);
 void shutdownApp(App& app);
 
 // The temporary exec file of demo playback: program folder + "\Sorvane.temp.exec".
-std::string tempExecPath(const App& app);
+plat::SettingsPath tempExecPath(const App& app);
 
 } // namespace sorv

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/GameSearch.h"
 
+#include "platform/GameStores.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "settings/Schema.h"
 
 #include <cctype>
 #include <string_view>
@@ -30,27 +32,73 @@ bool placeExists(const std::string& native)
     return plat::nativeFolderExists(native);
 }
 
+// Where a native port's install root lies: below the system root, the
+// home folder or the data home ($XDG_DATA_HOME).
+enum class Base { System, Home, Data };
+struct NativeRoot {
+    Base base;
+    const char* rel;
+};
+
 // What the search looks for per game.
 struct GamePlaces {
     std::string name;                     // main ini and program base name, registry key
     std::vector<std::string> folderNames; // install folder names under a Windows drive
     std::string steamFolder;              // below steamapps/common, "" for none
-    std::vector<std::string> homeNative;  // native ports' folders below the home folder
-    std::vector<std::string> systemNative;
+    std::vector<NativeRoot> nativeRoots;  // the native ports' install roots
+    std::vector<const char*> programs;    // the native ports' programs, in the order tried
 };
 
 GamePlaces placesOf(const std::string& chosenGame)
 {
     const std::string game = plat::upperAscii(chosenGame);
     if (game == "UT")
-        return {"UnrealTournament", {"UnrealTournament", "Unreal Tournament"}, "Unreal Tournament", {".loki/ut"}, {}};
+        return {"UnrealTournament",
+                {"UnrealTournament", "Unreal Tournament"},
+                "Unreal Tournament",
+                {{Base::Data, "OldUnreal/UnrealTournament"},
+                 {Base::System, "usr/local/games/ut"},
+                 {Base::Home, ".local/games/ut"},
+                 {Base::System, "opt/ut"},
+                 {Base::System, "opt/retropie/ports/ut"}},
+                {"System64/ut-bin-amd64", "SystemARM64/ut-bin-arm64", "System/ut-bin-x86", "System/ut-bin"}};
     if (game == "UT2003")
-        return {"UT2003", {"UT2003", "Unreal Tournament 2003"}, "", {}, {}};
+        return {"UT2003",
+                {"UT2003", "Unreal Tournament 2003"},
+                "",
+                {{Base::System, "usr/local/games/ut2003"}},
+                {"System/ut2003-bin"}};
     return {"UT2004",
             {"UT2004", "Unreal Tournament 2004"},
             "Unreal Tournament 2004",
-            {".ut2004"},
-            {"usr/local/games/ut2004", "opt/ut2004"}};
+            {{Base::Data, "OldUnreal/UT2004"},
+             {Base::System, "usr/local/games/ut2004"},
+             {Base::System, "opt/ut2004"},
+             {Base::System, "opt/retropie/ports/ut2004"}},
+            {"System/ut2004-bin-linux-amd64", "System/ut2004-bin", "System/UT2004", "System64/ut2004-bin-linux-amd64",
+             "System64/ut2004-bin", "System64/UT2004", "SystemARM64/ut2004-bin-linux-amd64", "SystemARM64/ut2004-bin",
+             "SystemARM64/UT2004"}};
+}
+
+// The player folder of a native port: where it keeps its ini files, its
+// download cache and its demos. UT99's older Loki port (System/ut-bin)
+// keeps them in ~/.loki/ut when that exists; the 469 and UTPG builds in
+// ~/.utpg. A name taken by a file gives none.
+std::string playerFolderOf(const std::string& chosenGame, const std::string& home, const std::string& program)
+{
+    const std::string game = plat::upperAscii(chosenGame);
+    std::string folder;
+    if (game == "UT2004")
+        folder = join(home, ".ut2004");
+    else if (game == "UT2003")
+        folder = join(home, ".ut2003");
+    else if (game == "UT") {
+        const std::string loki = join(home, ".loki/ut");
+        folder = program == "System\\ut-bin" && plat::nativeFolderExists(loki) ? loki : join(home, ".utpg");
+    }
+    if (folder.empty() || (!plat::resolvedPath(folder).empty() && !plat::nativeFolderExists(folder)))
+        return {};
+    return folder;
 }
 
 // Folders below drive C: of a prefix that installers and stores use.
@@ -105,12 +153,12 @@ private:
     std::vector<std::pair<std::string, std::vector<std::string>>> cache_;
 };
 
-// Collects found folders, each once.
+// Collects found installations, each once.
 class Found {
 public:
     explicit Found(const std::string& game) : game_(game) {}
 
-    void consider(const std::string& folder)
+    void consider(const std::string& folder, GameInstall how = {})
     {
         if (folder.empty() || !isGameFolder(folder, game_))
             return;
@@ -124,15 +172,16 @@ public:
         while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') &&
                !(shown.size() == 3 && shown[1] == ':'))
             shown.pop_back();
-        folders_.push_back(plat::toNative(shown));
+        how.folder = plat::toNative(shown);
+        installs_.push_back(std::move(how));
     }
 
-    std::vector<std::string> take() { return std::move(folders_); }
+    std::vector<GameInstall> take() { return std::move(installs_); }
 
 private:
     std::string game_;
     std::vector<std::string> real_;
-    std::vector<std::string> folders_;
+    std::vector<GameInstall> installs_;
 };
 
 // Appends each existing folder once (by its resolved path).
@@ -152,35 +201,6 @@ bool isPrefix(const std::string& folder)
 {
     return placeExists(folder) &&
            (plat::folderExists(join(folder, "drive_c")) || plat::fileExists(join(folder, "system.reg")));
-}
-
-// The value of a `prefix:` line of a Lutris game file, "" for none.
-std::vector<std::string> lutrisPrefixes(const std::string& yml)
-{
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < yml.size()) {
-        std::size_t j = yml.find('\n', i);
-        if (j == std::string::npos)
-            j = yml.size();
-        std::string_view line(yml.data() + i, j - i);
-        i = j + 1;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.remove_suffix(1);
-        constexpr std::string_view key = "prefix:";
-        if (line.substr(0, key.size()) != key)
-            continue;
-        std::string_view value = line.substr(key.size());
-        while (!value.empty() && value.front() == ' ')
-            value.remove_prefix(1);
-        if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        if (!value.empty())
-            out.emplace_back(value);
-    }
-    return out;
 }
 
 std::string expandHome(const std::string& path, const std::string& home)
@@ -236,25 +256,82 @@ std::vector<std::string> steamLibraries(const std::vector<std::string>& roots)
 
 // The game's install folders directly below each of `bases` ("" for none).
 void considerInstallFolders(Found& found, Listing& listing, const std::vector<std::string>& bases,
-                            const GamePlaces& game)
+                            const GamePlaces& game, const GameInstall& how = {})
 {
     for (const std::string& base : bases)
         if (!base.empty())
             for (const std::string& name : game.folderNames)
-                found.consider(listing.resolve(base, name));
+                found.consider(listing.resolve(base, name), how);
+}
+
+// The program of a game's folder relative to it in the settings' form, when
+// `exe` lies in `folder`; "" otherwise.
+std::string relativeProgram(const std::string& folder, const std::string& exe)
+{
+    const std::string base = plat::resolvedPath(folder), file = plat::resolvedPath(exe);
+    if (base.empty() || file.size() <= base.size() + 1 || file.compare(0, base.size(), base) != 0 ||
+        file[base.size()] != '/')
+        return {};
+    std::string rel = file.substr(base.size() + 1);
+    for (char& c : rel)
+        if (c == '/')
+            c = '\\';
+    return rel;
 }
 
 // Wine prefixes: the folder their system.reg names, then their usual
-// install folders and their Steam installations' game folders.
+// install folders and their Steam installations' game folders. A prefix
+// that a Lutris game file names starts through Lutris's Wine build.
 void considerPrefixes(Found& found, const SearchPlaces& places, const std::vector<std::string>& libraries,
                       const GamePlaces& game)
 {
     const std::string& home = places.home;
-    std::vector<std::string> prefixes, seenPrefixes;
-    auto prefix = [&](const std::string& folder) {
-        if (isPrefix(folder))
-            addUnique(prefixes, seenPrefixes, folder);
+    struct Prefix {
+        std::string folder;
+        GameInstall how;
+        std::string exe; // the program a Lutris game file names
     };
+    std::vector<Prefix> prefixes;
+    std::vector<std::string> seenPrefixes;
+    // The prefixes Lutris manages start with its Wine build, wherever the
+    // search meets them.
+    std::vector<Prefix> lutris;
+    auto prefix = [&](const std::string& folder) {
+        if (!isPrefix(folder))
+            return;
+        const std::size_t before = seenPrefixes.size();
+        std::vector<std::string> names;
+        addUnique(names, seenPrefixes, folder);
+        if (seenPrefixes.size() == before)
+            return;
+        const std::string real = seenPrefixes.back();
+        for (const Prefix& l : lutris)
+            if (plat::resolvedPath(l.folder) == real) {
+                prefixes.push_back({folder, l.how, l.exe});
+                prefixes.back().how.winePrefix = folder;
+                return;
+            }
+        GameInstall how;
+        how.launch = kLaunchWine;
+        how.winePrefix = folder;
+        prefixes.push_back({folder, std::move(how), ""});
+    };
+    const std::string lutrisGames = join(places.configHome, "lutris/games");
+    for (const std::string& yml :
+         placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml") : std::vector<std::string>{})
+        if (const auto text = plat::readFile(join(lutrisGames, yml))) {
+            const plat::LutrisGame game = plat::readLutrisGame(*text);
+            if (game.prefix.empty())
+                continue;
+            Prefix l;
+            l.folder = expandHome(game.prefix, home);
+            l.how.launch = kLaunchLutris;
+            l.how.wineProgram = plat::lutrisWineProgram(places.dataHome, game.wineVersion);
+            l.exe = expandHome(game.exe, home);
+            if (!l.exe.empty() && l.exe[0] != '/')
+                l.exe = join(l.folder, l.exe);
+            lutris.push_back(std::move(l));
+        }
     if (!places.winePrefix.empty())
         prefix(places.winePrefix);
     prefix(join(home, ".wine"));
@@ -263,12 +340,8 @@ void considerPrefixes(Found& found, const SearchPlaces& places, const std::vecto
     if (places.dataHome != join(home, ".local/share"))
         for (const std::string& f : subfolders(join(home, ".local/share/wineprefixes")))
             prefix(f);
-    const std::string lutrisGames = join(places.configHome, "lutris/games");
-    for (const std::string& yml :
-         placeExists(lutrisGames) ? plat::listFiles(lutrisGames + "/*.yml") : std::vector<std::string>{})
-        if (const auto text = plat::readFile(join(lutrisGames, yml)))
-            for (const std::string& p : lutrisPrefixes(*text))
-                prefix(expandHome(p, home));
+    for (const Prefix& l : lutris)
+        prefix(l.folder);
     for (const std::string& f : subfolders(join(home, "Games")))
         prefix(f);
     for (const std::string& f : subfolders(join(places.dataHome, "bottles/bottles")))
@@ -279,31 +352,35 @@ void considerPrefixes(Found& found, const SearchPlaces& places, const std::vecto
         for (const std::string& f : subfolders(join(library, "steamapps/compatdata")))
             prefix(join(f, "pfx"));
 
-    for (const std::string& p : prefixes) {
-        if (!plat::findFileNoCase(p, "system.reg").empty())
-            if (const auto reg = plat::readFile(join(p, "system.reg")))
-                found.consider(prefixNativePath(p, wineRegGameFolder(*reg, game.name)));
+    for (const Prefix& p : prefixes) {
+        // The program a Lutris game file names: System/<game>.exe of its folder.
+        if (!p.exe.empty()) {
+            const std::size_t file = p.exe.find_last_of('/');
+            const std::string system = file == std::string::npos ? std::string() : p.exe.substr(0, file);
+            const std::size_t cut = system.find_last_of('/');
+            if (cut != std::string::npos && equalsNoCase(system.substr(cut + 1), "System")) {
+                GameInstall how = p.how;
+                const std::string folder = system.substr(0, cut);
+                how.exec = relativeProgram(folder, p.exe);
+                found.consider(folder, std::move(how));
+            }
+        }
+        if (!plat::findFileNoCase(p.folder, "system.reg").empty())
+            if (const auto reg = plat::readFile(join(p.folder, "system.reg")))
+                found.consider(prefixNativePath(p.folder, wineRegGameFolder(*reg, game.name)), p.how);
         Listing listing;
-        const std::string driveC = listing.resolve(p, "drive_c");
+        const std::string driveC = listing.resolve(p.folder, "drive_c");
         if (driveC.empty())
             continue;
         std::vector<std::string> bases;
         for (const char* root : kInstallRoots)
             bases.push_back(listing.resolve(driveC, root));
-        considerInstallFolders(found, listing, bases, game);
+        considerInstallFolders(found, listing, bases, game, p.how);
         if (!game.steamFolder.empty())
             for (const char* root : kPrefixSteamRoots)
-                found.consider(listing.resolve(driveC, std::string(root) + "steamapps/common/" + game.steamFolder));
+                found.consider(listing.resolve(driveC, std::string(root) + "steamapps/common/" + game.steamFolder),
+                               p.how);
     }
-}
-
-// A POSIX path from the root or a Windows path from a drive's root.
-bool isAbsolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return true;
-    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-           (path[2] == '\\' || path[2] == '/');
 }
 
 } // namespace
@@ -333,123 +410,34 @@ SearchPlaces SearchPlaces::fromEnvironment()
 bool isGameFolder(const std::string& folder, const std::string& chosenGame)
 {
     const std::string system = join(folder, "System");
-    if (!plat::folderExists(system))
-        return false;
     const std::string name = placesOf(chosenGame).name;
-    return !plat::findFileNoCase(system, name + ".ini").empty() || !plat::findFileNoCase(system, name + ".exe").empty();
+    if (plat::folderExists(system) &&
+        (!plat::findFileNoCase(system, name + ".ini").empty() || !plat::findFileNoCase(system, name + ".exe").empty()))
+        return true;
+    return !plat::isWindows() && !nativeProgramOf(folder, chosenGame).empty();
 }
 
-std::vector<std::string> steamLibraryPaths(const std::string& vdf)
+std::string nativeProgramOf(const std::string& folder, const std::string& chosenGame)
 {
-    // Tokens: quoted texts (with backslash escapes) and braces.
-    struct Token {
-        bool text;
-        std::string value;
-    };
-    std::vector<Token> tokens;
-    for (std::size_t i = 0; i < vdf.size();) {
-        const char c = vdf[i];
-        if (c == '{' || c == '}') {
-            tokens.push_back({false, std::string(1, c)});
-            ++i;
-        } else if (c == '"') {
-            std::string value;
-            ++i;
-            while (i < vdf.size() && vdf[i] != '"') {
-                if (vdf[i] == '\\' && i + 1 < vdf.size())
-                    ++i;
-                value += vdf[i++];
-            }
-            ++i;
-            tokens.push_back({true, std::move(value)});
-        } else if (c == '/' && i + 1 < vdf.size() && vdf[i + 1] == '/') {
-            while (i < vdf.size() && vdf[i] != '\n')
-                ++i;
-        } else {
-            ++i;
+    Listing listing;
+    for (const char* program : placesOf(chosenGame).programs) {
+        const std::string native = listing.resolve(folder,
+                                                   std::string(program).substr(0, std::string(program).find('/')));
+        if (native.empty())
+            continue;
+        const std::string file = join(native, std::string(program).substr(std::string(program).find('/') + 1));
+        if (plat::isNativeProgram(file)) {
+            std::string rel = program;
+            for (char& c : rel)
+                if (c == '/')
+                    c = '\\';
+            return rel;
         }
-    }
-    std::vector<std::string> out;
-    for (std::size_t t = 0; t + 1 < tokens.size(); ++t) {
-        if (!tokens[t].text || !tokens[t + 1].text)
-            continue;
-        const std::string& key = tokens[t].value;
-        const std::string& value = tokens[t + 1].value;
-        const bool numbered = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
-        if ((equalsNoCase(key, "path") || (numbered && isAbsolutePath(value))) && !value.empty())
-            out.push_back(value);
-        ++t; // a key and its value
-    }
-    return out;
-}
-
-std::string wineRegGameFolder(const std::string& text, const std::string& gameName)
-{
-    const std::string wanted[] = {"Software\\Unreal Technology\\Installed Apps\\" + gameName,
-                                  "Software\\Wow6432Node\\Unreal Technology\\Installed Apps\\" + gameName};
-    // Wine's form escapes a backslash as "\\" in key names and values.
-    auto unescape = [](std::string_view s, char close, std::size_t& pos) {
-        std::string out;
-        while (pos < s.size() && s[pos] != close) {
-            if (s[pos] == '\\' && pos + 1 < s.size())
-                ++pos;
-            out += s[pos++];
-        }
-        ++pos;
-        return out;
-    };
-    bool inKey = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t j = text.find('\n', i);
-        if (j == std::string::npos)
-            j = text.size();
-        std::string_view line(text.data() + i, j - i);
-        i = j + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty())
-            continue;
-        if (line[0] == '[') {
-            std::size_t pos = 1;
-            const std::string key = unescape(line, ']', pos);
-            inKey = equalsNoCase(key, wanted[0]) || equalsNoCase(key, wanted[1]);
-            continue;
-        }
-        if (!inKey || line[0] != '"')
-            continue;
-        std::size_t pos = 1;
-        const std::string name = unescape(line, '"', pos);
-        if (!equalsNoCase(name, "Folder") || pos >= line.size() || line[pos] != '=' || pos + 1 >= line.size() ||
-            line[pos + 1] != '"')
-            continue;
-        pos += 2;
-        return unescape(line, '"', pos);
     }
     return {};
 }
 
-std::string prefixNativePath(const std::string& prefix, const std::string& windowsPath)
-{
-    if (windowsPath.size() < 2 || windowsPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(windowsPath[0])))
-        return {};
-    const char letter = plat::lowerAscii(windowsPath[0]);
-    std::string drive = join(prefix, std::string("dosdevices/") + letter + ":");
-    if (!plat::folderExists(drive)) {
-        if (letter != 'c')
-            return {};
-        drive = join(prefix, "drive_c");
-    }
-    std::string rest = windowsPath.substr(2);
-    for (char& c : rest)
-        if (c == '\\')
-            c = '/';
-    while (!rest.empty() && rest.front() == '/')
-        rest.erase(0, 1);
-    return rest.empty() ? drive : join(drive, rest);
-}
-
-std::vector<std::string> findGameFolders(const std::string& chosenGame, const SearchPlaces& places)
+std::vector<GameInstall> findGameInstalls(const std::string& chosenGame, const SearchPlaces& places)
 {
     const GamePlaces game = placesOf(chosenGame);
     Found found(chosenGame);
@@ -467,17 +455,57 @@ std::vector<std::string> findGameFolders(const std::string& chosenGame, const Se
     if (!game.steamFolder.empty())
         for (const std::string& library : libraries) {
             Listing listing;
-            found.consider(listing.resolve(library, "steamapps/common/" + game.steamFolder));
+            const std::string folder = listing.resolve(library, "steamapps/common/" + game.steamFolder);
+            GameInstall how;
+            if (!folder.empty() && !plat::isWindows()) {
+                // Steam starts the game by its app id; without a manifest
+                // that names the folder, the game starts as the shell does.
+                how.steamAppId = plat::steamAppIdFor(library, folder.substr(folder.find_last_of('/') + 1));
+                if (!how.steamAppId.empty())
+                    how.launch = kLaunchSteam;
+            }
+            found.consider(folder, std::move(how));
         }
-    if (!plat::isWindows()) {
-        for (const std::string& rel : game.systemNative)
-            if (placeExists(join(places.systemRoot, rel)))
-                found.consider(join(places.systemRoot, rel));
-        for (const std::string& rel : game.homeNative)
-            if (placeExists(join(places.home, rel)))
-                found.consider(join(places.home, rel));
-    }
+    if (!plat::isWindows())
+        for (const NativeRoot& root : game.nativeRoots) {
+            const std::string& base = root.base == Base::System ? places.systemRoot
+                                      : root.base == Base::Home ? places.home
+                                                                : places.dataHome;
+            const std::string folder = join(base, root.rel);
+            if (!placeExists(folder))
+                continue;
+            GameInstall how;
+            how.exec = nativeProgramOf(folder, chosenGame);
+            if (!how.exec.empty()) {
+                how.launch = kLaunchNative;
+                how.userFolder = playerFolderOf(chosenGame, places.home, how.exec);
+            }
+            found.consider(folder, std::move(how));
+        }
     return found.take();
+}
+
+void storeInstall(CCfgIO& settings, const GameInstall& install)
+{
+    auto folder = [](const std::string& f) { return f.empty() ? f : ensureTrailingBackslash(f); };
+    settings.setValue(kSecPaths, "UPath", install.folder);
+    if (!install.exec.empty())
+        settings.setValue(kSecPaths, "UExec", install.exec);
+    if (install.launch.empty())
+        return;
+    settings.setValue(kSecPaths, kKeyLaunch, install.launch);
+    settings.setValue(kSecPaths, kKeyUserPath, folder(install.userFolder));
+    settings.setValue(kSecPaths, kKeyWinePrefix, folder(install.winePrefix));
+    settings.setValue(kSecPaths, kKeyWineExec, install.wineProgram);
+    settings.setValue(kSecPaths, kKeySteamAppId, install.steamAppId);
+}
+
+std::vector<std::string> findGameFolders(const std::string& chosenGame, const SearchPlaces& places)
+{
+    std::vector<std::string> folders;
+    for (GameInstall& install : findGameInstalls(chosenGame, places))
+        folders.push_back(std::move(install.folder));
+    return folders;
 }
 
 } // namespace sorv

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "app/Launcher.h"
 #include "app/MainWindow.h"
 #include "cache/Dependencies.h"
 
@@ -91,7 +92,7 @@ void loadCacheList(App& app, forms::Control& list)
 
     int row = list.listIndex() > 0 ? list.listIndex() : 0;
     list.clear();
-    if (index.readCfg("Cache.ini", app.gameFolder() + "Cache\\")) {
+    if (index.readCfg("Cache.ini", cacheFolder(app))) {
         const int n = index.sectionLen(kCacheSection);
         std::vector<std::string> rows;
         rows.reserve(std::size_t(n));

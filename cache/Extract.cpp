@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "app/Launcher.h"
+
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -52,12 +55,35 @@ bool sameBytes(const std::string& a, const std::string& b)
     return y && *x == *y;
 }
 
+// Counts of one extraction run for its line in the log.
+struct RunCount {
+    int entries = 0, done = 0, dropped = 0, notDone = 0;
+    void add(int status)
+    {
+        ++entries;
+        if (status == cacheStatus::Copied || status == cacheStatus::Moved || status == cacheStatus::NotRemoved)
+            ++done;
+        else if (status == cacheStatus::Dropped)
+            ++dropped;
+        else
+            ++notDone;
+    }
+    void log(bool del, bool stopped) const
+    {
+        plat::logLine(std::string("extraction") + (del ? " (moving)" : "") + ": " + std::to_string(entries) +
+                      " entries, " + std::to_string(done) + " done, " + std::to_string(dropped) +
+                      " dropped from the index, " + std::to_string(notDone) + " refused or not done" +
+                      (stopped ? ", stopped" : ""));
+    }
+};
+
 // A run over the selected rows shows its progress; Cancel stops it before
 // the next row, and what is done so far is written as at any other end.
 void extractRows(App& app, forms::Control& list, const std::string& folder, bool del)
 {
     {
         CacheExtraction run(app, del);
+        RunCount count;
         int removed = 0;
         const int rows = list.listCount();
         int total = 0;
@@ -73,10 +99,12 @@ void extractRows(App& app, forms::Control& list, const std::string& folder, bool
                 break;
             std::string destination = folder;
             const int status = run.entry(list.item(i), i - removed, destination);
+            count.add(status);
             if (status == cacheStatus::Moved || status == cacheStatus::Dropped)
                 ++removed;
         }
         progress->end();
+        count.log(del, run.stopped() || count.entries < total);
     }
     loadCacheList(app, list);
 }
@@ -139,7 +167,7 @@ CacheExtraction::~CacheExtraction()
 void CacheExtraction::finish()
 {
     if (dirty_ && !stopped_) {
-        const std::string path = app_.gameFolder() + "Cache\\";
+        const std::string path = cacheFolder(app_);
         try {
             app_.cacheIndex->writeCfg("Cache.ini", path);
         } catch (const CfgWriteError& e) {
@@ -209,9 +237,8 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     if (!mapFolder.empty() && !isSeparator(mapFolder.back()))
         mapFolder += '\\';
     const bool fromMap = destination.empty();
-    const std::string game = app_.gameFolder();
     if (fromMap)
-        destination = game + mapFolder;
+        destination = extractionBaseFolder(app_, mapFolder) + mapFolder;
 
     const CCfgIO& index = *app_.cacheIndex;
     const std::string key = index.fieldGetIdx(kCacheSection, position + 1);
@@ -224,6 +251,7 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
         const std::string why = unsafeNameReason(text);
         if (why.empty())
             return false;
+        plat::logLine("cache entry refused: " + name + ": its " + what + " is unsafe (" + why + ")");
         msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
             forms::mb::Exclamation);
         return true;
@@ -231,7 +259,7 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     if (refused("cache key", key))
         return Nothing;
 
-    const std::string cacheFolder = game + "Cache\\";
+    const std::string cacheFolder = sorv::cacheFolder(app_);
     const std::string source = cacheFolder + key + ".uxx";
 
     if (!plat::fileExists(source)) {
@@ -250,6 +278,7 @@ int CacheExtraction::entry(const std::string& name, int position, std::string& d
     const std::string target = destination + file;
 
     auto failed = [&](const std::string& why) {
+        plat::logLine("cache copy failed: " + plat::toNative(source) + " to " + plat::toNative(target) + ": " + why);
         msg("Unable to copy '" + plat::toNative(source) + "' to '" + plat::toNative(target) + "':\r\n" + why,
             forms::mb::Exclamation);
         return Nothing;
@@ -307,6 +336,7 @@ void extractCacheKeys(App& app, const std::vector<std::string>& keys, bool del)
     loadCacheList(app, list);
     {
         CacheExtraction run(app, del);
+        RunCount count;
         for (const std::string& key : keys) {
             if (run.stopped() || !app.cacheIndex)
                 break;
@@ -319,8 +349,9 @@ void extractCacheKeys(App& app, const std::vector<std::string>& keys, bool del)
             if (!position)
                 continue;
             std::string destination;
-            run.entry(index.getValueIdx(kCacheSection, position), position - 1, destination);
+            count.add(run.entry(index.getValueIdx(kCacheSection, position), position - 1, destination));
         }
+        count.log(del, run.stopped());
     }
     loadCacheList(app, list);
 }

@@ -5,7 +5,7 @@
 #                     the program and the library it loads from its own folder
 #   <bindir>/Sorvane2004 -> ../<libdir>/sorvane/Sorvane2004
 #   <bindir>/vandrel-info            (finds the library through its RUNPATH)
-#   <datadir>/applications, icons/hicolor, metainfo, man/man1, doc/sorvane
+#   <datadir>/applications, icons/hicolor, metainfo, mime/packages, man/man1, doc/sorvane
 #   <includedir>/Vandrel.h, <libdir>/pkgconfig/vandrel.pc
 
 include(GNUInstallDirs)
@@ -73,6 +73,9 @@ if(TARGET Sorvane2004)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${SORVANE_PKG_DIR}/${SORVANE_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The demo file types the desktop entry opens (shared-mime-info).
+  install(FILES ${SORVANE_PKG_DIR}/${SORVANE_APP_ID}.mime.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${SORVANE_APP_ID}.xml)
   set(SORVANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
   foreach(size IN LISTS SORVANE_ICON_SIZES)
     install(FILES ${SORVANE_PKG_DIR}/icons/hicolor/${size}x${size}/apps/sorvane2004.png
@@ -171,6 +174,13 @@ if(SORVANE_TESTS)
               ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${SORVANE_PKG_OUT}/shots)
     set_tests_properties(installed_window PROPERTIES
       LABELS "install;xvfb" TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK sorvane_install_manifest)
+  endif()
+  if(TARGET Sorvane2004)
+    add_test(NAME installed_settings
+      COMMAND ${SORVANE_PKG_DIR}/tests/installed-settings.sh ${CMAKE_BINARY_DIR}
+              ${CMAKE_INSTALL_BINDIR} ${SORVANE_INSTALL_LIBDIR} ${SORVANE_PKG_OUT}/settings-runs)
+    set_tests_properties(installed_settings PROPERTIES
+      LABELS "install;xvfb" TIMEOUT 180 SKIP_RETURN_CODE 77 RESOURCE_LOCK sorvane_install_manifest)
   endif()
   add_test(NAME desktop_files_valid
     COMMAND ${SORVANE_PKG_DIR}/tests/validate.sh ${SORVANE_PKG_DIR} ${PROJECT_VERSION})

@@ -89,9 +89,9 @@ struct WalkRecord {
 
 // The native folder (ending in its separator) and file name of a demo file, as the
 // library opens them.
-std::pair<std::string, std::string> nativeFolderAndName(const std::string& file)
+std::pair<plat::NativePath, std::string> nativeFolderAndName(const plat::SettingsPath& file)
 {
-    const std::string native = plat::toNative(file);
+    const plat::NativePath native = plat::toNative(file);
     // Either separator: the native form of a Windows path keeps backslashes.
     const std::size_t slash = native.find_last_of("/\\");
     if (slash == std::string::npos)
@@ -152,18 +152,16 @@ void deleteDemo(App& app)
     fillDemoList(app, list);
 }
 
-// Why a typed demo name cannot be used, or "" when it can.
-std::string unusableDemoName(const std::string& name)
+// Why a typed demo name cannot be used, or "" when it can: its file must
+// be one the demo list shows.
+std::string unusableDemoName(App& app, const std::string& name)
 {
-    if (name.find_first_of("\\/") != std::string::npos)
-        return "it holds a path separator";
-    if (hasControlCharacter(name))
-        return "it holds a control character";
-    if (name.find_first_of("*?\"<>|") != std::string::npos)
-        return "it holds one of the characters * ? \" < > |";
+    // The name on its own first, so that the reason speaks of what was typed.
+    if (const std::string_view why = plat::nameUnfitReason(name); !why.empty())
+        return std::string(why);
     if (name[0] == '.')
         return "a name that begins with a dot would hide the file";
-    return "";
+    return std::string(plat::nameUnfitReason(name + "." + app.id.demoExtension));
 }
 
 void renameDemo(App& app)
@@ -174,7 +172,7 @@ void renameDemo(App& app)
         return;
     const std::string typed = app.input("Insert the new demo name", "Sorvane Demo Rename", name);
     if (!typed.empty() && typed != name) {
-        const std::string why = unusableDemoName(typed);
+        const std::string why = unusableDemoName(app, typed);
         if (!why.empty()) {
             app.msg("The demo cannot be renamed to '" + printable(typed) + "': " + why + ".", forms::mb::Exclamation);
         } else {
@@ -233,8 +231,12 @@ PageRoles declareDemoPage(forms::Form& f, forms::Control& page, StateSlots& stat
                                   .caption("Possible Missing Packages")
                                   .transparent();
     forms::Control& all = f.add(Kind::CheckBox, "chkPacksAll").in(page).at(2280, 2680, 915, 255).caption("show all");
-    forms::Control& packs =
-        f.add(Kind::List, "lstPacks").in(page).at(240, 2940, 2955, 1230).multi(forms::MultiSelect::Extended);
+    // A double click extracts; Enter plays the demo, as anywhere on the tab.
+    forms::Control& packs = f.add(Kind::List, "lstPacks")
+                                .in(page)
+                                .at(240, 2940, 2955, 1230)
+                                .multi(forms::MultiSelect::Extended)
+                                .enterPressesDefault();
     forms::Control& download = f.add(Kind::PictureButton, "btnDownload")
                                    .in(page)
                                    .at(3240, 2940, 375, 375)
@@ -310,15 +312,15 @@ void loadDemoTab(App& app)
 
 // ------------------------------------------------------------------ the list
 
-std::string demoFolder(App& app)
+plat::SettingsPath demoFolder(App& app)
 {
     std::string demos = app.settings.getValue(kSecPaths, "UDemos");
     if (!demos.empty() && demos.back() != '\\' && demos.back() != '/')
         demos += '\\';
-    return app.gameFolder() + demos;
+    return demoBaseFolder(app) + demos;
 }
 
-std::string demoFile(App& app, const std::string& demoName)
+plat::SettingsPath demoFile(App& app, const std::string& demoName)
 {
     return demoFolder(app) + demoName + "." + app.id.demoExtension;
 }
@@ -378,7 +380,7 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
         app.msg("Error '" + std::to_string(result) + "'");
     } else {
         CCfgIO cacheIndex;
-        cacheIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        cacheIndex.readCfg("Cache.ini", cacheFolder(app));
         // Each package folder is listed once for the whole walk.
         pkg::FolderIndex folders;
         while (result == 1) {
@@ -405,7 +407,7 @@ bool isPackageInstalled(App& app, const std::string& fileName)
     return !installedPackageFile(app, fileName).empty();
 }
 
-std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders)
+plat::SettingsPath installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders)
 {
     // The name comes from the demo file: it names a file, never a path.
     if (fileName.empty() || fileName.find_first_of("\\/") != std::string::npos ||
@@ -413,11 +415,16 @@ std::string installedPackageFile(App& app, const std::string& fileName, pkg::Fol
         return {};
     pkg::FolderIndex own;
     pkg::FolderIndex& index = folders ? *folders : own;
-    const std::string game = app.gameFolder();
-    for (const char* folder : kPackageFolders) {
-        const std::string found = index.find(game + folder, fileName);
-        if (!found.empty())
-            return game + folder + found;
+    // The install's folders, then the player folder's, where an extraction
+    // goes when the install cannot be written.
+    for (const std::string& game : {app.gameFolder(), userFolder(app)}) {
+        if (game.empty())
+            continue;
+        for (const char* folder : kPackageFolders) {
+            const std::string found = index.find(game + folder, fileName);
+            if (!found.empty())
+                return game + folder + found;
+        }
     }
     return {};
 }
@@ -473,11 +480,16 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
 
     CCfgIO ownIndex;
     if (!cacheIndex) {
-        ownIndex.readCfg("Cache.ini", app.gameFolder() + "Cache\\");
+        ownIndex.readCfg("Cache.ini", cacheFolder(app));
         cacheIndex = &ownIndex;
     }
+    // An entry counts only while its cache file is there to be extracted.
+    const plat::SettingsPath cache = cacheFolder(app);
+    const auto hasFile = [&cache](const std::string& key) {
+        return plat::nameFits(key) && plat::fileExists(cache + key + ".uxx");
+    };
     std::string cacheKey;
-    if (const int at = cacheEntryOf(*cacheIndex, guid, record.nGeneration); at > 0) {
+    if (const int at = cacheEntryOf(*cacheIndex, guid, record.nGeneration, hasFile); at > 0) {
         cacheKey = cacheIndex->fieldGetIdx("Cache", at);
         line += " [in cache]";
     }

@@ -51,10 +51,11 @@ void wireDemo(App& app); // handlers of the Demo page
 void showPackageListMode(App& app);
 void loadDemoTab(App& app); // the tab's loading steps
 
-// Demo folder (UPath + UDemos, settings' form, ending in a backslash) and
-// the file of a demo name in it.
-std::string demoFolder(App& app);
-std::string demoFile(App& app, const std::string& demoName);
+// Demo folder (UDemos below the player folder when that holds it, else
+// below UPath; settings' form, ending in a backslash) and the file of a
+// demo name in it.
+plat::SettingsPath demoFolder(App& app);
+plat::SettingsPath demoFile(App& app, const std::string& demoName);
 
 // Refills `list` with the demo names of the demo folder and reselects the
 // entry at the same position (the last one when the list got shorter).
@@ -67,11 +68,11 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 // The package's file is in one of the game's package folders; always false
 // while "show all" is ticked.
 bool isPackageInstalled(App& app, const std::string& fileName);
-// The package's file in the game's package folders (settings' form, the
-// first folder in search order that holds it); "" when none does. Each
-// folder is listed once per `folders` (one index serves a whole walk); a
-// fresh index when it is null.
-std::string installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders = nullptr);
+// The package's file in the package folders of the install, then of the
+// player folder (settings' form, the first folder in search order that
+// holds it); "" when none does. Each folder is listed once per `folders`
+// (one index serves a whole walk); a fresh index when it is null.
+plat::SettingsPath installedPackageFile(App& app, const std::string& fileName, pkg::FolderIndex* folders = nullptr);
 // Adds the record's line to `list`: for a missing package (for every one
 // while "show all" is ticked), followed by " [in cache]" when the game's
 // cache holds the record's GUID; for an installed package whose file
@@ -91,6 +92,15 @@ void extractChosenPackages(App& app, bool quiet);
 
 // Writes the exec file for the demo and starts the game with it.
 void playDemo(App& app, const std::string& demoName);
+
+// A demo file from outside the program (the command line, a second start,
+// a drop; a native or settings'-form path): shows the Demo tab with it
+// selected. A file that is no demo of the chosen game, or cannot be read,
+// is refused with a message. A demo outside the demo folder is copied into
+// it after asking; a file of the same name there is kept when it holds the
+// same bytes and replaced only when the user agrees. True when the demo
+// ends up selected.
+bool openDemoFile(App& app, const std::string& path);
 
 // The text before the first zero character.
 std::string trimAtNul(const std::string& text);

@@ -62,12 +62,13 @@ bool sameGuid(std::string_view a, std::string_view b)
     return !a.empty() && plat::equalsNoCase(a, b);
 }
 
-std::optional<std::string> readPackageGuid(const std::string& path)
+std::optional<std::string> readPackageGuid(const plat::SettingsPath& path)
 {
     return pkg::readPackageGuid(path);
 }
 
-int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation)
+int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation,
+                 const std::function<bool(const std::string& key)>& usable)
 {
     if (guid.empty())
         return 0;
@@ -76,6 +77,8 @@ int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t genera
     for (int i = 1; i <= n; ++i) {
         const std::string key = index.fieldGetIdx("Cache", i);
         if (key.size() < guid.size() || !plat::equalsNoCase(std::string_view(key).substr(0, guid.size()), guid))
+            continue;
+        if (usable && !usable(key))
             continue;
         if (key.size() == guid.size()) {
             if (!first)

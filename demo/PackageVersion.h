@@ -5,9 +5,11 @@
 // heritage entry) of an installed package is read.
 #pragma once
 
+#include "platform/Platform.h"
 #include "settings/CfgIO.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,13 +51,15 @@ bool sameGuid(std::string_view a, std::string_view b);
 // the package reader (pkgfile/Package.h, pkg::readPackageGuid); nothing
 // when the file cannot be read, is not a package (wrong tag, too short) or
 // names no GUID (an empty or cut heritage table).
-std::optional<std::string> readPackageGuid(const std::string& path);
+std::optional<std::string> readPackageGuid(const plat::SettingsPath& path);
 
 // The entry of section "Cache" of the cache index `index` that holds the
 // package with `guid`: its 1-based position, 0 for none. A key is the GUID
 // alone (UT) or the GUID, "-" and a number (UT2003, UT2004), the GUID part
 // compared without regard to letter case; of several, the one whose
-// number equals `generation` is taken, else the first.
-int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation);
+// number equals `generation` is taken, else the first. With `usable`, only
+// the entries whose key it accepts count.
+int cacheEntryOf(const CCfgIO& index, std::string_view guid, std::int32_t generation,
+                 const std::function<bool(const std::string& key)>& usable = {});
 
 } // namespace sorv

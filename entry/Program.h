@@ -8,6 +8,8 @@
 #include "app/App.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace sorv {
 
@@ -19,6 +21,16 @@ AppHooks featureHooks();
 std::unique_ptr<forms::Form> makeProgramWindow();
 
 // startup() with featureHooks(): the main window is shown when it returns.
+// Files dropped on the main window go to dropFiles().
 void startProgram(App& app);
+
+// Files from the command line or a second start (absolute native paths):
+// each demo file is shown on the Demo tab (demo/Demo.h openDemoFile).
+void openFiles(App& app, const std::vector<std::string>& files);
+
+// Files dropped on the main window: a demo file as openFiles() does it, an
+// ini file on the Profiles tab through the profile import; anything else is
+// refused with a message.
+void dropFiles(App& app, const std::vector<std::string>& files);
 
 } // namespace sorv

@@ -158,6 +158,12 @@ Control& Control::mnemonic(bool on)
     return *this;
 }
 
+Control& Control::enterPressesDefault(bool on)
+{
+    enterDefault_ = on;
+    return *this;
+}
+
 Control& Control::multi(MultiSelect m)
 {
     multi_ = m;
@@ -883,7 +889,7 @@ void Form::pressEnter()
     // A text box of several lines takes Enter as a line break.
     if (focus_ && focus_->kind() == Kind::TextBox && focus_->isMultiLine() && focus_->usable() && !focus_->isLocked())
         return;
-    if (focus_ && focus_->kind() == Kind::List && focus_->onDblClick && focus_->usable()) {
+    if (focus_ && focus_->kind() == Kind::List && focus_->onDblClick && !focus_->enterDefault_ && focus_->usable()) {
         if (focus_->listIndex() >= 0)
             focus_->raise(focus_->onDblClick);
         return;

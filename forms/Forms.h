@@ -127,6 +127,9 @@ public:
     Control& range(int min, int max, int smallChange, int largeChange);
     // The captions of a list's popup menu, in order; none: no menu.
     Control& popupMenu(std::vector<std::string> captions);
+    // A list whose double click is not the form's default action: Enter on
+    // it presses the default button.
+    Control& enterPressesDefault(bool on = true);
 
     // ------------------------------------------------------ properties
     int left() const { return left_; }
@@ -158,6 +161,7 @@ public:
     const std::string& pictureName() const { return picture_; }
     bool isLink() const { return link_; }
     bool usesMnemonic() const { return mnemonic_; }
+    bool entersDefault() const { return enterDefault_; }
     bool isLocked() const { return locked_; }
     bool isBorderless() const { return borderless_; }
     bool isMultiLine() const { return multiLine_; }
@@ -322,6 +326,7 @@ private:
     std::string picture_;
     bool link_ = false;
     bool mnemonic_ = true;
+    bool enterDefault_ = false;
     bool locked_ = false;
     bool borderless_ = false;
     bool multiLine_ = false;
@@ -398,8 +403,8 @@ public:
 
     // ------------------------------------------------------ user actions
     // Enter: the focused list's DblClick when the list answers double
-    // clicks (none while it has no current row), else the default button's
-    // Click.
+    // clicks and keeps Enter (none while it has no current row; see
+    // enterPressesDefault), else the default button's Click.
     void pressEnter();
     void pressEscape(); // the cancel button's Click
     // Alt and a letter. Only controls on screen and enabled take part: a
@@ -412,9 +417,18 @@ public:
     // round; nullptr when there is none.
     Control* nextTabStop(const Control* from, bool forward = true) const;
     void closeBox(); // the title bar's close box: unload
+    // Files dropped on the window (native paths): raises onDropFiles while
+    // the form is loaded.
+    void dropFiles(const std::vector<std::string>& files)
+    {
+        if (onDropFiles && loaded_ && !unloading_)
+            onDropFiles(files);
+    }
 
     // ------------------------------------------------------ events
     std::function<void()> onUnload;
+    // A renderer accepts drops of files on the window only while it is set.
+    std::function<void(const std::vector<std::string>& files)> onDropFiles;
 
     // A renderer's observer of every property change.
     std::function<void(Control&, Prop)> observer;

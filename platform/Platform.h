@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -24,16 +25,25 @@ struct Result {
 
 // ---------------------------------------------------------------- paths
 
+// The two forms of a path. Above this layer a path travels in the settings'
+// form: backslashes, maybe a drive letter ("C:\UT2004\System\User.ini"),
+// as the settings file keeps it; every function here takes that form. The
+// native form is the system's own ("/home/me/.wine/dosdevices/c:/UT2004/...";
+// on Windows the two agree); the two functions below make one of the other,
+// and above this layer the native form serves messages and command lines.
+using SettingsPath = std::string;
+using NativePath = std::string;
+
 // The native path for a path in the settings' form. Backslashes become the
 // native separator, `X:\...` maps to the Wine prefix's dosdevices/x: folder
 // ($WINEPREFIX, else ~/.wine), and every component that does not exist under
 // its exact name is matched without regard to letter case. Components that
 // match nothing are kept as given, so the result can name a file to create.
-std::string toNative(const std::string& path);
+NativePath toNative(const SettingsPath& path);
 
 // The Windows form of a path for a program started through Wine: a drive
 // path stays as given; an absolute native path becomes `Z:\...`.
-std::string toWindowsForm(const std::string& path);
+SettingsPath toWindowsForm(const std::string& path);
 
 // ---------------------------------------------------------------- files
 
@@ -42,21 +52,21 @@ std::string toWindowsForm(const std::string& path);
 // regard to case). Folders and hidden files (a name beginning with "." on
 // POSIX) are left out. Order: by name without regard to case, as NTFS lists
 // them, whatever the file system. A missing folder gives an empty list.
-std::vector<std::string> listFiles(const std::string& pattern);
+std::vector<std::string> listFiles(const SettingsPath& pattern);
 
 // Names of the ordinary files in `folder` whose name equals `name` without
 // regard to case: a literal lookup, wildcards in `name` have no meaning.
-std::vector<std::string> findFileNoCase(const std::string& folder, const std::string& name);
+std::vector<std::string> findFileNoCase(const SettingsPath& folder, const std::string& name);
 
 // True when the path names a file that can be opened for reading (not a
 // folder, not missing, not unreadable).
-bool fileExists(const std::string& path);
+bool fileExists(const SettingsPath& path);
 
 // True when the path names a folder.
-bool folderExists(const std::string& path);
+bool folderExists(const SettingsPath& path);
 
 // Last-modification time of the file, or nothing when it cannot be read.
-std::optional<std::time_t> fileModificationTime(const std::string& path);
+std::optional<std::time_t> fileModificationTime(const SettingsPath& path);
 
 // Local broken-down time of `t` (the desktop's time zone).
 std::tm localTime(std::time_t t);
@@ -90,6 +100,10 @@ Result writeFileAtomic(const std::string& path, const std::string& bytes);
 // beginning with ".") are left out. Order: by name without regard to case.
 // A missing folder gives an empty list.
 std::vector<std::string> listFolders(const std::string& folder);
+
+// The folder exists and this user may make files in it (on Windows: it
+// exists and is not read-only).
+bool folderWritable(const std::string& path);
 
 // The native path names a folder under its exact names: no letter-case
 // matching, so a missing folder costs no listing of its parent.
@@ -140,9 +154,14 @@ std::string environmentValue(const std::string& name);
 
 // ------------------------------------------------------- program identity
 
-// The program's own folder, without a closing separator except for a root:
-// $SORVANE_HOME when set, else the executable's folder when writable, else
-// $XDG_CONFIG_HOME/sorvane2004 (~/.config/sorvane2004), created on first use.
+// The program's own folder (where its settings live), without a closing
+// separator except for a root: $SORVANE_HOME when set; else, for a portable
+// copy, the executable's folder; else the user configuration folder. On
+// POSIX a portable copy is a writable folder holding a file named
+// "portable" (the build tree has one); an installed program that finds an
+// older Sorv2004.ini beside itself and none in the user's folder copies it
+// and its Data folder there once and logs it. On Windows every copy whose
+// folder is writable is a portable one (the unzipped zip).
 std::string programFolder();
 
 // The folder of the executable itself (where the library Vandrel lies).
@@ -181,6 +200,34 @@ int shellOpen(const std::string& file, const std::string& params, std::string* e
 
 // True when `program` (settings' form) would be started through Wine.
 bool startsThroughWine(const std::string& program);
+
+// A program to start: argv[0] its native path, the working folder ("" for
+// the folder of argv[0]) and variables added to the environment it gets.
+struct ProgramStart {
+    std::vector<std::string> argv;
+    std::string folder;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Starts the program detached, as shellOpen starts one; the result follows
+// the shell's convention (above 32 is success). A program that is missing,
+// not executable, or whose folder cannot be entered is reported before the
+// call returns, the reason in `error`.
+int startProgram(const ProgramStart& start, std::string* error = nullptr);
+
+// Runs the program and waits until it ends (at most `timeoutSeconds`; it is
+// then stopped). `output` holds what it wrote to its standard output and
+// error; `error` why it could not be started or did not end.
+struct ProgramRun {
+    bool started = false;
+    int exitCode = -1;
+    std::string output;
+    std::string error;
+};
+ProgramRun runProgram(const ProgramStart& start, int timeoutSeconds = 120);
+
+// The full path of a program name on the PATH; "" when it is not there.
+std::string findProgram(const std::string& name);
 
 // Splits a parameter text by the Windows command-line rules.
 std::vector<std::string> splitCommandLine(const std::string& params);

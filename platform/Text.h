@@ -45,10 +45,28 @@ inline bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// The name is one of the device names Windows keeps in every folder: CON,
+// PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9 (any letter case), alone or
+// before a dot, blanks between the two ignored ("nul.txt", "Com1 .log").
+inline bool isWindowsDeviceName(std::string_view name)
+{
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    if (base.size() == 3)
+        return equalsNoCase(base, "CON") || equalsNoCase(base, "PRN") || equalsNoCase(base, "AUX") ||
+               equalsNoCase(base, "NUL");
+    if (base.size() == 4 && base[3] >= '1' && base[3] <= '9')
+        return equalsNoCase(base.substr(0, 3), "COM") || equalsNoCase(base.substr(0, 3), "LPT");
+    return false;
+}
+
 // Why a file name from a listing or a dialog cannot be carried by the
 // settings' Windows path form (a separator, a drive colon, a character
-// Windows forbids in names, a control character, "." or ".."); empty when
-// it can. Such a name could lead to another file than the one listed.
+// Windows forbids in names, a control character, "." or "..") or cannot
+// name a file on Windows (a closing blank or dot, which Windows drops, or
+// a device name); empty when it can. Such a name could lead to another
+// file than the one listed.
 inline std::string_view nameUnfitReason(std::string_view name)
 {
     if (name.empty())
@@ -65,6 +83,10 @@ inline std::string_view nameUnfitReason(std::string_view name)
         if (c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
             return "it holds a character Windows forbids in file names";
     }
+    if (name.back() == ' ' || name.back() == '.')
+        return "it ends in a blank or a dot, which Windows drops";
+    if (isWindowsDeviceName(name))
+        return "it is a device name on Windows";
     return {};
 }
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/Prefs.h"
 
+#include "platform/GameStores.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
 #include "settings/EasyReg.h"
 #include "settings/LeadingNumber.h"
 #include "settings/Redirect.h"
 #include "settings/Schema.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace sorv {
@@ -22,11 +26,18 @@ namespace {
 
 const Font kSmallFonts{"Small Fonts", 6.75};
 
+// The Unreal page's fields of the player folder and the way of starting.
+constexpr int kUserPathField = 1002;
+constexpr int kLaunchField = 1003;
+constexpr int kWinePrefixField = 1004;
+constexpr int kWineExecField = 1005;
+constexpr int kSteamAppIdField = 1006;
+
 // Geometry in twips. Controls inside a frame are placed relative to it.
 constexpr int kFormWidth = 5880; // client area
-constexpr int kFormHeight = 6000;
+constexpr int kFormHeight = 6635;
 constexpr int kPageTop = 1080;
-constexpr int kPageHeight = 4365;
+constexpr int kPageHeight = 5000;
 constexpr int kGroupLeft = 120;
 constexpr int kGroupWidth = 5640;
 constexpr int kRowHeight = 285;
@@ -36,8 +47,10 @@ constexpr int kLabelHeight = 225;
 constexpr int kButtonWidth = 1215;
 constexpr int kButtonHeight = 375;
 
-// How a field's value is written.
-enum class Store { AsTyped, Folder, Check };
+// How a field's value is written. The Optional kinds (the fields of the
+// Linux ways of starting) write a key only when the store has it or the
+// field is not empty, so a settings file without those keys stays so.
+enum class Store { AsTyped, Folder, Check, Optional, OptionalFolder };
 
 // One field and the setting(s) it edits, in the order savePreferences writes them.
 struct Field {
@@ -68,6 +81,11 @@ const Field kFields[] = {
     {"txtPref", 107, kSecExtensions, "ka", nullptr, Store::Folder},
     {"txtPref", 1000, kSecDefault, "UGame", nullptr, Store::AsTyped},
     {"txtPref", 1001, kSecPaths, "UPath", nullptr, Store::Folder},
+    {"txtPref", kUserPathField, kSecPaths, kKeyUserPath, nullptr, Store::OptionalFolder},
+    {"txtPref", kLaunchField, kSecPaths, kKeyLaunch, nullptr, Store::Optional},
+    {"txtPref", kWinePrefixField, kSecPaths, kKeyWinePrefix, nullptr, Store::OptionalFolder},
+    {"txtPref", kWineExecField, kSecPaths, kKeyWineExec, nullptr, Store::Optional},
+    {"txtPref", kSteamAppIdField, kSecPaths, kKeySteamAppId, nullptr, Store::Optional},
 };
 
 // A caption on the left of its field, on one row of a group.
@@ -143,22 +161,75 @@ void declareGeneralPage(forms::Form& f, Control& page)
         .caption("Package list for UT2004 demos");
 }
 
+// The Browse buttons beside the Unreal page's paths, by index: the field
+// each fills and what it asks for.
+struct Browse {
+    int field;
+    const char* title;
+    const char* filter;
+    enum { GameFolder, Folder, File } takes;
+};
+const Browse kBrowse[] = {
+    {1001, "Choose a file of the game's System folder", "Game Files|*.ini;*.exe;*-bin*|All Files|*.*",
+     Browse::GameFolder},
+    {kUserPathField, "Choose User.ini in the player folder's System folder", "User ini|User.ini|All Files|*.*",
+     Browse::GameFolder},
+    {kWinePrefixField, "Choose system.reg of the Wine prefix", "Wine registry|system.reg|All Files|*.*",
+     Browse::Folder},
+    {kWineExecField, "Choose the wine program of the Wine build", "All Files|*.*", Browse::File},
+};
+
 void declareUnrealPage(forms::Form& f, Control& page)
 {
     constexpr int kFieldLeft = 1980;
-    constexpr int kButtonRow = kFirstRow + 2 * kRowStep + 30;
+    constexpr int kFieldWidth = 3480;
+    constexpr int kBrowseWidth = 900;
+    // The fields of the Linux ways of starting lie below "Path".
+    const int linuxRows = plat::isWindows() ? 0 : 5;
+    const int buttonRow = kFirstRow + (2 + linuxRows) * kRowStep + 30;
     Control& game = f.add(Kind::Frame, "frmPref", 5)
                         .in(page)
-                        .at(kGroupLeft, 0, kGroupWidth, kButtonRow + kButtonHeight + 120)
+                        .at(kGroupLeft, 0, kGroupWidth, buttonRow + kButtonHeight + 120)
                         .caption("Unreal Tournament");
     rowLabel(f, game, 13, "Sorvane run mode", 120, kFirstRow, 1815);
     rowText(f, game, 1000, kFieldLeft, kFirstRow, 1215).locked().back(Colour::sys(Sys::ButtonFace));
     rowLabel(f, game, 12, "Path", 120, kFirstRow + kRowStep, 1815);
-    rowText(f, game, 1001, kFieldLeft, kFirstRow + kRowStep, 3480);
-    rowLabel(f, game, 17, "Restore broken registry", 120, kButtonRow + (kButtonHeight - kRowHeight) / 2, 1815);
+    const int pathWidth = linuxRows ? kFieldWidth - kBrowseWidth - 60 : kFieldWidth;
+    rowText(f, game, 1001, kFieldLeft, kFirstRow + kRowStep, pathWidth);
+    if (linuxRows) {
+        struct Row {
+            int label;
+            const char* caption;
+            int field;
+            int browse; // -1 for none
+        };
+        static const Row kRows[] = {
+            {18, "Player folder", kUserPathField, 1},   {19, "Way of starting", kLaunchField, -1},
+            {20, "Wine prefix", kWinePrefixField, 2},   {21, "Wine build", kWineExecField, 3},
+            {22, "Steam app id", kSteamAppIdField, -1},
+        };
+        auto browse = [&](int index, int top) {
+            f.add(Kind::Button, "btnBrowse", index)
+                .in(game)
+                .at(kFieldLeft + pathWidth + 60, top, kBrowseWidth, kRowHeight)
+                .caption("Browse...")
+                .mnemonic(false);
+        };
+        browse(0, kFirstRow + kRowStep);
+        for (int i = 0; i < 5; ++i) {
+            const Row& r = kRows[i];
+            const int top = kFirstRow + (2 + i) * kRowStep;
+            rowLabel(f, game, r.label, r.caption, 120, top, 1815);
+            rowText(f, game, r.field, kFieldLeft, top,
+                    r.browse < 0 ? (r.field == kSteamAppIdField ? 1215 : kFieldWidth) : pathWidth);
+            if (r.browse >= 0)
+                browse(r.browse, top);
+        }
+    }
+    rowLabel(f, game, 17, "Restore broken registry", 120, buttonRow + (kButtonHeight - kRowHeight) / 2, 1815);
     f.add(Kind::Button, "btnRegRestore", 0)
         .in(game)
-        .at(kFieldLeft, kButtonRow, kButtonWidth, kButtonHeight)
+        .at(kFieldLeft, buttonRow, kButtonWidth, kButtonHeight)
         .caption("&Restore");
 
     // The redirect servers of "Download missing packages", one address a line.
@@ -167,7 +238,7 @@ void declareUnrealPage(forms::Form& f, Control& page)
                             .in(page)
                             .at(kGroupLeft, top, kGroupWidth, kPageHeight - top - 15)
                             .caption("Redirect servers");
-    f.add(Kind::Label, "lblPref", 18)
+    f.add(Kind::Label, "lblPref", 23)
         .in(redirect)
         .at(120, kFirstRow - 60, kGroupWidth - 240, 420)
         .caption("One http or https address a line, tried in this order for a missing package of a demo: "
@@ -258,6 +329,8 @@ int checkStateOf(const std::string& stored)
 void loadPreferences(App& app, forms::Form& pref)
 {
     for (const Field& fd : kFields) {
+        if (!pref.find(fd.control, fd.index))
+            continue; // a field of the Linux ways of starting on Windows
         const std::string stored = app.settings.getValue(fd.section, fd.key);
         if (fd.store == Store::Check)
             field(pref, fd).setValue(checkStateOf(stored));
@@ -267,14 +340,72 @@ void loadPreferences(App& app, forms::Form& pref)
     pref.ctl("txtPref", 300).setText(linesFromServers(redirectServers(app.settings)));
 }
 
+namespace {
+
+bool hasKey(const CCfgIO& store, const std::string& section, const std::string& key)
+{
+    for (int i = 1; i <= store.sectionLen(section); ++i)
+        if (plat::equalsNoCase(store.fieldGetIdx(section, i), key))
+            return true;
+    return false;
+}
+
+// The folder a Browse button fills its field with, from the file chosen.
+std::string browsedValue(const Browse& b, const std::string& chosen)
+{
+    if (b.takes == Browse::File)
+        return chosen;
+    std::string folder = chosen;
+    auto up = [&folder] {
+        const std::size_t sep = folder.find_last_of("\\/");
+        folder = sep == std::string::npos ? std::string() : folder.substr(0, sep == 0 ? 1 : sep);
+    };
+    up();
+    if (b.takes == Browse::GameFolder) {
+        const std::size_t sep = folder.find_last_of("\\/");
+        if (sep != std::string::npos && plat::equalsNoCase(folder.substr(sep + 1), "System"))
+            up();
+    }
+    return folder.empty() ? folder : ensureTrailingBackslash(folder);
+}
+
+void browseFor(App& app, forms::Form& pref, const Browse& b)
+{
+    Control& target = pref.ctl("txtPref", b.field);
+    forms::FileDialogSpec spec;
+    spec.title = b.title;
+    spec.filter = b.filter;
+    spec.mustExist = true;
+    const std::string current = trimBlanks(target.text());
+    if (!current.empty()) {
+        const std::string native = plat::toNative(current);
+        spec.initialFolder = b.takes == Browse::File ? native.substr(0, native.find_last_of('/') + 1) : native;
+        if (b.takes == Browse::GameFolder && plat::folderExists(native + "/System"))
+            spec.initialFolder = native + "/System";
+    }
+    const std::string chosen = app.dialogs.openFile(spec);
+    if (chosen.empty() || refuseUnfitChoice(app, chosen))
+        return;
+    target.setText(browsedValue(b, chosen));
+}
+
+} // namespace
+
 void savePreferences(App& app, forms::Form& pref)
 {
     for (const Field& fd : kFields) {
+        if (!pref.find(fd.control, fd.index))
+            continue;
         const Control& c = field(pref, fd);
+        const bool optional = fd.store == Store::Optional || fd.store == Store::OptionalFolder;
+        if (optional && c.text().empty() && !hasKey(app.settings, fd.section, fd.key))
+            continue;
         std::string value;
         switch (fd.store) {
-        case Store::AsTyped: value = c.text(); break;
+        case Store::AsTyped:
+        case Store::Optional: value = c.text(); break;
         case Store::Folder: value = ensureTrailingBackslash(c.text()); break;
+        case Store::OptionalFolder: value = c.text().empty() ? "" : ensureTrailingBackslash(c.text()); break;
         case Store::Check: value = c.value() ? "1" : "0"; break;
         }
         app.settings.setValue(fd.section, fd.key, value);
@@ -306,6 +437,9 @@ void wireFPref(App& app, forms::Form& pref)
     };
     pref.ctl("btnGo", 2).onClick = [&pref] { closeDialog(pref); };
     pref.ctl("btnRegRestore", 0).onClick = [&app, &pref] { restoreRegistry(app, pref); };
+    for (std::size_t i = 0; i < std::size(kBrowse); ++i)
+        if (Control* b = pref.find("btnBrowse", int(i)))
+            b->onClick = [&app, &pref, i] { browseFor(app, pref, kBrowse[i]); };
 }
 
 void openPreferences(App& app)
@@ -347,9 +481,68 @@ std::optional<RegistryEntry> registryEntryFor(const std::string& gameKey, const 
     return std::nullopt;
 }
 
+namespace {
+
+// The value of the Unreal page's field `index` when the dialog has it, else
+// the stored setting `key`.
+std::string fieldOrSetting(App& app, forms::Form& pref, int index, const char* key)
+{
+    if (pref.find("txtPref", index))
+        return trimBlanks(pref.ctl("txtPref", index).text());
+    return app.settings.getValue(kSecPaths, key);
+}
+
+// A folder (settings' form or native) without its closing separators.
+std::string nativeFolder(const std::string& folder)
+{
+    std::string native = folder.empty() || folder == "\\" ? std::string() : plat::toNative(folder);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return native;
+}
+
+// Writes the entry into the registry of a Wine prefix through that
+// prefix's Wine (`wine reg add ... /reg:32`, the 32-bit view the game
+// reads). The reason of the first failure; "" when every write succeeded.
+std::string writeInPrefix(const RegistryEntry& entry, const std::string& prefix, const std::string& wine)
+{
+    const std::pair<const char*, const std::string*> values[] = {
+        {"Folder", &entry.folder}, {"Version", &entry.version}, {"Year", &entry.year}};
+    for (const auto& [name, value] : values) {
+        plat::ProgramStart start;
+        start.argv = {wine,   "reg", "add",    "HKEY_LOCAL_MACHINE\\" + entry.keyPath, "/v", name, "/t", "REG_SZ", "/d",
+                      *value, "/f",  "/reg:32"};
+        start.folder = prefix;
+        start.environment = {{"WINEPREFIX", prefix}, {"WINEDEBUG", "-all"}};
+        const plat::ProgramRun run = plat::runProgram(start);
+        if (run.started && run.exitCode == 0 && run.error.empty())
+            continue;
+        std::string why = !run.error.empty() ? run.error
+                                             : "'wine reg add' ended with the code " + std::to_string(run.exitCode);
+        std::string output = run.output.substr(0, 500);
+        while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+            output.pop_back();
+        if (!output.empty())
+            why += ":\r\n" + output;
+        return "Unable to write the value '" + std::string(name) + "' of the registry key 'HKEY_LOCAL_MACHINE\\" +
+               entry.keyPath + "' in the Wine prefix '" + prefix + "':\r\n" + why;
+    }
+    return {};
+}
+
+} // namespace
+
 void restoreRegistry(App& app, forms::Form& pref)
 {
-    const auto entry = registryEntryFor(app.id.gameKey, pref.ctl("txtPref", 1001).text());
+    const std::string launch = plat::lowerAscii(fieldOrSetting(app, pref, kLaunchField, kKeyLaunch));
+    if (!plat::isWindows() && launch == "native") {
+        app.msg("This " + (app.id.gameCaption.empty() ? std::string("game") : app.id.gameCaption) +
+                    " is a native port: it keeps no registry entries, so there is nothing to restore.\r\n"
+                    "Nothing has been written.",
+                forms::mb::OkOnly | forms::mb::Information, kRegRestoreTitle);
+        return;
+    }
+    auto entry = registryEntryFor(app.id.gameKey, pref.ctl("txtPref", 1001).text());
     if (!entry) {
         // Without a known game there is no key to write.
         app.msg("The game '" + app.id.gameKey +
@@ -359,11 +552,49 @@ void restoreRegistry(App& app, forms::Form& pref)
         return;
     }
 
+    // A game in a Wine prefix reads the prefix's registry.
+    const bool inPrefix = !plat::isWindows() && (launch == "wine" || launch == "lutris");
+    std::string prefix, wine;
+    if (inPrefix) {
+        prefix = nativeFolder(fieldOrSetting(app, pref, kWinePrefixField, kKeyWinePrefix));
+        wine = nativeFolder(fieldOrSetting(app, pref, kWineExecField, kKeyWineExec));
+        std::string missing;
+        if (prefix.empty() || !plat::nativeFolderExists(prefix))
+            missing = prefix.empty() ? "The game's Wine prefix is not set."
+                                     : "The Wine prefix '" + prefix + "' is missing.";
+        else if (!wine.empty() && !plat::fileExists(wine))
+            missing = "The Wine build '" + wine + "' is missing.";
+        else if (wine.empty() && (wine = plat::findProgram("wine")).empty())
+            missing = "Wine is missing: 'wine' is not on the PATH.";
+        if (!missing.empty()) {
+            app.msg(missing + "\r\nNothing has been written.", forms::mb::OkOnly | forms::mb::Exclamation,
+                    kRegRestoreTitle);
+            return;
+        }
+        // The folder as the prefix's programs see it.
+        const bool closing = !entry->folder.empty() && (entry->folder.back() == '\\' || entry->folder.back() == '/');
+        if (!entry->folder.empty() && entry->folder[0] == '/') {
+            entry->folder = plat::prefixWindowsPath(prefix, nativeFolder(entry->folder));
+            if (closing && entry->folder.back() != '\\')
+                entry->folder += '\\';
+        }
+    }
+
     const std::string question = "Are you sure to reset all the registry keys?\r\n"
                                  "As folder will be used the one specified in the 'Path' field of Sorv.\r\n"
                                  "Will be used the lastest official version number known since now.";
     if (app.msg(question, forms::mb::OkCancel | forms::mb::Question, kRegRestoreTitle) != forms::mb::Ok)
         return;
+
+    if (inPrefix) {
+        const std::string failure = writeInPrefix(*entry, prefix, wine);
+        if (!failure.empty()) {
+            app.msg(failure, forms::mb::OkOnly | forms::mb::Exclamation, kRegRestoreTitle);
+            return;
+        }
+        app.msg("Operation completed.", forms::mb::OkOnly | forms::mb::Information, kRegRestoreTitle);
+        return;
+    }
 
     regCreateKey(entry->keyPath, HKEY_LOCAL_MACHINE);
     const std::pair<const char*, const std::string*> values[] = {

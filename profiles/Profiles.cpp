@@ -3,6 +3,7 @@
 
 #include "app/Launcher.h"
 #include "app/MainWindow.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/LeadingNumber.h"
@@ -74,6 +75,7 @@ bool refuseName(App& app, const std::string& name)
 
 void reportFailure(App& app, const std::string& what, const plat::Result& r)
 {
+    plat::logLine("failed: " + what + ": " + r.error);
     app.msg(what + ":" + kCrLf + r.error, forms::mb::OkOnly | forms::mb::Exclamation);
 }
 
@@ -187,7 +189,15 @@ void importClick(App& app)
     spec.mustExist = true;
     spec.hideReadOnly = true;
     const std::string chosen = app.dialogs.openFile(spec);
-    if (chosen.empty() || refuseUnfitChoice(app, chosen))
+    if (!chosen.empty())
+        importIniFile(app, chosen);
+}
+
+} // namespace
+
+void importIniFile(App& app, const std::string& chosen)
+{
+    if (refuseUnfitChoice(app, chosen))
         return;
 
     CIni ini;
@@ -216,6 +226,8 @@ void importClick(App& app)
     fillIniList(app, page.lstConfig, int(IniKind::Config));
     page.list(kind).setFocus();
 }
+
+namespace {
 
 // ------------------------------------------------------------ selection
 
@@ -251,7 +263,7 @@ std::string entryNameOf(const std::string& fileName, std::size_t gameKeyLength)
     return fileName.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
 }
 
-std::string storedIniPath(App& app, IniKind kind, const std::string& name)
+plat::SettingsPath storedIniPath(App& app, IniKind kind, const std::string& name)
 {
     return dataFolder(app) + "\\" + app.id.gameKey + "." + middleWord(app, kind) + "." + name + ".ini";
 }

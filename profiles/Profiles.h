@@ -34,6 +34,11 @@ ProfilesPage& profilesPage(App& app);
 void wireProfiles(App& app);    // handlers of the Profiles page
 void loadProfilesTab(App& app); // the tab's loading steps
 
+// The import of an ini file chosen already (the open-file dialog's answer,
+// a file dropped on the Profiles tab): recognised by its keys, stored under
+// the name the user types, both lists refilled.
+void importIniFile(App& app, const std::string& path);
+
 // The entries the two lists have selected (app.hooks.selectedInis).
 SelectedInis selectedInis(App& app);
 
@@ -47,7 +52,7 @@ std::string entryNameOf(const std::string& fileName, std::size_t gameKeyLength);
 
 // The path of the stored file of that kind and entry name (the middle word
 // in lower case).
-std::string storedIniPath(App& app, IniKind kind, const std::string& name);
+plat::SettingsPath storedIniPath(App& app, IniKind kind, const std::string& name);
 
 // True when a typed entry name can make a file in the Data folder: no dot,
 // no path separator or colon, no control character, none of * ? " < > |.

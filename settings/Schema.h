@@ -19,6 +19,17 @@ inline constexpr const char* kSecPaths = "Sorv.Paths";
 inline constexpr const char* kSecDemo = "Sorv.Demo";
 inline constexpr const char* kSecExtensions = "Sorv.Cache.Extensions";
 
+// Keys of Sorv.Paths that the first run writes for an installation it
+// found on Linux: the player folder (where a native port keeps its ini
+// files, cache and demos), how the game starts ("native", "wine", "lutris",
+// "steam"), the Wine prefix and Wine build, and Steam's app id. A file
+// without them starts UPath + UExec as the shell does.
+inline constexpr const char* kKeyUserPath = "UUserPath";
+inline constexpr const char* kKeyLaunch = "ULaunch";
+inline constexpr const char* kKeyWinePrefix = "UWinePrefix";
+inline constexpr const char* kKeyWineExec = "UWineExec";
+inline constexpr const char* kKeySteamAppId = "USteamAppId";
+
 enum class PackageListMode { Shown, Hidden, Disabled };
 
 // One game the tool serves, as the settings, the main window and the

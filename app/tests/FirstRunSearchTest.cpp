@@ -124,6 +124,9 @@ TEST(FirstRunSearch, AFolderFromWinesRegistryWinsOverTheSearch)
     auto run = start(box, chooseUt2004);
     EXPECT_EQ(run->app->gameFolder(), "E:\\Games\\UT2004\\");
     EXPECT_EQ(modals(run->dialogs), 1);
+    // The game starts in that prefix.
+    EXPECT_EQ(run->app->settings.getValue(kSecPaths, kKeyLaunch), "wine");
+    EXPECT_EQ(run->app->settings.getValue(kSecPaths, kKeyWinePrefix), box.root() + "/wine\\");
 }
 
 TEST(FirstRunSearch, ASettingsFileStopsTheSearch)
@@ -189,6 +192,9 @@ TEST(FirstRunSearch, OnWindowsAFolderTheInstallationKeyNamesWinsOverTheSearch)
     auto run = start(box, chooseUt2004);
     EXPECT_EQ(run->app->gameFolder(), "E:\\Games\\UT2004\\");
     EXPECT_EQ(modals(run->dialogs), 1);
+    // Windows stores no way of starting.
+    run->main().closeBox();
+    EXPECT_EQ(box.read("tool/Sorv2004.ini").find(kKeyLaunch), std::string::npos);
 }
 
 #endif

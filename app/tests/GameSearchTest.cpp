@@ -110,7 +110,7 @@ TEST(GameSearch, FindsEveryKindOfPlaceOnceInOrder)
     h.write("games/SteamLibrary/steamapps/common/Unreal Tournament 2004/System/UT2004.exe");
     h.write("games/SteamLibrary/steamapps/compatdata/13230/pfx/drive_c/UT2004/System/UT2004.ini");
     h.write("home/.local/share/Steam/steamapps/common/Unreal Tournament/System/UnrealTournament.ini"); // UT
-    // Native ports.
+    // Native ports; a player folder is no game folder.
     h.write("sys/opt/ut2004/System/UT2004.ini");
     h.write("home/.ut2004/System/UT2004.ini");
     // Deeper than the search goes.
@@ -124,7 +124,6 @@ TEST(GameSearch, FindsEveryKindOfPlaceOnceInOrder)
         h.path("games/SteamLibrary/steamapps/compatdata/13230/pfx/drive_c/UT2004"),
         h.path("games/SteamLibrary/steamapps/common/Unreal Tournament 2004"),
         h.path("sys/opt/ut2004"),
-        h.path("home/.ut2004"),
     };
     EXPECT_EQ(findGameFolders("UT2004", h.places()), expected);
 
@@ -143,11 +142,10 @@ TEST(GameSearch, WinePrefixVariableAndPrefixesSeenTwiceCountOnce)
     h.write("wine32/drive_c/UnrealTournament/System/UnrealTournament.exe");
     h.mkdir("home");
     fs::create_directory_symlink(h.path("wine32"), h.path("home/.wine"));
-    h.write("home/.loki/ut/System/UnrealTournament.ini");
+    h.write("home/.loki/ut/System/UnrealTournament.ini"); // a player folder
     SearchPlaces p = h.places();
     p.winePrefix = h.path("wine32");
-    EXPECT_EQ(findGameFolders("UT", p),
-              (std::vector<std::string>{h.path("wine32/drive_c/UnrealTournament"), h.path("home/.loki/ut")}));
+    EXPECT_EQ(findGameFolders("UT", p), (std::vector<std::string>{h.path("wine32/drive_c/UnrealTournament")}));
 }
 
 TEST(GameSearch, EmptyHomeFindsNothing)

@@ -167,6 +167,49 @@ TEST(DemoFiles, UnsafeRenameNamesAreRefused)
     }
 }
 
+TEST(DemoFiles, RenameRefusesEveryNameTheListWouldLeaveOut)
+{
+    struct Case {
+        std::string typed;
+        std::string reason; // "" renamed
+    };
+    const Case cases[] = {
+        {"D:q", "it holds a drive colon"},
+        {"evil ", "it ends in a blank or a dot, which Windows drops"},
+        {"evil.", "it ends in a blank or a dot, which Windows drops"},
+        {"CON", "it is a device name on Windows"},
+        {"nul.old", "it is a device name on Windows"},
+        {"com1", "it is a device name on Windows"},
+        {"LPT9", "it is a device name on Windows"},
+        {"COM10", ""},
+        {"beta.old", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DemoScene scene("UT2004");
+        scene.writeDemo("alpha", kDemo);
+        scene.showDemoTab();
+        scene.dialogs().forget();
+        scene.dialogs().answer(c.typed);
+
+        scene.ctl("btnDemos", 3).click();
+
+        const auto msgs = scene.messages();
+        if (c.reason.empty()) {
+            EXPECT_TRUE(msgs.empty());
+            EXPECT_EQ(filesIn(scene.demoDir()), (std::vector<std::string>{c.typed + ".demo4"}));
+            EXPECT_EQ(scene.demos(), (std::vector<std::string>{c.typed}));
+            continue;
+        }
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_EQ(msgs[0].text, "The demo cannot be renamed to '" + c.typed + "': " + c.reason + ".");
+        EXPECT_EQ(msgs[0].style, forms::mb::Exclamation);
+        // The demo keeps its file and stays in the list.
+        EXPECT_EQ(filesIn(scene.demoDir()), (std::vector<std::string>{"alpha.demo4"}));
+        EXPECT_EQ(scene.demos(), (std::vector<std::string>{"alpha"}));
+    }
+}
+
 TEST(DemoFiles, CommandsOnAVanishedDemoAreReportedAndTheListRefilled)
 {
     struct Case {

@@ -5,6 +5,9 @@
 #include "demo/tests/DemoScene.h"
 #include "demo/tests/PackageWriter.h"
 
+#include "settings/Schema.h"
+
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -128,10 +131,10 @@ TEST_F(PackageState, DoubleClickExtractsTheGenerationOfTheDemoAndRefillsTheList)
                                  "Gone (2 Kb)",
                              }));
     EXPECT_TRUE(scene.messages().empty());
-    // The row of the same number is current and chosen: Enter goes on with Bare.
+    // The row of the same number is current and chosen: the menu goes on with Bare.
     EXPECT_EQ(packs.listIndex(), 2);
     EXPECT_TRUE(packs.selected(2));
-    scene.main().pressEnter();
+    packs.chooseMenu(0);
     EXPECT_TRUE(scene.box.exists("game/System/Bare.u"));
     EXPECT_EQ(packs.listIndex(), 2); // Gone, now the last row
 
@@ -139,6 +142,36 @@ TEST_F(PackageState, DoubleClickExtractsTheGenerationOfTheDemoAndRefillsTheList)
     packs.doubleClickRow(row("Gone (2 Kb)"));
     EXPECT_EQ(scene.packs().size(), 3u);
     EXPECT_TRUE(scene.messages().empty());
+}
+
+TEST_F(PackageState, InCacheOnlyWhileTheCacheFileIsThere)
+{
+    // Bare's cache file is gone; of Weapons only generation 1 is left, and
+    // Gone has an entry whose file never existed.
+    fs::remove(scene.box.below("game/Cache/") + kBare + ".uxx");
+    fs::remove(scene.box.below("game/Cache/77C5FE37436E3AA55D7AA28CF9F82818-2.uxx"));
+    scene.box.write("game/Cache/Cache.ini",
+                    scene.box.read("game/Cache/Cache.ini") + std::string(kGone) + "-1=Gone.u\r\n");
+    scene.showDemoTab();
+    EXPECT_EQ(scene.packs(), (std::vector<std::string>{
+                                 "XGame (2 Kb) [other version] [in cache]",
+                                 "NotPkg (2 Kb) [other version]",
+                                 "Weapons (2 Kb) [in cache]",
+                                 "Bare (2 Kb)",
+                                 "Gone (2 Kb)",
+                             }));
+
+    // The line leads to the entry whose file is there.
+    forms::Control& packs = scene.ctl("lstPacks");
+    packs.doubleClickRow(row("Weapons (2 Kb) [in cache]"));
+    EXPECT_EQ(installed("Textures/Weapons.utx").substr(52 + 16), "77C5FE37436E3AA55D7AA28CF9F82818-1");
+    EXPECT_TRUE(scene.messages().empty());
+    // A line without the tag extracts nothing and asks nothing.
+    packs.doubleClickRow(row("Bare (2 Kb)"));
+    packs.doubleClickRow(row("Gone (2 Kb)"));
+    EXPECT_TRUE(scene.messages().empty());
+    EXPECT_FALSE(scene.box.exists("game/System/Bare.u"));
+    EXPECT_FALSE(scene.box.exists("game/System/Gone.u"));
 }
 
 TEST_F(PackageState, MenuMovesTheChosenOnesWithTheDeleteSettingAndAsksBeforeReplacing)
@@ -168,9 +201,14 @@ TEST_F(PackageState, MenuMovesTheChosenOnesWithTheDeleteSettingAndAsksBeforeRepl
     EXPECT_EQ(scene.ctl("lstCache").items(), (std::vector<std::string>{"Weapons.utx"}));
 }
 
-TEST_F(PackageState, EnterExtractsAndChoosingLinesOutsideTheCacheSaysSo)
+TEST_F(PackageState, ChoosingLinesOutsideTheCacheSaysSoAndEnterPlaysTheDemo)
 {
+    // A stand-in game that writes its arguments, one a line.
+    scene.box.writeRecorder(std::string("game/System/fakegame") + sorv::testing::kProgramEnding,
+                            scene.box.game() + "/System/args.txt");
     scene.showDemoTab();
+    scene.app().settings.setValue(sorv::kSecPaths, "UExec",
+                                  std::string("System\\fakegame") + sorv::testing::kProgramEnding);
     forms::Control& packs = scene.ctl("lstPacks");
     packs.clickRow(row("Gone (2 Kb)"));
     packs.clickRow(row("NotPkg (2 Kb) [other version]"), true);
@@ -180,11 +218,19 @@ TEST_F(PackageState, EnterExtractsAndChoosingLinesOutsideTheCacheSaysSo)
     EXPECT_EQ(shown[0].text, "None of the chosen packages is in the game's cache.");
     EXPECT_EQ(scene.packs(), kAllThree);
 
+    // Enter on an "[in cache]" line presses the tab's default button,
+    // "&Play Demo": the demo is played and nothing is extracted.
     scene.dialogs().forget();
     packs.clickRow(row("Bare (2 Kb) [in cache]"));
     ASSERT_TRUE(packs.hasFocus());
+    ASSERT_EQ(scene.main().defaultButton(), &scene.ctl("btnGoDemo", 0));
     scene.main().pressEnter();
-    EXPECT_TRUE(scene.box.exists("game/System/Bare.u"));
-    EXPECT_EQ(row("Bare (2 Kb) [in cache]"), -1);
+    const auto args = sorv::testing::waitForLines(scene.box.game() + "/System/args.txt", std::chrono::seconds(10));
+    ASSERT_TRUE(args) << "the game was not started";
+    EXPECT_NE(args->back().find("-exec="), std::string::npos) << args->back();
+    EXPECT_NE(scene.box.read("tool/Sorvane.temp.exec").find("demoPlay match"), std::string::npos);
+    EXPECT_FALSE(scene.box.exists("game/System/Bare.u"));
+    EXPECT_TRUE(cached(kBare));
+    EXPECT_EQ(scene.packs(), kAllThree);
     EXPECT_TRUE(scene.messages().empty());
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's command-line options: --help and --version answer and end
-// the run before any window exists; Qt's own options pass through to Qt;
-// anything else is refused with a clear message and exit status 2.
+// The program's command line under Qt: the shared options of
+// app/CommandLine.h with Qt's own options passed through to Qt.
 #pragma once
+
+#include "app/CommandLine.h"
 
 #include <iosfwd>
 #include <string>
@@ -13,22 +14,16 @@ namespace sorvqt {
 // icon's name in the icon theme.
 inline constexpr const char* kDesktopId = "org.example.sorvane.Sorvane2004";
 
-enum class OptionAction { Run, Help, Version, Error };
+// Qt's options (read with one dash or two) and the help's lines about them.
+const sorv::RendererOptions& qtOptions();
 
-struct OptionResult {
-    OptionAction action = OptionAction::Run;
-    std::string error; // for Error: what is wrong, without the program's name
-};
-
-// Reads argv[1..argc-1] in order; the first of --help, --version or a wrong
-// argument decides. Qt's options (with their values) are accepted.
-OptionResult parseOptions(int argc, const char* const* argv);
-
+sorv::CommandLine parseOptions(int argc, const char* const* argv);
 std::string helpText();
-std::string versionText();
 
 // Prints the help, the version or the error and returns the exit status
-// (0, or 2 for a wrong argument); -1 when the program is to start.
+// (0, or 2 for a wrong argument); -1 when the program is to start (the
+// log's --verbose is then set).
+int answerOptions(const sorv::CommandLine& line, std::ostream& out, std::ostream& err);
 int answerOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 } // namespace sorvqt

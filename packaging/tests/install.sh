@@ -34,6 +34,7 @@ expected=(
   "$libdir/pkgconfig/vandrel.pc"
   "$datadir/applications/$id.desktop"
   "$datadir/metainfo/$id.metainfo.xml"
+  "$datadir/mime/packages/$id.xml"
   "$datadir/icons/hicolor/scalable/apps/$id.svg"
   "$mandir/man1/Sorvane2004.1.gz"
   "$mandir/man1/vandrel-info.1.gz"
@@ -78,6 +79,8 @@ done
 out=$("$link" --version 2>&1); rc=$?
 [ "$rc" = 0 ] && [[ "$out" == "Sorvane2004 "[0-9]* ]] || bad "installed Sorvane2004 --version: status $rc, '$out'"
 
+out=$("$prefix/$bindir/vandrel-info" --version 2>&1); rc=$?
+[ "$rc" = 0 ] && [[ "$out" == "vandrel-info "[0-9]*.[0-9]*.[0-9]* ]] || bad "installed vandrel-info --version: status $rc, '$out'"
 # The installed sorvane-deps answers and refuses what is not a package.
 out=$("$prefix/$bindir/sorvane-deps" --version 2>&1); rc=$?
 [ "$rc" = 0 ] && [[ "$out" == "sorvane-deps "[0-9]* ]] || bad "installed sorvane-deps --version: status $rc, '$out'"

@@ -41,7 +41,11 @@ run --version;         check "--version" 0 $? '^Sorvane2004 [0-9]+\.[0-9]+\.[0-9
 run -style Fusion --version; check "a Qt option, then --version" 0 $? '^Sorvane2004 [0-9]' ''
 run --bogus;           check "an unknown option" 2 $? '' "^Sorvane2004: unknown option '--bogus'"
 run --bogus --help;    check "an unknown option before --help" 2 $? '' "unknown option '--bogus'"
-run some.demo4;        check "an argument" 2 $? '' "^Sorvane2004: unexpected argument 'some.demo4'"
+run some.txt;          check "an argument" 2 $? '' "^Sorvane2004: unexpected argument 'some.txt'"
+run profile.ini;       check "an ini file" 2 $? '' "^Sorvane2004: unexpected argument 'profile.ini'"
+run missing.demo4;     check "a missing demo" 2 $? '' "^Sorvane2004: cannot open 'missing.demo4': No such file"
+run --verbose --help;  check "--verbose, then --help" 0 $? '^Usage: Sorvane2004 ' ''
+grep -q 'sorvane.log' "$sandbox/out" || { echo "FAIL: the help does not say where the log is"; fail=1; }
 run -style;            check "a Qt option without its value" 2 $? '' "option '-style' needs a value"
 grep -q "Try 'Sorvane2004 --help'" "$sandbox/err" || { echo "FAIL: no hint at --help"; fail=1; }
 

@@ -182,6 +182,8 @@ std::vector<StatusCase> statusCases()
         {"unknown_option", {"--frobnicate", "@/a.demo4"}, [](const TempDir&) {}, 2, "unknown option", ""},
         {"json_and_dump", {"--json", "--dump", "@/a.demo4"}, [](const TempDir&) {}, 2, "Usage", ""},
         {"help", {"--help"}, [](const TempDir&) {}, 0, "", "--json"},
+        {"version", {"--version"}, [](const TempDir&) {}, 0, "", "vandrel-info " VANDREL_INFO_VERSION "\n"},
+        {"version_before_a_demo", {"--version", "@/none.demo4"}, [](const TempDir&) {}, 0, "", "vandrel-info "},
     };
 }
 

@@ -41,6 +41,14 @@ std::vector<std::string> listFolders(const std::string& folder)
     return names;
 }
 
+bool folderWritable(const std::string& path)
+{
+    const std::string native = toNative(path);
+    struct stat st {};
+    return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(native.c_str(), W_OK | X_OK) == 0;
+}
+
 bool nativeFolderExists(const std::string& nativePath)
 {
     struct stat st {};

@@ -29,7 +29,8 @@ TEST(ProgramFolder, FromTheEnvironmentElseBesideTheExecutable)
     ScopedEnv home("SORVANE_HOME", nullptr);
     const std::string exe = fs::canonical("/proc/self/exe").parent_path().string();
     EXPECT_EQ(plat::executableFolder(), exe);
-    // The test's own folder is writable, so it is the program's folder.
+    // The build folder holds the marker of a portable copy: the program keeps
+    // its settings there.
     EXPECT_EQ(plat::programFolder(), exe);
 }
 

@@ -33,6 +33,13 @@ std::vector<std::string> listFolders(const std::string& folder)
     return names;
 }
 
+bool folderWritable(const std::string& path)
+{
+    const std::string native = toNative(path);
+    const DWORD a = native.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(native.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_READONLY);
+}
+
 bool nativeFolderExists(const std::string& nativePath)
 {
     if (nativePath.empty())

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's folders and version.
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32.h"
 
@@ -59,6 +60,18 @@ std::string executableFolder()
 std::string userConfigFolder()
 {
     std::string base = environment("APPDATA");
+    if (base.empty())
+        base = executableFolder();
+    const std::string folder = withoutClosingSeparator(base) + "\\Sorvane2004";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string logFolder()
+{
+    std::string base = environment("LOCALAPPDATA");
+    if (base.empty())
+        base = environment("APPDATA");
     if (base.empty())
         base = executableFolder();
     const std::string folder = withoutClosingSeparator(base) + "\\Sorvane2004";

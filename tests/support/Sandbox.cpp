@@ -28,7 +28,8 @@ std::string systemFolders()
 
 Sandbox::Sandbox()
 {
-    for (const char* sub : {"tool", "game", "config", "bin", "home", "home/.local/share", "home/.cache", "run"})
+    for (const char* sub :
+         {"tool", "game", "config", "bin", "home", "home/.local/share", "home/.local/state", "home/.cache", "run"})
         fs::create_directories(fs::path(root()) / sub);
     fs::permissions(fs::path(root()) / "run", fs::perms::owner_all, fs::perm_options::replace);
     const std::pair<const char*, std::string> vars[] = {
@@ -38,8 +39,10 @@ Sandbox::Sandbox()
         {"HOME", below("home")},
         {"XDG_DATA_HOME", below("home/.local/share")},
         {"XDG_CACHE_HOME", below("home/.cache")},
+        {"XDG_STATE_HOME", below("home/.local/state")},
         {"XDG_RUNTIME_DIR", below("run")},
 #if defined(_WIN32)
+        {"LOCALAPPDATA", below("home/.local/state")},
         {"PATH", bin() + ";" + systemFolders()},
 #else
         {"PATH", bin() + ":/usr/local/bin:/usr/bin:/bin"},
@@ -134,6 +137,17 @@ void Sandbox::writeRecorder(const std::string& rel, const std::string& record) c
     fs::permissions(fs::path(root()) / rel, fs::perms::owner_all, fs::perm_options::add);
 #endif
 }
+
+#if !defined(_WIN32)
+void Sandbox::writeElfRecorder(const std::string& rel, const std::string& record) const
+{
+    const fs::path target = fs::path(root()) / rel;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(SORVANE_BIN_DIR) / "test_recorder_elf", target, fs::copy_options::overwrite_existing);
+    fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+    std::ofstream(target.string() + ".record", std::ios::binary) << record;
+}
+#endif
 
 namespace {
 

@@ -83,6 +83,14 @@ public:
     // Windows it is a copy of test_recorder.exe with `rel`.record beside it.
     void writeRecorder(const std::string& rel, const std::string& record) const;
 
+#if !defined(_WIN32)
+    // A compiled stand-in at `rel` (an ELF program for this processor, made
+    // executable) that writes its working folder, the value of WINEPREFIX
+    // ("-" when unset) and its arguments, one a line, to `record` (an
+    // absolute path) all at once.
+    void writeElfRecorder(const std::string& rel, const std::string& record) const;
+#endif
+
 private:
     TempDir dir_;
     std::vector<std::unique_ptr<EnvVar>> env_;

@@ -426,6 +426,43 @@ def demo_delete_asks(sb, app):
     check(sorted(os.listdir(demos)) == before[1:], "OK deleted %s" % (set(before) - set(os.listdir(demos))))
 
 
+DEMO_RENAME = (364, 124)
+
+
+@case
+def demo_rename_refuses_unfit_names(sb, app):
+    """Rename to a name the demo list would leave out ("D:q", a device name)
+    shows the refusal and keeps the demo's file; a fit name renames it."""
+    demos = os.path.join(sb.game, "Demos")
+    before = sorted(os.listdir(demos))
+    app.tab("Demo")
+    app.key("Home")
+    for typed in ("D:q", "CON"):
+        app.click(*DEMO_RENAME)
+        box = app.wait_window("Sorvane Demo Rename")
+        app.focus(box)
+        app.key("ctrl+a")
+        app.type(typed)
+        app.key("Return")
+        app.wait_gone(box)
+        refusal = app.wait_window(xwin.APP_TITLE)
+        app.screenshot("demo-rename-refused-" + typed.replace(":", "-"))
+        app.focus(refusal)
+        app.key("Return")
+        app.wait_gone(refusal)
+        app.focus()
+        check(sorted(os.listdir(demos)) == before, "renaming to %r changed the demos: %s" % (typed, os.listdir(demos)))
+    app.click(*DEMO_RENAME)
+    box = app.wait_window("Sorvane Demo Rename")
+    app.focus(box)
+    app.key("ctrl+a")
+    app.type("renamed")
+    app.key("Return")
+    app.wait_gone(box)
+    wait_for(lambda: "renamed.demo4" in os.listdir(demos), 10, "the renamed demo")
+    check(len(os.listdir(demos)) == len(before), "a fit name did not rename: %s" % os.listdir(demos))
+
+
 def settings_after_close(sb, app):
     rc = app.close()
     check(rc == 0, "the program ended with %s" % rc)
@@ -480,9 +517,9 @@ def prefs_esc_cancels(sb, app):
 
 
 PREFS_UNREAL_TAB = (132, 58)  # client coordinates of the dialog
-PREFS_SERVERS = (150, 260)
-PREFS_OK = (343, 379)
-PREFS_CLIENT = (392, 400)  # the dialog's client size
+PREFS_SERVERS = (150, 345)
+PREFS_OK = (343, 421)
+PREFS_CLIENT = (392, 442)  # the dialog's client size
 
 
 def in_client(app, w, point, client):

@@ -24,6 +24,7 @@ const char kHelp[] = "Usage: vandrel-info [--json | --dump] DEMO\n"
                      "           the words of every control message, one per line, each message followed\n"
                      "           by a line of hyphens\n"
                      "  --help   show this help\n"
+                     "  --version  show the version\n"
                      "\n"
                      "Exit status: 0 on success; 1 when the library cannot read the demo (its message is\n"
                      "printed on standard error); 2 for wrong arguments.\n";
@@ -260,6 +261,10 @@ int main(int argc, char** argv)
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fputs("vandrel-info " VANDREL_INFO_VERSION "\n", stdout);
             return 0;
         }
         if (arg == "--json") {

@@ -28,6 +28,20 @@ namespace {
 
 using sorvqt::testing::onNextModal;
 
+namespace {
+
+// Chooses a file in the dialog as a user typing its path would: selectFile
+// leaves the name box as it is while that box has the focus, so the path is
+// also put into the box.
+void chooseFile(QFileDialog* fd, const QString& path)
+{
+    fd->selectFile(path);
+    if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(path);
+}
+
+} // namespace
+
 TEST(QtDialogsTest, MessageBoxesShowTheStyleAndReturnTheChosenButton)
 {
     using B = QMessageBox::StandardButton;
@@ -142,7 +156,7 @@ TEST(QtDialogsTest, FileDialogsTakeTheFilterTextAndRememberTheFolder)
         shownFolder = fd->directory().canonicalPath();
         title = fd->windowTitle();
         mode = fd->fileMode();
-        fd->selectFile(folder + QStringLiteral("/a.ini"));
+        chooseFile(fd, folder + QStringLiteral("/a.ini"));
         QMetaObject::invokeMethod(fd, "accept");
     });
     EXPECT_EQ(dialogs.openFile(spec), QtDialogs::settingsForm(folder + QStringLiteral("/a.ini")));
@@ -207,7 +221,7 @@ TEST(QtDialogsTest, AFileOrFolderWhoseNameHoldsABackslashIsRefused)
         onNextModal([&](QWidget* m) {
             auto* fd = qobject_cast<QFileDialog*>(m);
             ASSERT_NE(fd, nullptr);
-            fd->selectFile(folder + QLatin1Char('/') + QString::fromLatin1(c.chosen));
+            chooseFile(fd, folder + QLatin1Char('/') + QString::fromLatin1(c.chosen));
             onNextModal([&](QWidget* box) {
                 auto* mbox = qobject_cast<QMessageBox*>(box);
                 ASSERT_NE(mbox, nullptr);

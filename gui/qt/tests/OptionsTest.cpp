@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using sorvqt::OptionAction;
+using OptionAction = sorv::CommandAction;
 
-sorvqt::OptionResult parse(std::vector<const char*> args)
+sorv::CommandLine parse(std::vector<const char*> args)
 {
     args.insert(args.begin(), "Sorvane2004");
     return sorvqt::parseOptions(int(args.size()), args.data());
@@ -46,7 +49,15 @@ TEST(Options, DecidesByTheFirstDecisiveArgument)
         {{"--"}, OptionAction::Error, "unknown option '--'"},
         {{"-platform=offscreen"}, OptionAction::Error, "unknown option '-platform=offscreen'"},
         {{"--helpme"}, OptionAction::Error, "unknown option '--helpme'"},
-        {{"Demo.demo4"}, OptionAction::Error, "unexpected argument 'Demo.demo4'"},
+        {{"Demo.txt"}, OptionAction::Error, "unexpected argument 'Demo.txt'"},
+        {{"Profile.ini"}, OptionAction::Error, "unexpected argument 'Profile.ini'"},
+        {{".demo4"}, OptionAction::Error, "unexpected argument '.demo4'"},
+        {{"/no/such/folder/Missing.demo4"},
+         OptionAction::Error,
+         "cannot open '/no/such/folder/Missing.demo4': No such file or directory"},
+        {{"/"}, OptionAction::Error, "unexpected argument '/'"},
+        {{"--verbose"}, OptionAction::Run, ""},
+        {{"--verbose", "--frob"}, OptionAction::Error, "unknown option '--frob'"},
         {{"-"}, OptionAction::Error, "unexpected argument '-'"},
         {{""}, OptionAction::Error, "unexpected argument ''"},
         {{"-reverse", "-style"}, OptionAction::Error, "option '-style' needs a value"},
@@ -77,7 +88,7 @@ TEST(Options, AnswersOnTheRightStreamWithTheExitStatus)
     const Answer answers[] = {
         {{}, -1, "", ""},
         {{"-style", "Fusion"}, -1, "", ""},
-        {{"--help"}, 0, "Usage: Sorvane2004 [OPTION]...\n", ""},
+        {{"--help"}, 0, "Usage: Sorvane2004 [OPTION]... [DEMO-FILE]...\n", ""},
         {{"--version"}, 0, kVersionLine, ""},
         {{"--frobnicate"},
          2,
@@ -103,10 +114,36 @@ TEST(Options, AnswersOnTheRightStreamWithTheExitStatus)
 TEST(Options, HelpNamesEveryOptionOfOursAndTheSettingsFolder)
 {
     const std::string help = sorvqt::helpText();
-    for (const char* word : {"--help", "--version", "-style", "$XDG_CONFIG_HOME/sorvane2004", "Exit status"})
+    for (const char* word : {"--help", "--version", "--verbose", "-style", "$XDG_CONFIG_HOME/sorvane2004", "portable",
+                             "$XDG_STATE_HOME/sorvane2004/sorvane.log", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 88u) << help.substr(start, end - start);
+}
+
+TEST(Options, DemoFilesAreTakenAsAbsolutePathsOfReadableFiles)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sorv-options-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir / "Folder.demo4");
+    {
+        std::ofstream(dir / "One.demo4") << "x";
+    }
+    {
+        std::ofstream(dir / "Two.DEM") << "x";
+    }
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const auto ok = parse({"One.demo4", "--verbose", (dir / "Two.DEM").c_str()});
+    const auto folder = parse({"Folder.demo4"});
+    fs::current_path(before);
+    fs::remove_all(dir);
+    EXPECT_EQ(ok.action, OptionAction::Run) << ok.error;
+    EXPECT_TRUE(ok.verbose);
+    EXPECT_EQ(ok.files, (std::vector<std::string>{(dir / "One.demo4").string(), (dir / "Two.DEM").string()}));
+    EXPECT_EQ(folder.action, OptionAction::Error);
+    EXPECT_EQ(folder.error, "cannot open 'Folder.demo4': it is a folder");
+    EXPECT_TRUE(folder.files.empty());
 }
 
 } // namespace

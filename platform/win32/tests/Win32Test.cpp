@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 backend on the system's own functions: run under Windows or Wine.
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/tests/TestFolder.h"
 #include "tests/portable/PortableSystem.h"
@@ -356,6 +357,16 @@ TEST(Win32Program, FoldersAndVersion)
         ScopedEnv appdata("APPDATA", t.path());
         EXPECT_EQ(plat::userConfigFolder(), t.path() + "\\Sorvane2004");
         EXPECT_TRUE(plat::folderExists(t.path() + "\\Sorvane2004"));
+    }
+    {
+        // The log lies in the local application data, one line per call.
+        ScopedEnv local("LOCALAPPDATA", t.path() + "\\local");
+        CreateDirectoryA((t.path() + "\\local").c_str(), nullptr);
+        EXPECT_EQ(plat::logFilePath(), t.path() + "\\local\\Sorvane2004\\sorvane.log");
+        plat::logLine("game start: C:\\UT2004\\System\\UT2004.exe");
+        const auto text = plat::readFile(plat::logFilePath());
+        ASSERT_TRUE(text.has_value());
+        EXPECT_NE(text->find(" game start: C:\\UT2004\\System\\UT2004.exe\n"), std::string::npos);
     }
     const plat::Version v = plat::programVersion();
     EXPECT_EQ(v.major, 0);

@@ -61,9 +61,12 @@ int demoFixture(const fs::path& tool, const fs::path& game)
     dw::writeDemo(game / "System/match.dem", messages);
     for (const char* folder : {"Textures", "Maps", "StaticMeshes", "Sounds", "Animations", "Music", "KarmaData"})
         fs::create_directories(game / folder);
+    // A stand-in game that writes its arguments, one a line, to launch.log beside it.
+    write(game / "System/ut2003-stand-in", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/launch.log\"\n");
+    fs::permissions(game / "System/ut2003-stand-in", fs::perms::owner_all, fs::perm_options::add);
     const std::string g = game.string() + "\\";
     write(tool / "Sorv2004.ini", "[Sorv.Default]\r\nUGame=UT2003\r\n\r\n[Sorv.Paths]\r\nUPath=" + g +
-                                     "\r\nUExec=System\\UT2003.exe\r\nUParms=\r\nUEdExec=System\\UnrealEd.exe\r\n"
+                                     "\r\nUExec=System\\ut2003-stand-in\r\nUParms=\r\nUEdExec=System\\UnrealEd.exe\r\n"
                                      "UEdParms=\r\nSorvPath=" +
                                      tool.string() +
                                      "\\\r\nUDemos=System\\\r\n\r\n"

@@ -3,9 +3,9 @@
 # The real program in a virtual X server, driven with xdotool:
 #  1. the Demo tab of a UT2003 installation lists five packages of the
 #     selected demo as "[in cache]"; they are extracted one by one with a
-#     double click, the right mouse button's popup menu, Shift+F10, the
-#     context-menu key and Enter, and each lands in the folder of its
-#     extension while the list drops its line;
+#     double click, the right mouse button's popup menu, Shift+F10 and the
+#     context-menu key, and each lands in the folder of its extension while
+#     the list drops its line; Enter on the list plays the demo instead;
 #  2. a first run in a fresh home whose Steam names a second library that
 #     holds UT2004 stores that folder as UPath.
 #
@@ -102,9 +102,18 @@ sleep 0.5
 xdotool key Down Return
 wait_file "$game/Sounds/Delta.uax" || fail "the context-menu key and the menu did not extract Delta.uax"
 
+# Enter on the list presses the tab's default button, Play Demo: the game
+# starts with the exec file and nothing is extracted.
 sleep 0.3
 xdotool key Return
-wait_file "$game/Animations/Echo.ukx" || fail "Enter did not extract Echo.ukx"
+wait_file "$game/System/launch.log" || fail "Enter did not play the demo"
+grep -q -- '-exec=' "$game/System/launch.log" || fail "the game was started without the exec file"
+grep -q 'demoPlay match' "$out/demo/tool/Sorvane.temp.exec" || fail "the exec file does not play the demo"
+[ -e "$game/Animations/Echo.ukx" ] && fail "Enter extracted Echo.ukx"
+
+sleep 0.3
+xdotool mousemove --window "$main" "$row0_x" "$row0_y" click --repeat 2 --delay 80 1
+wait_file "$game/Animations/Echo.ukx" || fail "a double click did not extract Echo.ukx"
 sleep 0.5
 import -window root "$out/extracted.png"
 
