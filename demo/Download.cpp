@@ -4,6 +4,7 @@
 #include "demo/Demo.h"
 #include "demo/PackageVersion.h"
 #include "platform/Http.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/Redirect.h"
@@ -90,7 +91,11 @@ public:
         return refused ? Outcome::Refused : Outcome::NotFound;
     }
 
-    void note(std::string text) { notes_.push_back(std::move(text)); }
+    void note(std::string text)
+    {
+        plat::logLine("download: " + text);
+        notes_.push_back(std::move(text));
+    }
     const std::vector<std::string>& notes() const { return notes_; }
 
 private:
@@ -184,7 +189,11 @@ private:
             note(where + ": refused, its GUID " + *guid + " is not the demo's " + row.guid + ".");
             return Try::Refused;
         }
-        return store(row, bytes, where) ? Try::Stored : Try::Refused;
+        if (!store(row, bytes, where))
+            return Try::Refused;
+        plat::logLine("download: " + where + ": stored in the cache as " + plat::upperAscii(row.guid) + "-" +
+                      std::to_string(row.generation) + ".uxx");
+        return Try::Stored;
     }
 
     // Writes the package as <GUID>-<GEN>.uxx into the cache folder and adds

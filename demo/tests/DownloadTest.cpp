@@ -84,13 +84,14 @@ std::string packed(const std::string& plain)
     return out;
 }
 
-// Every file below `root` with its bytes, but for the paths under `skip`.
+// Every file below `root` with its bytes, but for the paths under `skip`
+// and the program's own log.
 std::map<std::string, std::string> snapshot(const std::string& root, const std::string& skip)
 {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(e.path(), root).generic_string();
-        if (!e.is_regular_file() || rel.rfind(skip, 0) == 0)
+        if (!e.is_regular_file() || rel.rfind(skip, 0) == 0 || e.path().filename() == "sorvane.log")
             continue;
         std::ifstream in(e.path(), std::ios::binary);
         out[rel] = std::string(std::istreambuf_iterator<char>(in), {});
