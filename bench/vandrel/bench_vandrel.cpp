@@ -27,7 +27,7 @@ int VD_API quietHandler(const char*, const char*, unsigned int)
 struct Files {
     fs::path dir;
     std::string folder;
-    std::uintmax_t walkSize = 0, dumpSize = 0;
+    std::uintmax_t walkSize = 0, walk3000Size = 0, dumpSize = 0;
 
     Files()
     {
@@ -35,14 +35,17 @@ struct Files {
         dir = ::mkdtemp(pattern.data());
         folder = dir.string() + "/";
 
-        std::vector<std::string> messages;
-        for (int i = 0; i < 300; ++i)
-            messages.push_back(
-                vt::packageMessage({"Package" + std::to_string(i), "Package" + std::to_string(i) + ".u", 100000 + i,
-                                    "5C1E7B2A4F7D11D9A0B1C2D3E4F5" + std::to_string(1000 + i), 1, 0}));
-        messages.push_back(vt::welcomeMessage("DM-Rankin", 30));
-        vt::writeDemo(dir / "walk.demo4", messages);
-        walkSize = fs::file_size(dir / "walk.demo4");
+        for (int count : {300, 3000}) {
+            std::vector<std::string> messages;
+            for (int i = 0; i < count; ++i)
+                messages.push_back(
+                    vt::packageMessage({"Package" + std::to_string(i), "Package" + std::to_string(i) + ".u", 100000 + i,
+                                        "5C1E7B2A4F7D11D9A0B1C2D3E4F5" + std::to_string(1000 + i), 1, 0}));
+            messages.push_back(vt::welcomeMessage("DM-Rankin", 30));
+            const std::string name = count == 300 ? "walk.demo4" : "walk3000.demo4";
+            vt::writeDemo(dir / name, messages);
+            (count == 300 ? walkSize : walk3000Size) = fs::file_size(dir / name);
+        }
 
         // 100 MB of frames, each packet holding a few messages in the two-byte form the dump reads.
         vt::Packet packet;
@@ -111,6 +114,34 @@ void BM_PlainReadOfWalkDemo(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.walkSize));
 }
 BENCHMARK(BM_PlainReadOfWalkDemo)->Unit(benchmark::kMicrosecond);
+
+void BM_Walk3000Packages(benchmark::State& state)
+{
+    Files& f = files();
+    char guid[VD_GUID_CHARS + 1], package[VD_TEXT_CHARS + 1], fileName[VD_TEXT_CHARS + 1], level[VD_TEXT_CHARS + 1];
+    PackInfo record{guid, package, 0, 0, 0, fileName, 0, level};
+    for (auto _ : state) {
+        int records = 0;
+        for (int32_t r = FindFirstPack("walk3000.demo4", f.folder.c_str(), &record); r == VD_RECORD;
+             r = FindNextPack(&record))
+            ++records;
+        FindClosePack();
+        if (records != 3000)
+            state.SkipWithError("walk returned the wrong number of records");
+        benchmark::DoNotOptimize(record);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.walk3000Size));
+}
+BENCHMARK(BM_Walk3000Packages)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainReadOfWalk3000Demo(benchmark::State& state)
+{
+    Files& f = files();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainRead(f.dir / "walk3000.demo4"));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.walk3000Size));
+}
+BENCHMARK(BM_PlainReadOfWalk3000Demo)->Unit(benchmark::kMicrosecond);
 
 void BM_Dump100MB(benchmark::State& state)
 {

@@ -2,7 +2,10 @@
 // Walks over demos built by the demo writer and from hand-made packets.
 #include "VdTestSupport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <random>
 
 using namespace vdtest;
 namespace vt = vandrel::testing;
@@ -308,6 +311,19 @@ std::vector<WalkCase> walkCases()
                      "",
                      15});
 
+    // A length short of the text lands on the space after "PKG=A", which the split made a
+    // zero byte: the next packet is read.
+    cases.push_back({"length_landing_on_a_split_space",
+                     [](vt::DemoWriter& w) {
+                         w.addMessages({"PKG=First"});
+                         w.add(handMade(concat({{5}, textBytes("PKG=A SIZ=1")})));
+                         w.addMessages({"PKG=Next", kWelcome});
+                     },
+                     {{"First", "", "", 0, 0, 0}, {"A", "", "", 1, 0, 0}, {"Next", "", "", 0, 0, 0}},
+                     VD_WALK_END,
+                     "DM-Rankin",
+                     30});
+
     // Refusals that end the walk with 0 and no message.
     cases.push_back({"later_header_mismatch",
                      [](vt::DemoWriter& w) {
@@ -511,6 +527,115 @@ TEST_F(ManyPackages, WalksThreeHundredPackagesInEveryForm)
     EXPECT_EQ(w.entries, expected);
     EXPECT_EQ(w.last, VD_WALK_END);
     EXPECT_EQ(w.level, "DM-Rankin");
+    EXPECT_TRUE(capturedMessages().empty());
+}
+
+// What a message gives, read token by token as the walk describes it.
+struct ReadBack {
+    Entry entry;
+    std::string level;
+    int32_t tickRate = 0;
+};
+
+int32_t referenceNumber(const std::string& value)
+{
+    std::size_t i = 0;
+    while (i < value.size() && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-'))
+        negative = value[i++] == '-';
+    int64_t n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        n = std::min<int64_t>(n * 10 + (value[i] - '0'), 2147483648LL);
+    return static_cast<int32_t>(std::clamp<int64_t>(negative ? -n : n, INT32_MIN, INT32_MAX));
+}
+
+void referenceRead(const std::string& text, ReadBack& r)
+{
+    r.entry = {};
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        const std::string token = text.substr(i, end - i);
+        i = end;
+        if (token.size() < 3)
+            continue;
+        std::string key = token.substr(0, 3);
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t eq = token.find('=');
+        const std::string value = eq == std::string::npos ? "" : token.substr(eq + 1);
+        const std::string text255 = value.substr(0, VD_TEXT_CHARS);
+        if (key == "gui")
+            r.entry.guid = value.substr(0, VD_GUID_CHARS);
+        else if (key == "pkg")
+            r.entry.package = text255;
+        else if (key == "fna")
+            r.entry.fileName = text255;
+        else if (key == "lev")
+            r.level = text255;
+        else if (key == "fla")
+            r.entry.flags = referenceNumber(value);
+        else if (key == "siz")
+            r.entry.size = referenceNumber(value);
+        else if (key == "gen")
+            r.entry.generation = referenceNumber(value);
+        else if (key == "tic")
+            r.tickRate = referenceNumber(value);
+    }
+}
+
+// Messages of random tokens (keys in any case, with and without "=", values with "=", tabs,
+// signs and digits, runs of spaces, tokens across 16- and 64-byte boundaries) read back as
+// the token rules give them.
+TEST_F(ManyPackages, RandomMessagesReadAsTheirTokensSay)
+{
+    std::mt19937 random(20270102);
+    const std::vector<std::string> keys = {"PKG", "pkg",  "Package", "FNA", "fName", "SIZ",   "size",
+                                           "GUI", "Guid", "GEN",     "gen", "FLA",   "flags", "TIC",
+                                           "LEV", "USES", "PK",      "x",   "G"};
+    const std::string alphabet = "abcXYZ0123456789=-+.\t_";
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<std::string> messages;
+    std::vector<Entry> expected;
+    ReadBack r;
+    for (int m = 0; m < 400; ++m) {
+        std::string text(static_cast<std::size_t>(pick(3)), ' ');
+        const int tokens = 1 + pick(12);
+        for (int t = 0; t < tokens; ++t) {
+            std::string token = keys[static_cast<std::size_t>(pick(static_cast<int>(keys.size())))];
+            if (pick(5) != 0)
+                token += '=';
+            const int length = pick(8) == 0 ? pick(120) : pick(12);
+            for (int c = 0; c < length; ++c)
+                token += alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))];
+            if (text.size() + token.size() + 3 > 318)
+                break;
+            text += token + std::string(static_cast<std::size_t>(1 + (pick(4) == 0 ? pick(3) : 0)), ' ');
+        }
+        if (pick(2) == 0)
+            text.pop_back();
+        messages.push_back(text);
+        referenceRead(text, r);
+        expected.push_back(r.entry);
+    }
+    messages.push_back(kWelcome);
+    referenceRead(kWelcome, r);
+    for (bool fullSize : {false, true}) {
+        vt::writeDemo(m_dir.path() / "random.demo4", messages, {0, fullSize, 3});
+        Walk w = walkDemo(m_dir.folder(), "random.demo4");
+        ASSERT_EQ(w.entries.size(), expected.size()) << "full size " << fullSize;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(w.entries[i], expected[i]) << "message " << i << ": \"" << messages[i] << "\"";
+        EXPECT_EQ(w.last, VD_WALK_END);
+        EXPECT_EQ(w.level, r.level);
+        EXPECT_EQ(w.tickRate, r.tickRate);
+    }
     EXPECT_TRUE(capturedMessages().empty());
 }
 
