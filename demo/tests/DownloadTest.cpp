@@ -28,13 +28,13 @@ namespace {
 TEST(DownloadNames, OnlyPlainFileNamesAreUsedAndTheyAreEncoded)
 {
     struct Case {
-        const char* name;
+        std::string name;
         bool plain;
     };
     const Case cases[] = {
         {"DM-Foo.ut2", true}, {"My Map #1.ut2", true}, {"Ünïcode.utx", true}, {"", false},
         {"../evil.u", false}, {"sub/x.u", false},      {"sub\\x.u", false},   {".hidden", false},
-        {"C:x.u", false},     {"a\r\nb.u", false},     {"what?.u", false},    {std::string(256, 'a').c_str(), false},
+        {"C:x.u", false},     {"a\r\nb.u", false},     {"what?.u", false},    {std::string(256, 'a'), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sorv::isPlainFileName(c.name), c.plain) << c.name;
