@@ -189,11 +189,9 @@ void shutdownApp(App& app)
                     "It is left as it was; the changes of this session are not saved.",
                 forms::mb::Exclamation);
     } else {
-        try {
-            app.settings.writeCfg(kSettingsFile, "");
-        } catch (const CfgWriteError& e) {
-            app.msg("Unable to write the settings file '" + e.path() + "':\r\n" + e.reason(), forms::mb::Exclamation);
-        }
+        if (const plat::Result r = app.settings.writeCfg(kSettingsFile, ""); !r)
+            app.msg("Unable to write the settings file '" + CCfgIO::nativePath(kSettingsFile, "") + "':\r\n" + r.error,
+                    forms::mb::Exclamation);
     }
 
     if (app.main)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
+#include "app/CarryOn.h"
 
 #include "app/Launcher.h"
 #include "platform/Platform.h"
@@ -181,25 +182,10 @@ void declareAboutPage(forms::Form& f, Control& page, MainControls& m)
 }
 
 // Runs one step of the tab switch on the control `name` (shown as
-// "name(index)" for a member of an array). A failing step is abandoned
-// without a word to the user; a debug build writes the failure and the
-// control's name to standard error.
+// "name(index)" for a member of an array), as carryOn does.
 void step(const std::string& name, int index, const std::function<void()>& fn)
 {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-#ifndef NDEBUG
-        std::cerr << "swapTabs: the step on " << name;
-        if (index >= 0)
-            std::cerr << '(' << index << ')';
-        std::cerr << " failed: " << e.what() << std::endl;
-#else
-        (void)name;
-        (void)index;
-        (void)e;
-#endif
-    }
+    carryOn(index >= 0 ? name + "(" + std::to_string(index) + ")" : name, fn);
 }
 
 MainControls& mainControls(App& app)

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache/Cache.h"
 
+#include "app/CarryOn.h"
 #include "app/Launcher.h"
 #include "app/MainWindow.h"
 #include "cache/Dependencies.h"
 
-#include <exception>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -16,15 +15,6 @@ namespace sorv {
 namespace {
 
 constexpr const char* kCacheSection = "Cache";
-
-// One loading step: a failing step is abandoned and the next one runs.
-void step(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception&) {
-    }
-}
 
 struct CacheState : FeatureState {
     explicit CacheState(const CachePage& p) : page(p) {}
@@ -98,7 +88,7 @@ void loadCacheList(App& app, forms::Control& list)
         rows.reserve(std::size_t(n));
         for (int i = 1; i <= n; ++i)
             rows.push_back(index.getValueIdx(kCacheSection, i));
-        list.addItems(rows);
+        list.addItems(std::move(rows));
     }
     const int rows = list.listCount();
     if (row >= rows)
@@ -120,9 +110,10 @@ std::string cacheFoldersText(App& app)
 void loadCacheTab(App& app)
 {
     const CachePage& page = cachePage(app);
-    step([&] { loadCacheList(app, page.lstCache); });
-    step([&] { page.lblCacheFld.setText(cacheFoldersText(app)); });
-    step([&] { page.txtCache.setText(app.configIni.getValue("Core.System", "PurgeCacheDays", "30")); });
+    // A failing step is abandoned and the next one runs.
+    carryOn("lstCache", [&] { loadCacheList(app, page.lstCache); });
+    carryOn("lblCacheFld", [&] { page.lblCacheFld.setText(cacheFoldersText(app)); });
+    carryOn("txtCache", [&] { page.txtCache.setText(app.configIni.getValue("Core.System", "PurgeCacheDays", "30")); });
 }
 
 void wireCache(App& app)

@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace sorv {
@@ -19,21 +18,6 @@ constexpr const char* kCacheSection = "Cache";
 bool isSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-// Creates every missing folder of `folder` (a path ending in a separator).
-plat::Result makeFolders(const std::string& folder)
-{
-    for (std::size_t i = 1; i <= folder.size(); ++i) {
-        if (i < folder.size() && !isSeparator(folder[i]))
-            continue;
-        const std::string part = folder.substr(0, i);
-        if (part.empty() || isSeparator(part.back()) || part.back() == ':' || plat::folderExists(part))
-            continue;
-        if (plat::Result r = plat::makeFolder(part); !r && !plat::folderExists(part))
-            return plat::Result::failure("cannot create the folder '" + plat::toNative(part) + "': " + r.error);
-    }
-    return plat::Result::success();
 }
 
 // The native form of a folder, without a closing separator.
@@ -58,12 +42,12 @@ bool sameBytes(const std::string& a, const std::string& b)
 // Counts of one extraction run for its line in the log.
 struct RunCount {
     int entries = 0, done = 0, dropped = 0, notDone = 0;
-    void add(int status)
+    void add(EntryOutcome o)
     {
         ++entries;
-        if (status == cacheStatus::Copied || status == cacheStatus::Moved || status == cacheStatus::NotRemoved)
+        if (o == EntryOutcome::Copied || o == EntryOutcome::Moved || o == EntryOutcome::NotRemoved)
             ++done;
-        else if (status == cacheStatus::Dropped)
+        else if (o == EntryOutcome::Dropped)
             ++dropped;
         else
             ++notDone;
@@ -77,35 +61,57 @@ struct RunCount {
     }
 };
 
-// A run over the selected rows shows its progress; Cancel stops it before
-// the next row, and what is done so far is written as at any other end.
+// One entry of a run: its row text and its position in the index now.
+struct RunItem {
+    std::string name;
+    int position = 0;
+};
+
+// A run shows its progress; Cancel stops it before the next entry, and
+// what is done so far is written as at any other end. `next` gives the
+// entries one by one, told how the last one ended; false when none is left.
+template <class Next> void runWithProgress(App& app, bool del, int total, const std::string& destination, Next next)
+{
+    CacheExtraction run(app, del);
+    RunCount count;
+    const std::unique_ptr<forms::Progress> progress = app.dialogs.progress();
+    progress->begin("Extracting cache packages", total);
+    int done = 0;
+    RunItem item;
+    EntryOutcome last = EntryOutcome::Nothing;
+    while (!run.stopped() && next(last, item)) {
+        if (!progress->step(item.name, done++))
+            break;
+        last = run.entry(item.name, item.position, destination);
+        count.add(last);
+    }
+    progress->end();
+    count.log(del, run.stopped() || count.entries < total);
+}
+
+bool leftTheIndex(EntryOutcome o)
+{
+    return o == EntryOutcome::Moved || o == EntryOutcome::Dropped;
+}
+
 void extractRows(App& app, forms::Control& list, const std::string& folder, bool del)
 {
-    {
-        CacheExtraction run(app, del);
-        RunCount count;
-        int removed = 0;
-        const int rows = list.listCount();
-        int total = 0;
-        for (int i = 0; i < rows; ++i)
-            total += list.selected(i) ? 1 : 0;
-        const std::unique_ptr<forms::Progress> progress = app.dialogs.progress();
-        progress->begin("Extracting cache packages", total);
-        int done = 0;
-        for (int i = 0; i < rows && !run.stopped(); ++i) {
-            if (!list.selected(i))
-                continue;
-            if (!progress->step(list.item(i), done++))
-                break;
-            std::string destination = folder;
-            const int status = run.entry(list.item(i), i - removed, destination);
-            count.add(status);
-            if (status == cacheStatus::Moved || status == cacheStatus::Dropped)
-                ++removed;
+    const int rows = list.listCount();
+    int total = 0;
+    for (int i = 0; i < rows; ++i)
+        total += list.selected(i) ? 1 : 0;
+    int row = -1;
+    int removed = 0;
+    runWithProgress(app, del, total, folder, [&](EntryOutcome last, RunItem& item) {
+        if (row >= 0 && leftTheIndex(last))
+            ++removed;
+        while (++row < rows && !list.selected(row)) {
         }
-        progress->end();
-        count.log(del, run.stopped() || count.entries < total);
-    }
+        if (row >= rows)
+            return false;
+        item = {list.item(row), row - removed};
+        return true;
+    });
     loadCacheList(app, list);
 }
 
@@ -151,6 +157,45 @@ UnfitName unfitFolderName(const std::string& folder)
     return {};
 }
 
+// ------------------------------------------------------------ the plan
+
+EntryPlan planEntry(const CCfgIO& settings, const CCfgIO& index, const ExtractionFolders& folders,
+                    const std::string& name, int position, const std::string& destination)
+{
+    EntryPlan plan;
+    const int mapSize = settings.sectionLen(kSecExtensions);
+    if (mapSize == 0) {
+        plan.noMap = true;
+        return plan;
+    }
+    plan.fromMap = destination.empty();
+    if (plan.fromMap) {
+        const std::string ext = cacheExtension(name);
+        std::string mapFolder;
+        for (int i = 1; i <= mapSize; ++i) {
+            if (settings.fieldGetIdx(kSecExtensions, i) == ext) {
+                mapFolder = settings.getValueIdx(kSecExtensions, i);
+                break;
+            }
+        }
+        if (!mapFolder.empty() && !isSeparator(mapFolder.back()))
+            mapFolder += '\\';
+        plan.destination = folders.baseOf(mapFolder) + mapFolder;
+    } else {
+        plan.destination = destination;
+    }
+    plan.key = index.fieldGetIdx(kCacheSection, position + 1);
+    plan.file = index.getValueIdx(kCacheSection, position + 1);
+    // Names in Cache.ini come from the servers the game downloaded from:
+    // they must stay names inside their folders. The key names the cache
+    // file; the file name matters only for a copy.
+    plan.keyUnfit = unsafeNameReason(plan.key);
+    plan.fileUnfit = unsafeNameReason(plan.file);
+    plan.source = folders.cache + plan.key + ".uxx";
+    plan.target = plan.destination + plan.file;
+    return plan;
+}
+
 // ------------------------------------------------------------ one run
 
 CacheExtraction::CacheExtraction(App& app, bool del) : app_(app), del_(del)
@@ -164,18 +209,43 @@ CacheExtraction::~CacheExtraction()
     finish();
 }
 
+void CacheExtraction::place()
+{
+    const std::vector<plat::FileBatch::Failure> failures = batch_.commit();
+    for (const plat::FileBatch::Failure& f : failures) {
+        app_.msg("Unable to copy '" + plat::toNative(f.from) + "' to '" + plat::toNative(f.to) + "':\r\n" +
+                     f.result.error,
+                 forms::mb::Exclamation);
+        const auto it = waiting_.find(f.to);
+        if (it == waiting_.end())
+            continue;
+        const Placed& p = it->second;
+        --extracted_;
+        if (p.moved) {
+            // The entry left the index for nothing: it comes back (at the
+            // end of its section), its cache file stays, and the run ends
+            // here, since the rows no longer match the positions.
+            app_.cacheIndex->setValue(kCacheSection, p.key, p.file);
+            dirty_ = true;
+            std::erase(pendingDeletes_, p.source);
+            movedTargets_.erase(batch_.nativeOf(f.to));
+            stopped_ = true;
+        }
+    }
+    waiting_.clear();
+}
+
 void CacheExtraction::finish()
 {
-    if (dirty_ && !stopped_) {
+    place();
+    if (dirty_ && !indexFailed_) {
         const std::string path = cacheFolder(app_);
-        try {
-            app_.cacheIndex->writeCfg("Cache.ini", path);
-        } catch (const CfgWriteError& e) {
-            stopped_ = true;
+        if (const plat::Result r = app_.cacheIndex->writeCfg("Cache.ini", path); !r) {
+            indexFailed_ = stopped_ = true;
             pendingDeletes_.clear();
-            app_.msg("Unable to write the cache index '" + e.path() + "':\r\n" + e.reason() +
-                         "\r\n\r\nThe extraction stops here. The cache files of the packages extracted since the "
-                         "last write of the index are kept.",
+            app_.msg("Unable to write the cache index '" + CCfgIO::nativePath("Cache.ini", path) + "':\r\n" + r.error +
+                         "\r\n\r\nThe extraction stops here. The index still names the packages moved since its "
+                         "last write; nothing of them is lost.",
                      forms::mb::Exclamation);
             return;
         }
@@ -194,7 +264,7 @@ int CacheExtraction::msg(const std::string& text, unsigned style)
 {
     // Whatever the user is asked or told, the disk holds what is done so far.
     finish();
-    if (stopped_)
+    if (indexFailed_)
         return forms::mb::No; // the run has ended with the failure's message
     return app_.msg(text, style);
 }
@@ -211,120 +281,173 @@ bool CacheExtraction::removeEntry(const std::string& name, const std::string& ke
     return true;
 }
 
-int CacheExtraction::entry(const std::string& name, int position, std::string& destination)
+// The cache folder holds the only copies of the packages and their index.
+// Two spellings of one folder (letter case, links) are one folder.
+bool CacheExtraction::inCacheFolder(const std::string& destination, const std::string& cacheFolder)
 {
-    using namespace cacheStatus;
+    const auto known = cacheFolderOf_.find(destination);
+    if (known != cacheFolderOf_.end())
+        return known->second;
+    const std::string resolved = plat::resolvedPath(destination);
+    const bool inside = nativeFolder(destination) == nativeFolder(cacheFolder) ||
+                        (!resolved.empty() && resolved == plat::resolvedPath(cacheFolder));
+    if (!resolved.empty())
+        cacheFolderOf_.emplace(destination, inside);
+    return inside;
+}
+
+EntryOutcome CacheExtraction::entry(const std::string& name, int position, const std::string& destination)
+{
     if (stopped_)
-        return Nothing;
-    CCfgIO& settings = app_.settings;
-    const int mapSize = settings.sectionLen(kSecExtensions);
-    if (mapSize == 0) {
+        return EntryOutcome::Nothing;
+    if (folders_.cache.empty()) {
+        folders_.cache = cacheFolder(app_);
+        // Each folder of the extension map is looked at once per run.
+        folders_.baseOf = [this, bases = std::unordered_map<std::string, std::string>()](
+                              const std::string& rel) mutable -> std::string {
+            auto it = bases.find(rel);
+            if (it == bases.end())
+                it = bases.emplace(rel, extractionBaseFolder(app_, rel)).first;
+            return it->second;
+        };
+    }
+    return act(name, planEntry(app_.settings, *app_.cacheIndex, folders_, name, position, destination));
+}
+
+EntryOutcome CacheExtraction::act(const std::string& name, const EntryPlan& plan)
+{
+    if (plan.noMap) {
         msg(std::string("No Cache destinations folders defined in Sorv.ini\r\n"
                         "Please add definitions under [") +
                 kSecExtensions + "] or reset the cfg file.\r\n",
             forms::mb::Exclamation | forms::mb::OkOnly);
-        return Nothing;
+        return EntryOutcome::Nothing;
     }
+    if (!plan.keyUnfit.empty())
+        return refuse(name, "cache key", plan.keyUnfit);
+    if (!batch_.fileExists(plan.source))
+        return dropMissing(name, plan);
+    if (!plan.fileUnfit.empty())
+        return refuse(name, "file name", plan.fileUnfit);
+    return placeEntry(name, plan);
+}
 
-    const std::string ext = cacheExtension(name);
-    std::string mapFolder;
-    for (int i = 1; i <= mapSize; ++i) {
-        if (settings.fieldGetIdx(kSecExtensions, i) == ext) {
-            mapFolder = settings.getValueIdx(kSecExtensions, i);
-            break;
-        }
+EntryOutcome CacheExtraction::refuse(const std::string& name, const char* what, const std::string& why)
+{
+    plat::logLine("cache entry refused: " + name + ": its " + what + " is unsafe (" + why + ")");
+    msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
+        forms::mb::Exclamation);
+    return EntryOutcome::Nothing;
+}
+
+// The cache file is missing: the user decides whether the entry goes.
+EntryOutcome CacheExtraction::dropMissing(const std::string& name, const EntryPlan& plan)
+{
+    if (msg("The file '" + name +
+                "' specified in the cache doesn't exists\r\n\r\n"
+                "Remove the unreferenced entry from the cache.ini list?",
+            forms::mb::YesNo | forms::mb::Information) != forms::mb::Yes)
+        return EntryOutcome::Nothing;
+    if (!removeEntry(name, plan.key))
+        return EntryOutcome::NotRemoved;
+    return EntryOutcome::Dropped;
+}
+
+// A failed placement: the folders made for it go again. A full disk ends
+// the run with one message; the entries not reached stay as they are.
+EntryOutcome CacheExtraction::fail(const EntryPlan& plan, const std::vector<std::string>& made, const plat::Result& r)
+{
+    batch_.removeFolders(made);
+    plat::logLine("cache copy failed: " + plat::toNative(plan.source) + " to " + plat::toNative(plan.target) + ": " +
+                  r.error);
+    const std::string text = "Unable to copy '" + plat::toNative(plan.source) + "' to '" + plat::toNative(plan.target) +
+                             "':\r\n" + r.error;
+    if (!r.noSpace) {
+        msg(text, forms::mb::Exclamation);
+        return EntryOutcome::Nothing;
     }
-    if (!mapFolder.empty() && !isSeparator(mapFolder.back()))
-        mapFolder += '\\';
-    const bool fromMap = destination.empty();
-    if (fromMap)
-        destination = extractionBaseFolder(app_, mapFolder) + mapFolder;
+    finish();
+    stopped_ = true;
+    if (indexFailed_)
+        return EntryOutcome::Nothing;
+    const std::string count = std::to_string(extracted_) + (extracted_ == 1 ? " entry was" : " entries were");
+    app_.msg(text + "\r\n\r\nThe disk is full. The extraction stops here: " + count +
+                 " extracted before it; the others are left as they are.",
+             forms::mb::Exclamation);
+    return EntryOutcome::Nothing;
+}
 
-    const CCfgIO& index = *app_.cacheIndex;
-    const std::string key = index.fieldGetIdx(kCacheSection, position + 1);
-    const std::string file = index.getValueIdx(kCacheSection, position + 1);
-
-    // Names in Cache.ini come from the servers the game downloaded from:
-    // they must stay names inside their folders. The key names the cache
-    // file; the file name matters only for a copy.
-    auto refused = [&](const char* what, const std::string& text) {
-        const std::string why = unsafeNameReason(text);
-        if (why.empty())
-            return false;
-        plat::logLine("cache entry refused: " + name + ": its " + what + " is unsafe (" + why + ")");
-        msg("The cache entry '" + name + "' is not extracted: its " + what + " is unsafe (" + why + ").",
+// A target that exists is never replaced silently.
+CacheExtraction::Existing CacheExtraction::existingTarget(const std::string& name, const EntryPlan& plan,
+                                                          const std::string& nativeTarget)
+{
+    if (batch_.waits(plan.target))
+        place(); // what is looked at below is on disk
+    const plat::FileBatch::Kind kind = batch_.kind(plan.target);
+    if (kind == plat::FileBatch::Kind::Missing || kind == plat::FileBatch::Kind::Folder)
+        return Existing::None;
+    if (sameBytes(plan.source, plan.target))
+        return Existing::Same;
+    if (movedTargets_.count(nativeTarget)) {
+        msg("The cache entry '" + name + "' is not extracted: '" + nativeTarget +
+                "' holds another package of the same name, moved there by this extraction.\r\n"
+                "The entry and its cache file stay in the cache.",
             forms::mb::Exclamation);
-        return true;
-    };
-    if (refused("cache key", key))
-        return Nothing;
-
-    const std::string cacheFolder = sorv::cacheFolder(app_);
-    const std::string source = cacheFolder + key + ".uxx";
-
-    if (!plat::fileExists(source)) {
-        if (msg("The file '" + name +
-                    "' specified in the cache doesn't exists\r\n\r\n"
-                    "Remove the unreferenced entry from the cache.ini list?",
-                forms::mb::YesNo | forms::mb::Information) != forms::mb::Yes)
-            return Nothing;
-        if (!removeEntry(name, key))
-            return NotRemoved;
-        return Dropped;
+        return Existing::Keep;
     }
+    if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" + name +
+                "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
+                "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
+            forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2) != forms::mb::Yes)
+        return Existing::Keep;
+    return Existing::Replace;
+}
 
-    if (refused("file name", file))
-        return Nothing;
-    const std::string target = destination + file;
-
-    auto failed = [&](const std::string& why) {
-        plat::logLine("cache copy failed: " + plat::toNative(source) + " to " + plat::toNative(target) + ": " + why);
-        msg("Unable to copy '" + plat::toNative(source) + "' to '" + plat::toNative(target) + "':\r\n" + why,
-            forms::mb::Exclamation);
-        return Nothing;
-    };
-    if (plat::Result r = fromMap ? makeFolders(destination) : plat::Result::success(); !r)
-        return failed(r.error);
-    // The cache folder holds the only copies of the packages and their index.
-    // Two spellings of one folder (letter case, links) are one folder.
-    const std::string resolved = plat::resolvedPath(destination);
-    if (nativeFolder(destination) == nativeFolder(cacheFolder) ||
-        (!resolved.empty() && resolved == plat::resolvedPath(cacheFolder)))
-        return failed("the target lies in the cache folder");
-
-    const std::string nativeTarget = plat::toNative(target);
-    const bool targetExists = plat::fileModificationTime(target).has_value();
-    bool copy = true;
-    if (targetExists && !plat::folderExists(target)) {
-        if (sameBytes(source, target)) {
-            copy = false; // already there
-        } else if (std::find(movedTargets_.begin(), movedTargets_.end(), nativeTarget) != movedTargets_.end()) {
-            msg("The cache entry '" + name + "' is not extracted: '" + nativeTarget +
-                    "' holds another package of the same name, moved there by this extraction.\r\n"
-                    "The entry and its cache file stay in the cache.",
-                forms::mb::Exclamation);
-            return Nothing;
-        } else if (msg("The file '" + nativeTarget + "' already exists and differs from the cached package '" + name +
-                           "'.\r\n\r\nReplace it with the cached package?\r\n\r\n"
-                           "Yes replaces the file. No keeps it, and the cache entry and its cache file stay.",
-                       forms::mb::YesNo | forms::mb::Exclamation | forms::mb::DefaultButton2) != forms::mb::Yes) {
-            return Nothing;
-        }
+EntryOutcome CacheExtraction::placeEntry(const std::string& name, const EntryPlan& plan)
+{
+    using enum EntryOutcome;
+    std::vector<std::string> made; // folders made for this entry
+    if (plan.fromMap) {
+        if (plat::Result r = batch_.makeFolders(plan.destination, made); !r)
+            return fail(plan, made, r);
     }
+    if (inCacheFolder(plan.destination, folders_.cache))
+        return fail(plan, made, plat::Result::failure("the target lies in the cache folder"));
+
+    const std::string nativeTarget = batch_.nativeOf(plan.target);
+    const Existing existing = existingTarget(name, plan, nativeTarget);
+    if (existing == Existing::Keep)
+        return Nothing;
+    // A move renames the cache file into place where it can; the key must be
+    // in the index for that, so that its removal cannot fail after it.
+    const bool copy = existing != Existing::Same;
+    bool renamed = false;
     if (copy) {
-        if (plat::Result r = plat::copyFile(source, target); !r)
-            return failed(r.error);
+        plat::Result r;
+        if (del_ && app_.cacheIndex->hasKey(kCacheSection, plan.key))
+            r = batch_.move(plan.source, plan.target, renamed);
+        if (r && !renamed)
+            r = batch_.copy(plan.source, plan.target);
+        if (!r)
+            return fail(plan, made, r);
+        waiting_[plan.target] = Placed{plan.key, plan.file, plan.source, del_, renamed};
     }
+    ++extracted_;
     if (!del_)
         return Copied;
-    if (!removeEntry(name, key))
+    if (!removeEntry(name, plan.key)) {
+        if (copy)
+            waiting_[plan.target].moved = false;
         return NotRemoved;
-    pendingDeletes_.push_back(source);
-    movedTargets_.push_back(nativeTarget);
+    }
+    if (!renamed)
+        pendingDeletes_.push_back(plan.source);
+    movedTargets_.insert(nativeTarget);
     return Moved;
 }
 
-int extractCacheEntry(App& app, const std::string& name, int position, std::string& destination, bool del)
+EntryOutcome extractCacheEntry(App& app, const std::string& name, int position, const std::string& destination,
+                               bool del)
 {
     CacheExtraction run(app, del);
     return run.entry(name, position, destination);
@@ -332,27 +455,26 @@ int extractCacheEntry(App& app, const std::string& name, int position, std::stri
 
 void extractCacheKeys(App& app, const std::vector<std::string>& keys, bool del)
 {
-    forms::Control& list = app.main->ctl("lstCache");
+    forms::Control& list = cachePage(app).lstCache;
     loadCacheList(app, list);
-    {
-        CacheExtraction run(app, del);
-        RunCount count;
-        for (const std::string& key : keys) {
-            if (run.stopped() || !app.cacheIndex)
-                break;
+    int total = 0;
+    for (const std::string& key : keys)
+        total += app.cacheIndex && app.cacheIndex->hasKey(kCacheSection, key) ? 1 : 0;
+    std::size_t next = 0;
+    runWithProgress(app, del, total, "", [&](EntryOutcome, RunItem& item) {
+        while (next < keys.size() && app.cacheIndex) {
+            const std::string& key = keys[next++];
             const CCfgIO& index = *app.cacheIndex;
             const int n = index.sectionLen(kCacheSection);
-            int position = 0;
-            for (int i = 1; i <= n && !position; ++i)
-                if (plat::equalsNoCase(index.fieldGetIdx(kCacheSection, i), key))
-                    position = i;
-            if (!position)
-                continue;
-            std::string destination;
-            count.add(run.entry(index.getValueIdx(kCacheSection, position), position - 1, destination));
+            for (int i = 1; i <= n; ++i) {
+                if (plat::equalsNoCase(index.fieldGetIdx(kCacheSection, i), key)) {
+                    item = {index.getValueIdx(kCacheSection, i), i - 1};
+                    return true;
+                }
+            }
         }
-        count.log(del, run.stopped());
-    }
+        return false;
+    });
     loadCacheList(app, list);
 }
 

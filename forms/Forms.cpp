@@ -431,6 +431,17 @@ void Control::addItems(const std::vector<std::string>& texts)
     changed(Prop::Items);
 }
 
+void Control::addItems(std::vector<std::string>&& texts)
+{
+    if (!items_.empty()) {
+        addItems(texts);
+        return;
+    }
+    items_ = std::move(texts);
+    selected_.assign(items_.size(), false);
+    changed(Prop::Items);
+}
+
 void Control::clear()
 {
     items_.clear();

@@ -202,6 +202,7 @@ public:
     std::string item(int row) const;
     void addItem(const std::string& text);
     void addItems(const std::vector<std::string>& texts); // one change for many rows
+    void addItems(std::vector<std::string>&& texts);      // the same, taking the texts over
     // Empties the list; the current row becomes -1. Raises nothing.
     void clear();
     // The current row (-1 for none).

@@ -18,6 +18,7 @@ namespace plat {
 struct Result {
     bool ok = true;
     std::string error;
+    bool noSpace = false; // the failure is a full disk (or a used-up quota)
     explicit operator bool() const { return ok; }
     static Result success() { return {}; }
     static Result failure(std::string why) { return {false, std::move(why)}; }

@@ -3,17 +3,21 @@
 
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "settings/detail/LookAhead.h"
+#include "settings/detail/NoCase.h"
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 namespace sorv {
 
-namespace {
+using detail::NameIndex;
+using detail::sameNoCase;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+namespace {
 
 std::string_view trimSpaces(std::string_view s)
 {
@@ -22,54 +26,6 @@ std::string_view trimSpaces(std::string_view s)
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
     return s;
-}
-
-// Eight bytes with the ASCII capitals made small, every other byte as it is.
-inline std::uint64_t lower8(std::uint64_t w)
-{
-    const std::uint64_t low7 = w & (0x7F * kOnes);
-    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;   // bit 7 where the byte >= 'A'
-    const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes; // bit 7 where the byte > 'Z'
-    const std::uint64_t capital = atLeastA & ~aboveZ & ~w & (0x80 * kOnes);
-    return w | (capital >> 2);
-}
-
-inline std::uint64_t load8(const char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-// The last n (< 8) bytes, zero-filled.
-inline std::uint64_t loadTail(const char* p, std::size_t n)
-{
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    return w;
-}
-
-bool sameNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    std::size_t n = a.size();
-    for (; n >= 8; n -= 8, p += 8, q += 8)
-        if (lower8(load8(p)) != lower8(load8(q)))
-            return false;
-    return n == 0 || lower8(loadTail(p, n)) == lower8(loadTail(q, n));
-}
-
-// Asks for the memory at p to be brought into the cache (p may be null).
-inline void prefetch(const void* p)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
 }
 
 // Keys and values are held with 32-bit lengths.
@@ -81,183 +37,7 @@ void checkLength(std::size_t n)
 
 } // namespace
 
-// ------------------------------------------------------------ NameIndex
-
-std::uint32_t CCfgIO::NameIndex::hashOf(std::string_view name)
-{
-    // A multiply-and-fold over the lower-cased bytes, eight at a time.
-    const char* p = name.data();
-    std::size_t n = name.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    for (; n >= 8; n -= 8, p += 8) {
-        h = (h ^ lower8(load8(p))) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
-    if (n > 0) {
-        h = (h ^ lower8(loadTail(p, n))) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
-    h *= 0x94D049BB133111EBull;
-    h ^= h >> 29;
-    return std::uint32_t(h >> 32);
-}
-
-template <class NameOf>
-std::uint32_t CCfgIO::NameIndex::find(std::string_view name, std::uint32_t hash, NameOf nameOf) const
-{
-    if (slots_.empty())
-        return 0;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.id1 == 0)
-            return 0;
-        if (s.hash == hash && sameNoCase(nameOf(s.id1 - 1), name))
-            return s.id1;
-    }
-}
-
-// At most 70% of the slots are used.
-std::size_t CCfgIO::NameIndex::slotsFor(std::size_t n)
-{
-    std::size_t slots = 16;
-    while (slots * 7 < n * 10)
-        slots *= 2;
-    return slots;
-}
-
-void CCfgIO::NameIndex::rehash(std::size_t slots)
-{
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(slots, Slot{});
-    const std::size_t mask = slots - 1;
-    for (const Slot& s : old) {
-        if (s.id1 == 0)
-            continue;
-        std::size_t i = s.hash & mask;
-        while (slots_[i].id1 != 0)
-            i = (i + 1) & mask;
-        slots_[i] = s;
-    }
-}
-
-void CCfgIO::NameIndex::reserve(std::size_t n)
-{
-    const std::size_t slots = slotsFor(n);
-    if (slots > slots_.size())
-        rehash(slots);
-}
-
-void CCfgIO::NameIndex::reset(std::size_t n)
-{
-    slots_.assign(slotsFor(n), Slot{});
-    used_ = 0;
-}
-
-void CCfgIO::NameIndex::fit()
-{
-    const std::size_t slots = slotsFor(used_);
-    if (slots_.size() > 2 * slots)
-        rehash(slots);
-}
-
-void CCfgIO::NameIndex::insert(std::uint32_t hash, std::uint32_t id)
-{
-    if ((used_ + 1) * 10 > slots_.size() * 7)
-        rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i].id1 != 0)
-        i = (i + 1) & mask;
-    slots_[i] = {hash, id + 1};
-    ++used_;
-}
-
-void CCfgIO::NameIndex::erase(std::uint32_t hash, std::uint32_t id)
-{
-    if (slots_.empty())
-        return;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i].id1 != id + 1) {
-        if (slots_[i].id1 == 0)
-            return;
-        i = (i + 1) & mask;
-    }
-    // Backward-shift deletion keeps every probe sequence unbroken.
-    for (std::size_t j = i;;) {
-        j = (j + 1) & mask;
-        if (slots_[j].id1 == 0)
-            break;
-        const std::size_t home = slots_[j].hash & mask;
-        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-        if (!stays) {
-            slots_[i] = slots_[j];
-            i = j;
-        }
-    }
-    slots_[i] = Slot{};
-    --used_;
-}
-
-// ------------------------------------------------------------ Ranks
-
-void CCfgIO::Ranks::build(const std::vector<Entry>& entries)
-{
-    const std::size_t n = entries.size();
-    tree_.assign(n + 1, 0);
-    for (std::size_t i = 1; i <= n; ++i) {
-        tree_[i] += entries[i - 1].live() ? 1 : 0;
-        const std::size_t up = i + (i & (0 - i));
-        if (up <= n)
-            tree_[up] += tree_[i];
-    }
-}
-
-void CCfgIO::Ranks::append(bool live)
-{
-    const std::size_t i = tree_.size(); // the new entry's 1-based index
-    const std::size_t low = i & (0 - i);
-    // tree_[i] covers the entries i - low + 1 .. i.
-    tree_.push_back(std::int32_t((live ? 1 : 0) + liveBefore(i - 1) - liveBefore(i - low)));
-}
-
-void CCfgIO::Ranks::remove(std::size_t idx)
-{
-    for (std::size_t i = idx + 1; i < tree_.size(); i += i & (0 - i))
-        --tree_[i];
-}
-
-std::size_t CCfgIO::Ranks::liveBefore(std::size_t count) const
-{
-    std::size_t sum = 0;
-    for (std::size_t i = count; i > 0; i -= i & (0 - i))
-        sum += std::size_t(tree_[i]);
-    return sum;
-}
-
-std::size_t CCfgIO::Ranks::select(std::size_t pos) const
-{
-    const std::size_t n = tree_.size() - 1;
-    std::size_t step = 1;
-    while (step * 2 <= n)
-        step *= 2;
-    std::size_t idx = 0;
-    for (; step > 0; step /= 2) {
-        if (idx + step <= n && std::size_t(tree_[idx + step]) < pos) {
-            idx += step;
-            pos -= std::size_t(tree_[idx]);
-        }
-    }
-    return idx; // entries 1 .. idx hold fewer than pos live ones: entry idx + 1 is it
-}
-
 // ------------------------------------------------------------ CCfgIO
-
-CfgWriteError::CfgWriteError(std::string path, std::string reason)
-    : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(std::move(reason))
-{
-}
 
 std::string CCfgIO::composePath(const std::string& sFile, const std::string& sPath)
 {
@@ -267,12 +47,14 @@ std::string CCfgIO::composePath(const std::string& sFile, const std::string& sPa
     return folder + sFile;
 }
 
-void CCfgIO::writeCfg(const std::string& sFile, const std::string& sPath) const
+std::string CCfgIO::nativePath(const std::string& sFile, const std::string& sPath)
 {
-    const std::string path = composePath(sFile, sPath);
-    plat::Result r = plat::writeFileAtomic(path, serialize());
-    if (!r)
-        throw CfgWriteError(plat::toNative(path), r.error);
+    return plat::toNative(composePath(sFile, sPath));
+}
+
+plat::Result CCfgIO::writeCfg(const std::string& sFile, const std::string& sPath) const
+{
+    return plat::writeFileAtomic(composePath(sFile, sPath), serialize());
 }
 
 bool CCfgIO::readCfg(const std::string& sFile, const std::string& sPath)
@@ -331,22 +113,22 @@ void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
         std::uint32_t keyLen, valueLen, hash;
     };
     constexpr std::size_t kAhead = 16;
-    Pending pending[kAhead];
-    std::size_t queued = 0, head = 0;
+    detail::LookAhead<Pending, kAhead> pending;
     auto setOldest = [&] {
-        const Pending& p = pending[head];
+        const Pending& p = pending.pop();
         setInSection(sectionAt(current), {p.line, p.keyLen}, {p.line + p.keyLen + 1, p.valueLen}, p.hash, p.line);
-        head = (head + 1) % kAhead;
-        --queued;
     };
     auto endSection = [&] {
-        while (queued > 0)
+        while (!pending.empty())
             setOldest();
         if (sectionSized) {
             Section& sec = sectionAt(current);
             if (sec.entries.capacity() > sec.entries.size() + sec.entries.size() / 4 + 1024)
                 sec.entries.shrink_to_fit();
-            sec.index.fit();
+            // A big section is mostly read by position (a listing): its
+            // table goes until a key is looked up.
+            sec.index.release();
+            sec.indexed = false;
         }
         sectionSized = false;
     };
@@ -401,6 +183,7 @@ void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
             sectionLines = 0;
         }
         Section& sec = sectionAt(current);
+        indexSection(sec);
         ++sectionLines;
         if (!sectionSized && sectionLines >= 4096 && sec.entries.size() == sec.entries.capacity()) {
             const std::size_t perLine = std::max<std::size_t>(1, (i - sectionFrom) / sectionLines);
@@ -411,11 +194,10 @@ void CCfgIO::parseChunk(std::unique_ptr<std::string> chunk)
         }
         const std::string_view key = line.substr(0, eq);
         const std::uint32_t hash = NameIndex::hashOf(key);
-        prefetch(sec.index.slotOf(hash));
-        if (queued == kAhead)
+        detail::prefetch(sec.index.slotOf(hash));
+        if (pending.full())
             setOldest();
-        pending[(head + queued) % kAhead] = {line.data(), std::uint32_t(eq), std::uint32_t(line.size() - eq - 1), hash};
-        ++queued;
+        pending.push({line.data(), std::uint32_t(eq), std::uint32_t(line.size() - eq - 1), hash});
     }
     if (current != 0)
         endSection();
@@ -594,8 +376,20 @@ int CCfgIO::positionOf(const Section& sec, std::size_t idx)
     return int(sec.ranks.active() ? sec.ranks.liveBefore(idx + 1) : idx + 1);
 }
 
+void CCfgIO::indexSection(const Section& sec)
+{
+    if (sec.indexed)
+        return;
+    sec.index.reset(sec.live);
+    for (std::size_t i = 0; i < sec.entries.size(); ++i)
+        if (sec.entries[i].live())
+            sec.index.insert(NameIndex::hashOf(sec.entries[i].key()), std::uint32_t(i));
+    sec.indexed = true;
+}
+
 std::uint32_t CCfgIO::findKey(const Section& sec, std::string_view key, std::uint32_t hash)
 {
+    indexSection(sec);
     return sec.index.find(key, hash, [&sec](std::uint32_t id) { return sec.entries[id].key(); });
 }
 
@@ -643,6 +437,7 @@ void CCfgIO::compactSection(Section& sec)
             sec.entries[out++] = sec.entries[i];
     sec.entries.resize(out);
     sec.ranks.clear();
+    sec.indexed = true;
     sec.index.reset(out);
     for (std::size_t i = 0; i < out; ++i)
         sec.index.insert(NameIndex::hashOf(sec.entries[i].key()), std::uint32_t(i));
@@ -701,7 +496,7 @@ bool CCfgIO::valueDel(const std::string& sSection, const std::string& sField)
     const std::size_t idx = id1 - 1;
     sec.index.erase(hash, std::uint32_t(idx));
     if (!sec.ranks.active())
-        sec.ranks.build(sec.entries);
+        sec.ranks.build(sec.entries.size(), [&sec](std::size_t i) { return sec.entries[i].live(); });
     sec.ranks.remove(idx);
     liveBytes_ -= sec.entries[idx].bytes();
     sec.entries[idx] = Entry{};
@@ -710,6 +505,12 @@ bool CCfgIO::valueDel(const std::string& sSection, const std::string& sField)
         compactSection(sec);
     compactTextsIfSparse();
     return true;
+}
+
+bool CCfgIO::hasKey(const std::string& sSection, const std::string& sField) const
+{
+    const int s = sectionIdx(sSection);
+    return s != 0 && findKey(sectionAt(s), sField, NameIndex::hashOf(sField)) != 0;
 }
 
 int CCfgIO::sectionLen(const std::string& sSection) const

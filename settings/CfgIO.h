@@ -4,27 +4,18 @@
 // 1-based position, read from and written back to a file whole.
 #pragma once
 
+#include "platform/Platform.h"
+#include "settings/detail/NameIndex.h"
+#include "settings/detail/Ranks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sorv {
-
-// A failed writeCfg: the file's native path and the system's description.
-class CfgWriteError : public std::runtime_error {
-public:
-    CfgWriteError(std::string path, std::string reason);
-    const std::string& path() const { return path_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string path_;
-    std::string reason_;
-};
 
 class CCfgIO {
 public:
@@ -36,8 +27,9 @@ public:
     ~CCfgIO() = default;
 
     // Replaces sPath + sFile ("" = the program's folder) with the whole
-    // store, atomically. Throws CfgWriteError and leaves the old file.
-    void writeCfg(const std::string& sFile, const std::string& sPath) const;
+    // store, atomically. A failure leaves the old file; its `error` is the
+    // system's description (nativePath names the file).
+    [[nodiscard]] plat::Result writeCfg(const std::string& sFile, const std::string& sPath) const;
     // Merges the file into the store; false on any failure.
     bool readCfg(const std::string& sFile, const std::string& sPath);
 
@@ -46,6 +38,8 @@ public:
     std::string fieldGetIdx(const std::string& sSection, int iIdx) const;
     std::string getValueIdx(const std::string& sSection, int iIdx) const;
     bool valueDel(const std::string& sSection, const std::string& sField);
+    // True when the section holds the key (letter case ignored); creates nothing.
+    bool hasKey(const std::string& sSection, const std::string& sField) const;
     int sectionLen(const std::string& sSection) const;
     int sectionAdd(const std::string& sSection);
 
@@ -67,8 +61,10 @@ public:
     // A UTF-8 byte-order mark at its start is no part of the first line.
     void parse(const std::string& bytes);
 
-    // The composed path of sPath + sFile, as readCfg and writeCfg use it.
+    // The composed path of sPath + sFile, as readCfg and writeCfg use it,
+    // and its native form, for messages.
     static std::string composePath(const std::string& sFile, const std::string& sPath);
+    static std::string nativePath(const std::string& sFile, const std::string& sPath);
 
 private:
     // A key line "key=value" in the store's text chunks: the key, one
@@ -84,62 +80,18 @@ private:
         std::size_t bytes() const { return std::size_t(keyLen) + 1 + valueLen; }
     };
 
-    // Ids of names, looked up without regard to letter case: an open
-    // addressing table of (hash, id) over names held elsewhere.
-    class NameIndex {
-    public:
-        static std::uint32_t hashOf(std::string_view name);
-        // The id + 1 of the name equal to `name`, or 0; nameOf(id) gives
-        // the name of an id.
-        template <class NameOf> std::uint32_t find(std::string_view name, std::uint32_t hash, NameOf nameOf) const;
-        void insert(std::uint32_t hash, std::uint32_t id);
-        void erase(std::uint32_t hash, std::uint32_t id);
-        // The slot where a look-up of `hash` starts (null in an empty table).
-        const void* slotOf(std::uint32_t hash) const
-        {
-            return slots_.empty() ? nullptr : &slots_[hash & (slots_.size() - 1)];
-        }
-        // Makes room for n names in all.
-        void reserve(std::size_t n);
-        // Empties the table and makes room for n names.
-        void reset(std::size_t n);
-        // Gives back room well beyond what the names use.
-        void fit();
-
-    private:
-        struct Slot {
-            std::uint32_t hash = 0;
-            std::uint32_t id1 = 0; // id + 1; 0: empty
-        };
-        static std::size_t slotsFor(std::size_t n);
-        void rehash(std::size_t slots);
-        std::vector<Slot> slots_;
-        std::size_t used_ = 0;
-    };
-
-    // Positions over the entries of a section that holds removed ones: a
-    // Fenwick tree of live counts, built at the first removal.
-    class Ranks {
-    public:
-        bool active() const { return !tree_.empty(); }
-        void build(const std::vector<Entry>& entries);
-        void clear() { tree_.clear(); }
-        void append(bool live);                          // a new last entry
-        void remove(std::size_t idx);                    // entry idx is removed
-        std::size_t liveBefore(std::size_t count) const; // live among the first count entries
-        std::size_t select(std::size_t pos) const;       // index of the pos-th (1-based) live entry
-
-    private:
-        std::vector<std::int32_t> tree_; // 1-based; tree_[0] unused
-    };
-
     struct Section {
         std::string name;
         std::vector<Entry> entries; // in position order, removed ones among them
         std::size_t live = 0;       // the key count
-        NameIndex index;            // key -> entry index
-        Ranks ranks;                // active while entries holds removed ones
+        // key -> entry index; a big section read from a file gives its
+        // table back after the read and builds it again at its first look-up
+        mutable detail::NameIndex index;
+        detail::Ranks ranks;         // active while entries holds removed ones
+        mutable bool indexed = true; // `index` holds every live key
     };
+    // Builds the section's table when it has given it back.
+    static void indexSection(const Section& sec);
 
     int sectionIdx(const std::string& name) const;
     int fieldIdx(const std::string& section, const std::string& key);
@@ -162,7 +114,7 @@ private:
     void compactTextsIfSparse();
 
     std::vector<Section> sections_;
-    NameIndex sectionIndex_;
+    detail::NameIndex sectionIndex_;
     mutable int lastSection_ = 0; // the last section found by name
     std::vector<std::unique_ptr<std::string>> texts_;
     std::string* tail_ = nullptr; // the chunk that takes new texts

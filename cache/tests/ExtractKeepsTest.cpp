@@ -233,11 +233,13 @@ TEST(CacheExtractionKeeps, AFailedIndexWriteStopsTheRunAndKeepsEveryCacheFile)
         const auto shown = s.messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, "Unable to write the cache index '" + file + "':\r\n" + c.reason +
-                                     "\r\n\r\nThe extraction stops here. The cache files of the packages extracted "
-                                     "since the last write of the index are kept.");
+                                     "\r\n\r\nThe extraction stops here. The index still names the packages moved "
+                                     "since its last write; nothing of them is lost.");
         EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
+        // Row 0's cache file was renamed into place; the index still names
+        // it, and the next run's missing-file question drops the entry.
         EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
-        EXPECT_TRUE(s.cacheFile("K0"));
+        EXPECT_FALSE(s.cacheFile("K0"));
         EXPECT_TRUE(s.cacheFile("K2"));
         EXPECT_FALSE(s.inGame("System/Other.u")); // nothing after the failure
         EXPECT_EQ(s.rows(), c.rowsAfter);

@@ -122,3 +122,43 @@ TEST(CacheExtractionProgress, ARunWithoutSelectedRowsHasNoSteps)
     EXPECT_TRUE(s.dialogs.progressRuns()[0].steps.empty());
     EXPECT_TRUE(s.dialogs.progressRuns()[0].ended);
 }
+
+// The Demo tab's "Extract from cache" (a run over keys) shows the same
+// progress window: one step per key found in the index, named by its file
+// name, and Cancel stops it after the current entry.
+TEST(CacheExtractionProgress, ARunOverKeysShowsTheSameProgress)
+{
+    const std::vector<Entry> entries = sampleEntries();
+    CacheScenario s;
+    s.writeIndex(cacheIni(entries));
+    for (const Entry& e : entries)
+        s.addCacheFile(e.key);
+    s.start();
+    ASSERT_TRUE(s.app->hooks.extractFromCache);
+
+    // k6 in another letter case; "K9" is in no entry and is passed over.
+    s.app->hooks.extractFromCache(*s.app, {"K5", "k6", "K9", "K1"});
+    ASSERT_EQ(s.dialogs.progressRuns().size(), 1u);
+    const auto& run = s.dialogs.progressRuns()[0];
+    EXPECT_EQ(run.title, "Extracting cache packages");
+    EXPECT_EQ(run.total, 3);
+    std::vector<std::string> steps;
+    for (const auto& step : run.steps)
+        steps.push_back(step.text);
+    EXPECT_EQ(steps, (std::vector<std::string>{"Pack5.u", "Pack6.u", "Pack1.u"}));
+    EXPECT_TRUE(run.ended);
+    for (int i : {1, 5, 6})
+        EXPECT_EQ(s.game("System/Pack" + std::to_string(i) + ".u"), standIn("K" + std::to_string(i)));
+
+    s.dialogs.cancelProgressAt(0);
+    s.setDelete(true);
+    s.app->hooks.extractFromCache(*s.app, {"K2", "K3"});
+    ASSERT_EQ(s.dialogs.progressRuns().size(), 2u);
+    EXPECT_EQ(s.dialogs.progressRuns()[1].steps[0].text, "Pack2.u");
+    EXPECT_TRUE(s.inGame("System/Pack2.u"));
+    EXPECT_FALSE(s.inGame("System/Pack3.u"));
+    EXPECT_FALSE(s.cacheFile("K2"));
+    EXPECT_TRUE(s.cacheFile("K3"));
+    EXPECT_EQ(s.rows().size(), entries.size() - 1);
+    EXPECT_TRUE(s.messages().empty());
+}

@@ -432,7 +432,7 @@ TEST(CacheExtraction, AnIndexThatCannotBeWrittenIsReported)
         << shown[0].text;
     EXPECT_EQ(shown[0].style, mb::OkOnly | mb::Exclamation);
     EXPECT_EQ(s.game("System/Pack.u"), standIn("K0"));
-    EXPECT_TRUE(s.cacheFile("K0")); // the index still names it
+    EXPECT_FALSE(s.cacheFile("K0")); // renamed into place; the index on disk still names it
     EXPECT_TRUE(fs::is_directory(s.box.below("game/Cache/Cache.ini")));
     EXPECT_TRUE(s.rows().empty()); // the next listing shows what the disk holds
 }

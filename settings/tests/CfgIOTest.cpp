@@ -350,7 +350,7 @@ TEST(CfgIORead, ByteOrderMarkIsNoPartOfTheFirstSection)
     EXPECT_EQ(c.sectionName(1), "Sorv.Default");
     EXPECT_EQ(c.sectionCount(), 2);
     c.setValue("Sorv.Default", "UGame", "UT2004");
-    c.writeCfg("Sorv2004.ini", t.path());
+    ASSERT_TRUE(c.writeCfg("Sorv2004.ini", t.path()));
     EXPECT_EQ(t.read("Sorv2004.ini"),
               "\xEF\xBB\xBF[Sorv.Default]\r\nUGame=UT2004\r\n\r\n[Sorv.Paths]\r\nUPath=C:\\UT\\\r\n");
 }
@@ -364,13 +364,10 @@ TEST(CfgIOWrite, ReadOnlyFileIsLeftAlone)
     CCfgIO c;
     ASSERT_TRUE(c.readCfg("Cache.ini", t.path()));
     c.valueDel("Cache", "A");
-    try {
-        c.writeCfg("Cache.ini", t.path());
-        ADD_FAILURE() << "the write did not fail";
-    } catch (const sorv::CfgWriteError& e) {
-        EXPECT_EQ(e.path(), file);
-        EXPECT_EQ(e.reason(), "File is read-only");
-    }
+    const plat::Result r = c.writeCfg("Cache.ini", t.path());
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, "File is read-only");
+    EXPECT_EQ(CCfgIO::nativePath("Cache.ini", t.path()), file);
     EXPECT_EQ(t.read("Cache.ini"), "[Cache]\r\nA=a.u\r\n");
 }
 
@@ -384,11 +381,11 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
 
     CCfgIO c;
     c.setValue("Sorv.Default", "UGame", "UT2004");
-    c.writeCfg("Sorv2004.ini", "");
+    ASSERT_TRUE(c.writeCfg("Sorv2004.ini", ""));
     EXPECT_EQ(t.read("Sorv2004.ini"), "[Sorv.Default]\r\nUGame=UT2004\r\n");
 
     CCfgIO empty;
-    empty.writeCfg("Empty.ini", "");
+    ASSERT_TRUE(empty.writeCfg("Empty.ini", ""));
     EXPECT_TRUE(fs::exists(t / "Empty.ini"));
     EXPECT_EQ(fs::file_size(t / "Empty.ini"), 0u);
 
@@ -402,14 +399,10 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
     rlimit small = saved;
     small.rlim_cur = 1024;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    try {
-        c.writeCfg("Sorv2004.ini", "");
-        ADD_FAILURE() << "the write did not fail";
-    } catch (const sorv::CfgWriteError& e) {
-        EXPECT_EQ(e.path(), t / "Sorv2004.ini");
-        EXPECT_EQ(e.reason(), "File too large");
-        EXPECT_NE(std::string(e.what()).find(t / "Sorv2004.ini"), std::string::npos);
-    }
+    const plat::Result tooBig = c.writeCfg("Sorv2004.ini", "");
+    EXPECT_FALSE(tooBig);
+    EXPECT_EQ(tooBig.error, "File too large");
+    EXPECT_EQ(CCfgIO::nativePath("Sorv2004.ini", ""), t / "Sorv2004.ini");
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(t.read("Sorv2004.ini"), "[Sorv.Default]\r\nUGame=UT2004\r\n");
@@ -420,7 +413,7 @@ TEST(CfgIOWrite, ProgramFolderAndAtomicReplacement)
     EXPECT_EQ(names, (std::vector<std::string>{"Empty.ini", "Sorv2004.ini"}));
 #endif
 
-    EXPECT_THROW(c.writeCfg("x.ini", t / "missing\\"), sorv::CfgWriteError);
+    EXPECT_FALSE(c.writeCfg("x.ini", t / "missing\\"));
 }
 
 // The real files as the games wrote them: every entry survives a read and a
@@ -467,12 +460,12 @@ TEST(CfgIORealFiles, RoundTrip)
         for (const auto& [key, value] : model)
             ASSERT_EQ(c.getValue(key.first, key.second), value) << rel << " [" << key.first << "] " << key.second;
 
-        c.writeCfg("out.ini", t.path());
+        ASSERT_TRUE(c.writeCfg("out.ini", t.path()));
         const std::string out = t.read("out.ini");
         EXPECT_EQ(out.find('\r'), std::string::npos) << rel;
         CCfgIO again;
         ASSERT_TRUE(again.readCfg("out.ini", t.path()));
-        again.writeCfg("again.ini", t.path());
+        ASSERT_TRUE(again.writeCfg("again.ini", t.path()));
         EXPECT_EQ(t.read("again.ini"), out) << rel;
     }
 
@@ -487,7 +480,7 @@ TEST(CfgIORealFiles, RoundTrip)
         CCfgIO c;
         ASSERT_TRUE(c.readCfg("Cache.ini", t.path()));
         EXPECT_GT(c.sectionLen("Cache"), 40);
-        c.writeCfg("Cache.ini", t.path());
+        ASSERT_TRUE(c.writeCfg("Cache.ini", t.path()));
         EXPECT_EQ(t.read("Cache.ini"), original) << rel;
     }
 }

@@ -71,7 +71,7 @@ TEST_F(FirstRun, SettingsFileAfterTheFirstRun)
                                  "usx=StaticMeshes\\\r\n"
                                  "ukx=Animations\\\r\n"
                                  "ka=KarmaData\\\r\n";
-    s.writeCfg(kSettingsFile, t.path());
+    ASSERT_TRUE(s.writeCfg(kSettingsFile, t.path()));
     EXPECT_EQ(t.read(kSettingsFile), expected);
 }
 

@@ -132,10 +132,12 @@ TEST(CrashKill, SettingsFileWrite)
                 CCfgIO a, b;
                 a.parse(versions[1]);
                 b.parse(versions[2]);
-                a.writeCfg("Sorv2004.ini", folder);
+                if (!a.writeCfg("Sorv2004.ini", folder))
+                    return;
                 signalReady(ready);
                 for (int i = 0;; ++i)
-                    (i % 2 ? a : b).writeCfg("Sorv2004.ini", folder);
+                    if (!(i % 2 ? a : b).writeCfg("Sorv2004.ini", folder))
+                        return;
             },
             std::chrono::milliseconds(3), rng);
 
@@ -147,7 +149,7 @@ TEST(CrashKill, SettingsFileWrite)
         // The next write removes what the killed one left.
         CCfgIO next;
         next.parse(versions[0]);
-        next.writeCfg("Sorv2004.ini", folder);
+        ASSERT_TRUE(next.writeCfg("Sorv2004.ini", folder));
         ASSERT_EQ(box.read("tool/Sorv2004.ini"), versions[0]);
         ASSERT_EQ(temporaries(box.tool()), std::vector<std::string>{});
     }
@@ -234,8 +236,19 @@ struct KilledExtraction : CacheScenario {
         ctl("btnCache", 0).click();
     }
 
-    // What any kill may leave: Cache.ini whole, each entry it names with its
-    // cache file, each package in its cache file or whole at its target.
+    // The target of an entry, below the game folder.
+    std::string targetOf(const std::string& key) const
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].key == key)
+                return targets[i];
+        return {};
+    }
+
+    // What any kill may leave: Cache.ini whole; each entry it names with its
+    // cache file, or (renamed into place before the index was written) with
+    // its package whole at its target; each package in its cache file or
+    // whole at its target.
     void expectNothingLost()
     {
         const std::string index = this->index();
@@ -244,8 +257,12 @@ struct KilledExtraction : CacheScenario {
             wholeVersion = index == cacheIni(std::vector<Entry>(entries.begin() + long(k), entries.end()));
         EXPECT_TRUE(wholeVersion) << "a torn Cache.ini:\n" << index;
         for (const Entry& e : entriesOf(index)) {
-            ASSERT_TRUE(cacheFile(e.key)) << "Cache.ini names " << e.file << " whose cache file is gone";
-            EXPECT_EQ(box.read("game/Cache/" + e.key + ".uxx"), package(e.key));
+            if (cacheFile(e.key)) {
+                EXPECT_EQ(box.read("game/Cache/" + e.key + ".uxx"), package(e.key));
+            } else {
+                ASSERT_TRUE(inGame(targetOf(e.key))) << "Cache.ini names " << e.file << ", which exists nowhere";
+                EXPECT_EQ(game(targetOf(e.key)), package(e.key)) << "a torn " << targetOf(e.key);
+            }
         }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const bool cached = cacheFile(entries[i].key);
@@ -286,10 +303,20 @@ TEST(CrashKill, CacheIndexDuringAnExtractionWithDelete)
         if (::testing::Test::HasFatalFailure())
             return;
 
-        // The next run finishes the move without a question and leaves no temporary.
+        // The next run finishes the move and leaves no temporary; an entry
+        // whose file was renamed into place is dropped through the
+        // missing-file question.
+        std::size_t questions = 0;
+        for (const Entry& e : entriesOf(s.index()))
+            if (!s.cacheFile(e.key)) {
+                s.dialogs.answer(forms::mb::Yes);
+                ++questions;
+            }
         s.dialogs.forget();
         s.extractAll();
-        EXPECT_TRUE(s.messages().empty());
+        EXPECT_EQ(s.messages().size(), questions);
+        for (const auto& shown : s.messages())
+            EXPECT_NE(shown.text.find("specified in the cache doesn't exists"), std::string::npos) << shown.text;
         EXPECT_EQ(s.index(), cacheIni({}));
         for (std::size_t i = 0; i < s.entries.size(); ++i)
             EXPECT_EQ(s.game(s.targets[i]), KilledExtraction::package(s.entries[i].key));

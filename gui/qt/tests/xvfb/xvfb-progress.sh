@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a virtual X server, driven with xdotool: a cache of
-# a few thousand entries, Ctrl+A and Extract with "Delete cache file after
+# tens of thousands of entries (enough for the run to outlast the progress
+# window's delay), Ctrl+A and Extract with "Delete cache file after
 # extracting" checked; the progress window appears with the entry being
 # copied and Cancel; Esc stops the run after the current entry. On disk the
 # finished entries are moved (package in its folder, cache file gone, not
@@ -17,7 +18,7 @@ if [ $# -lt 3 ]; then
   echo "usage: $0 PROGRAM MAKE-SAMPLE OUTDIR [ENTRIES]" >&2
   exit 2
 fi
-program=$1 make_sample=$2 out=$3 entries=${4:-4000}
+program=$1 make_sample=$2 out=$3 entries=${4:-100000}
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 case "$program" in /*) ;; *) program="$PWD/$program" ;; esac
 for tool in Xvfb xdotool import md5sum; do
@@ -48,7 +49,7 @@ for ((i = 0; i < entries; i++)); do
   printf -v key 'B0%06X%024X' "$i" $((i * 104729))
   printf -v name 'Bulk%05d.%s' "$i" "${exts[i % 4]}"
   printf '%s=%s\r\n' "$key" "$name"
-  printf 'bulk package %d\n%16384s\n' "$i" "" > "$game/Cache/$key.uxx"
+  printf 'bulk package %d\n%1024s\n' "$i" "" > "$game/Cache/$key.uxx"
 done >> "$index"
 cp "$index" "$out/Cache.ini.before"
 # key, file name and digest of every entry before the run, in index order.
