@@ -89,6 +89,9 @@ struct AppHooks {
     std::vector<std::function<void(App&)>> wireMainWindow;
     // Click of btnGo(3): the preferences dialog.
     std::function<void(App&)> openPreferences;
+    // Run when the preferences dialog has closed: the pages follow the
+    // settings that change what they show.
+    std::vector<std::function<void(App&)>> preferencesClosed;
     // The main ini and the user ini the Profiles tab has selected; without
     // it a launch uses the game's own files.
     std::function<SelectedInis(App&)> selectedInis;

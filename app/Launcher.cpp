@@ -337,6 +337,9 @@ void btnGoClick(App& app, int index)
         // Afterwards the Profiles tab's list has the focus.
         if (app.hooks.openPreferences) {
             app.hooks.openPreferences(app);
+            for (const auto& hook : app.hooks.preferencesClosed)
+                if (hook)
+                    hook(app);
             focusPage(app, Tab::Profiles);
         }
         break;

@@ -58,6 +58,7 @@ endif()
 sorvane_relative(lib_from_bin ${CMAKE_INSTALL_BINDIR} ${SORVANE_PRIVATE_LIBDIR})
 set_target_properties(vandrel-info PROPERTIES INSTALL_RPATH "$ORIGIN/${lib_from_bin}")
 install(TARGETS vandrel-info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS sorvane-uz2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # For other callers of the library: its header and a pkg-config file that
 # finds the prefix from its own place.
@@ -90,9 +91,10 @@ endif()
 find_program(SORVANE_GZIP gzip REQUIRED)
 configure_file(${SORVANE_PKG_DIR}/man/Sorvane2004.1 ${SORVANE_PKG_OUT}/Sorvane2004.1 @ONLY)
 configure_file(${SORVANE_PKG_DIR}/man/vandrel-info.1 ${SORVANE_PKG_OUT}/vandrel-info.1 @ONLY)
+configure_file(${SORVANE_PKG_DIR}/man/sorvane-uz2.1 ${SORVANE_PKG_OUT}/sorvane-uz2.1 @ONLY)
 configure_file(${SORVANE_PKG_DIR}/debian/changelog ${SORVANE_PKG_OUT}/changelog COPYONLY)
 set(compressed)
-foreach(name IN ITEMS Sorvane2004.1 vandrel-info.1 changelog)
+foreach(name IN ITEMS Sorvane2004.1 vandrel-info.1 sorvane-uz2.1 changelog)
   add_custom_command(OUTPUT ${SORVANE_PKG_OUT}/${name}.gz
     COMMAND ${SORVANE_GZIP} -9nc ${SORVANE_PKG_OUT}/${name} > ${SORVANE_PKG_OUT}/${name}.gz
     DEPENDS ${SORVANE_PKG_OUT}/${name}
@@ -101,6 +103,7 @@ foreach(name IN ITEMS Sorvane2004.1 vandrel-info.1 changelog)
 endforeach()
 add_custom_target(sorvane_packaging ALL DEPENDS ${compressed})
 install(FILES ${SORVANE_PKG_OUT}/vandrel-info.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${SORVANE_PKG_OUT}/sorvane-uz2.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET Sorvane2004)
   install(FILES ${SORVANE_PKG_OUT}/Sorvane2004.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

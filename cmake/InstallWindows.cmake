@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows zip (CPack ZIP): Sorvane2004-<version>-win64.zip holds the
-# program, Vandrel.dll beside it, vandrel-info.exe, README-Windows.txt (with
-# Windows line ends) and the licence.
+# program, Vandrel.dll beside it, vandrel-info.exe, sorvane-deps.exe, sorvane-uz2.exe with its
+# manual page, README-Windows.txt (with Windows line ends) and the licence.
 #
 #   cmake --build --preset windows --target package
 
@@ -11,6 +11,9 @@ endif()
 install(TARGETS Vandrel RUNTIME DESTINATION . LIBRARY DESTINATION .)
 install(TARGETS vandrel-info RUNTIME DESTINATION .)
 install(TARGETS sorvane-deps RUNTIME DESTINATION .)
+install(TARGETS sorvane-uz2 RUNTIME DESTINATION .)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/man/sorvane-uz2.1 ${CMAKE_BINARY_DIR}/packaging/sorvane-uz2.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/sorvane-uz2.1 DESTINATION man)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/README-Windows.txt ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt
   @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)

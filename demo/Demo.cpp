@@ -4,6 +4,7 @@
 #include "app/Launcher.h"
 #include "app/MainWindow.h"
 #include "demo/DemoLibrary.h"
+#include "demo/Download.h"
 #include "demo/PackageVersion.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -236,13 +237,18 @@ PageRoles declareDemoPage(forms::Form& f, forms::Control& page, StateSlots& stat
                                 .at(240, 2940, 2955, 1230)
                                 .multi(forms::MultiSelect::Extended)
                                 .enterPressesDefault();
+    forms::Control& download = f.add(Kind::PictureButton, "btnDownload")
+                                   .in(page)
+                                   .at(3240, 2940, 375, 375)
+                                   .tip("Download missing packages")
+                                   .picture("go-down");
     forms::Control& play = f.add(Kind::PictureButton, "btnGoDemo", 0)
                                .in(page)
                                .at(4560, 3480, 1215, 615)
                                .caption("&Play Demo")
                                .picture("media-playback-start");
     states.setState(std::make_unique<DemoState>(
-        DemoPage{demos, rename, remove, *boxes[0], *boxes[1], *boxes[2], heading, all, packs, play}));
+        DemoPage{demos, rename, remove, *boxes[0], *boxes[1], *boxes[2], heading, all, packs, download, play}));
     return {&play, &demos};
 }
 
@@ -259,32 +265,44 @@ DemoState& demoState(App& app)
 void wireDemo(App& app)
 {
     const DemoPage& page = demoState(app).page;
-    // The package list's mode of the game identity.
-    if (app.id.packageListMode != PackageListMode::Shown) {
-        page.lstPacks.setVisible(false);
-        page.chkPacksAll.setVisible(false);
-        page.lblDemos.setVisible(false);
-    }
-    if (app.id.packageListMode == PackageListMode::Disabled) {
-        page.lstPacks.setEnabled(false);
-        page.lstPacks.setBackColour(forms::Colour::sys(forms::Colour::System::ButtonFace));
-        page.chkPacksAll.setEnabled(false);
-    }
+    showPackageListMode(app);
 
     page.lstDemos.onClick = [&app] { demoSelected(app); };
     page.chkPacksAll.onClick = [&app] { packsAllClicked(app); };
-    page.lstPacks.popupMenu({"Extract from cache"});
+    page.lstPacks.popupMenu({"Extract from cache", "Download missing packages"});
     page.lstPacks.onMenu = [&app](int index) {
         if (index == 0)
             extractChosenPackages(app, false);
+        else if (index == 1)
+            downloadMissingPackages(app);
     };
     page.lstPacks.onDblClick = [&app] { extractChosenPackages(app, true); };
     page.btnDelete.onClick = [&app] { deleteDemo(app); };
     page.btnRename.onClick = [&app] { renameDemo(app); };
-    // After a small command button the focus goes back to the list.
+    page.btnDownload.onClick = [&app] { downloadMissingPackages(app); };
+    // After a small command button the focus goes back to its list.
     for (forms::Control* b : {&page.btnRename, &page.btnDelete})
         b->onMouseUp = [&list = page.lstDemos](int, int) { list.setFocus(); };
+    page.btnDownload.onMouseUp = [&list = page.lstPacks](int, int) { list.setFocus(); };
     page.btnPlay.onClick = [&app, &list = page.lstDemos] { playDemo(app, list.text()); };
+}
+
+void showPackageListMode(App& app)
+{
+    app.id.packageListMode = packageListModeFor(app.id, app.settings);
+    const DemoPage& page = demoState(app).page;
+    // Shown again when the mode changes back (the UT2004 box in Preferences).
+    const bool shown = app.id.packageListMode == PackageListMode::Shown;
+    page.lstPacks.setVisible(shown);
+    page.chkPacksAll.setVisible(shown);
+    page.lblDemos.setVisible(shown);
+    page.btnDownload.setVisible(shown);
+    if (app.id.packageListMode == PackageListMode::Disabled) {
+        page.btnDownload.setEnabled(false);
+        page.lstPacks.setEnabled(false);
+        page.lstPacks.setBackColour(forms::Colour::sys(forms::Colour::System::ButtonFace));
+        page.chkPacksAll.setEnabled(false);
+    }
 }
 
 void loadDemoTab(App& app)
@@ -346,8 +364,10 @@ void showDemoDetails(App& app, forms::Control& packList, const std::string& demo
 {
     packList.clear();
     DemoState* state = app.state<DemoState>();
-    if (state && &packList == &state->page.lstPacks)
+    if (state && &packList == &state->page.lstPacks) {
         state->packCacheKeys.clear();
+        packRows(app).rows.clear();
+    }
     WalkRecord record;
     DemoLibrary* lib = demoLibrary(app);
     if (!lib)
@@ -477,6 +497,10 @@ void addPackageLine(App& app, forms::Control& list, const PackInfo& record, cons
     if (DemoState* state = app.state<DemoState>(); state && &list == &state->page.lstPacks) {
         state->packCacheKeys.resize(std::size_t(list.listCount() - 1));
         state->packCacheKeys.push_back(cacheKey);
+        std::vector<PackRow>& rows = packRows(app).rows;
+        rows.resize(std::size_t(list.listCount() - 1));
+        rows.push_back({fieldText(record.szPackage, VD_TEXT_CHARS + 1), fileName, guid, record.nGeneration,
+                        record.nFileSize, !installed.empty(), otherVersion, !cacheKey.empty()});
     }
 }
 

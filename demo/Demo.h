@@ -25,7 +25,8 @@ struct DemoPage {
     forms::Control& lblDemos; // the package list's heading
     forms::Control& chkPacksAll;
     forms::Control& lstPacks;
-    forms::Control& btnPlay; // btnGoDemo(0)
+    forms::Control& btnDownload; // "Download missing packages"
+    forms::Control& btnPlay;     // btnGoDemo(0)
 };
 
 // The Demo tab's state of a run: its page, and per row of the package
@@ -43,7 +44,11 @@ PageRoles declareDemoPage(forms::Form& f, forms::Control& page, StateSlots& stat
 // The Demo tab's state declareDemoPage made for this run.
 DemoState& demoState(App& app);
 
-void wireDemo(App& app);    // handlers of the Demo page
+void wireDemo(App& app); // handlers of the Demo page
+// Shows, hides or disables the package list, its box and its heading as the
+// game identity's mode says; the mode is taken again from the settings, so
+// that the UT2004 package list box of Preferences shows at once.
+void showPackageListMode(App& app);
 void loadDemoTab(App& app); // the tab's loading steps
 
 // Demo folder (UDemos below the player folder when that holds it, else

@@ -23,6 +23,7 @@ AppHooks featureHooks()
     h.loadTab[std::size_t(Tab::Demo)] = loadDemoTab;
     h.wireMainWindow = {wireProfiles, wireCache, wireDemo};
     h.openPreferences = openPreferences;
+    h.preferencesClosed = {showPackageListMode};
     h.selectedInis = selectedInis;
     h.extractFromCache = extractFromCache;
     return h;

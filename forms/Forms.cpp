@@ -137,6 +137,13 @@ Control& Control::borderless(bool on)
     return *this;
 }
 
+Control& Control::multiLine(bool on)
+{
+    multiLine_ = on;
+    changed(Prop::Other);
+    return *this;
+}
+
 Control& Control::link(bool on)
 {
     link_ = on;
@@ -890,6 +897,9 @@ void Form::unload()
 
 void Form::pressEnter()
 {
+    // A text box of several lines takes Enter as a line break.
+    if (focus_ && focus_->kind() == Kind::TextBox && focus_->isMultiLine() && focus_->usable() && !focus_->isLocked())
+        return;
     if (focus_ && focus_->kind() == Kind::List && focus_->onDblClick && !focus_->enterDefault_ && focus_->usable()) {
         if (focus_->listIndex() >= 0)
             focus_->raise(focus_->onDblClick);

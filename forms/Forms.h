@@ -115,6 +115,9 @@ public:
     Control& disabled();
     Control& locked(bool on = true);
     Control& borderless(bool on = true);
+    // A text box of several lines ("\r\n" between them): Enter starts a new
+    // line there instead of pressing the default button.
+    Control& multiLine(bool on = true);
     Control& link(bool on = true); // hand cursor
     Control& mnemonic(bool on);    // false: an "&" in the caption is plain text (data labels)
     Control& multi(MultiSelect m);
@@ -161,6 +164,7 @@ public:
     bool entersDefault() const { return enterDefault_; }
     bool isLocked() const { return locked_; }
     bool isBorderless() const { return borderless_; }
+    bool isMultiLine() const { return multiLine_; }
 
     bool visible() const { return visible_; }
     void setVisible(bool on);
@@ -326,6 +330,7 @@ private:
     bool enterDefault_ = false;
     bool locked_ = false;
     bool borderless_ = false;
+    bool multiLine_ = false;
     bool visible_ = true;
     bool enabled_ = true;
     MultiSelect multi_ = MultiSelect::None;

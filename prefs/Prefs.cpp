@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "settings/EasyReg.h"
 #include "settings/LeadingNumber.h"
+#include "settings/Redirect.h"
 #include "settings/Schema.h"
 
 #include <algorithm>
@@ -34,9 +35,9 @@ constexpr int kSteamAppIdField = 1006;
 
 // Geometry in twips. Controls inside a frame are placed relative to it.
 constexpr int kFormWidth = 5880; // client area
-constexpr int kFormHeight = 5700;
+constexpr int kFormHeight = 6635;
 constexpr int kPageTop = 1080;
-constexpr int kPageHeight = 4065;
+constexpr int kPageHeight = 5000;
 constexpr int kGroupLeft = 120;
 constexpr int kGroupWidth = 5640;
 constexpr int kRowHeight = 285;
@@ -69,6 +70,7 @@ const Field kFields[] = {
     {"chkDemo", 1, kSecDemo, "DemoTimeDemo", nullptr, Store::Check},
     {"chkDemo", 2, kSecDemo, "Demo3rdPerson", nullptr, Store::Check},
     {"chkDemo", 3, kSecDemo, "DemoLoop", nullptr, Store::Check},
+    {"chkDemo", 4, kSecDemo, kShowPackagesKey, nullptr, Store::Check},
     {"txtPref", 100, kSecExtensions, "u", "int", Store::Folder},
     {"txtPref", 101, kSecExtensions, "ut2", "unr", Store::Folder},
     {"txtPref", 102, kSecExtensions, "utx", nullptr, Store::Folder},
@@ -139,7 +141,7 @@ void declareGeneralPage(forms::Form& f, Control& page)
         .align(Align::Center)
         .font(kSmallFonts);
 
-    Control& demo = f.add(Kind::Frame, "frmPref", 2).in(page).at(kGroupLeft, 3015, kGroupWidth, 1035).caption("Demo");
+    Control& demo = f.add(Kind::Frame, "frmPref", 2).in(page).at(kGroupLeft, 3015, kGroupWidth, 1335).caption("Demo");
     rowLabel(f, demo, 11, "Demo folder", 120, kFirstRow, 1335);
     rowText(f, demo, 200, kTextLeft, kFirstRow, kTextWidth);
     struct Option {
@@ -153,6 +155,10 @@ void declareGeneralPage(forms::Form& f, Control& page)
             .in(demo)
             .at(kOptions[i].left, kFirstRow + 360, kOptions[i].width, 255)
             .caption(kOptions[i].caption);
+    f.add(Kind::CheckBox, "chkDemo", 4)
+        .in(demo)
+        .at(120, kFirstRow + 660, 3600, 255)
+        .caption("Package list for UT2004 demos");
 }
 
 // The Browse buttons beside the Unreal page's paths, by index: the field
@@ -225,6 +231,23 @@ void declareUnrealPage(forms::Form& f, Control& page)
         .in(game)
         .at(kFieldLeft, buttonRow, kButtonWidth, kButtonHeight)
         .caption("&Restore");
+
+    // The redirect servers of "Download missing packages", one address a line.
+    const int top = game.top() + game.height() + 75;
+    Control& redirect = f.add(Kind::Frame, "frmPref", 6)
+                            .in(page)
+                            .at(kGroupLeft, top, kGroupWidth, kPageHeight - top - 15)
+                            .caption("Redirect servers");
+    f.add(Kind::Label, "lblPref", 23)
+        .in(redirect)
+        .at(120, kFirstRow - 60, kGroupWidth - 240, 420)
+        .caption("One http or https address a line, tried in this order for a missing package of a demo: "
+                 "<address>/<file>.uz2, then <address>/<file>.")
+        .mnemonic(false);
+    f.add(Kind::TextBox, "txtPref", 300)
+        .in(redirect)
+        .at(120, kFirstRow + 405, kGroupWidth - 240, redirect.height() - kFirstRow - 405 - 120)
+        .multiLine();
 }
 
 Control& field(forms::Form& pref, const Field& fd)
@@ -314,6 +337,7 @@ void loadPreferences(App& app, forms::Form& pref)
         else
             field(pref, fd).setText(stored);
     }
+    pref.ctl("txtPref", 300).setText(linesFromServers(redirectServers(app.settings)));
 }
 
 namespace {
@@ -388,6 +412,7 @@ void savePreferences(App& app, forms::Form& pref)
         if (fd.secondKey)
             app.settings.setValue(fd.section, fd.secondKey, value);
     }
+    setRedirectServers(app.settings, serversFromLines(pref.ctl("txtPref", 300).text()));
 }
 
 void swapTabs(forms::Form& pref, int index)

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "settings/EasyReg.h"
+#include "settings/Redirect.h"
 
 namespace sorv {
 
@@ -77,7 +78,15 @@ GameIdentity applyGameIdentity(CCfgIO& settings)
         id.gameColour = g->colour;
         id.packageListMode = g->packageListMode;
     }
+    id.packageListMode = packageListModeFor(id, settings);
     return id;
+}
+
+PackageListMode packageListModeFor(const GameIdentity& id, const CCfgIO& settings)
+{
+    if (id.gameKey == "UT2004")
+        return showPackagesForUT2004(settings) ? PackageListMode::Shown : PackageListMode::Hidden;
+    return id.packageListMode;
 }
 
 std::string ensureTrailingBackslash(const std::string& text)

@@ -68,6 +68,11 @@ void writeGameDefaults(CCfgIO& settings, const std::string& chosenGame);
 
 GameIdentity applyGameIdentity(CCfgIO& settings);
 
+// How the Demo tab presents its package list for the game `id` names: the
+// game's own mode, except that UT2004 shows the list while ShowPackages of
+// Sorv.Demo is on.
+PackageListMode packageListModeFor(const GameIdentity& id, const CCfgIO& settings);
+
 std::string ensureTrailingBackslash(const std::string& text);
 
 } // namespace sorv

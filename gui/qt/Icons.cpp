@@ -157,6 +157,21 @@ void drawPlay(QPainter& p)
     p.drawPolygon(QPolygonF({QPointF(9, 5), QPointF(27, 16), QPointF(9, 27)}));
 }
 
+// An arrow down onto a tray.
+void drawDownload(QPainter& p)
+{
+    QLinearGradient g(0, 3, 0, 22);
+    g.setColorAt(0, QColor(110, 170, 240));
+    g.setColorAt(1, QColor(30, 90, 190));
+    p.setPen(QPen(QColor(20, 50, 120), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(g);
+    p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(20, 3), QPointF(20, 12), QPointF(26, 12), QPointF(16, 22),
+                             QPointF(6, 12), QPointF(12, 12)}));
+    p.setPen(QPen(QColor(60, 60, 70), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(4, 21), QPointF(4, 28), QPointF(28, 28), QPointF(28, 21)}));
+}
+
 void drawGear(QPainter& p)
 {
     QPainterPath gear;
@@ -250,6 +265,7 @@ const std::map<std::string, Known>& known()
         add({"document-edit", "accessories-text-editor", "text-editor", "document-properties"}, drawEdit);
         add({"edit-rename", "document-save-as", "insert-text"}, drawRename);
         add({"media-playback-start"}, drawPlay);
+        add({"go-down", "document-save", "emblem-downloads"}, drawDownload);
         add({"applications-development", "applications-engineering", "preferences-system"}, drawGear);
         add({"document-open", "folder-open", "folder"}, drawFolder);
         add({"applications-games", "input-gaming"}, drawGamepad);

@@ -325,7 +325,10 @@ ControlWidget* makeWidget(forms::Control& c, QWidget* parent)
     case Kind::Button: return new ButtonWidget(c, parent);
     case Kind::PictureButton: return new PictureButtonWidget(c, parent);
     case Kind::List: return new ListWidget(c, parent);
-    case Kind::TextBox: return new TextWidget(c, parent);
+    case Kind::TextBox:
+        if (c.isMultiLine())
+            return new MultiTextWidget(c, parent);
+        return new TextWidget(c, parent);
     case Kind::CheckBox: return new CheckWidget(c, parent);
     case Kind::OptionButton: return new OptionWidget(c, parent);
     case Kind::Frame: return new FrameWidget(c, parent);
@@ -1064,6 +1067,79 @@ void TextWidget::look()
 void TextWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     QLineEdit::mouseReleaseEvent(e);
+    guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
+}
+
+// ------------------------------------------------------- multi-line text box
+
+namespace {
+
+// The control's form of a widget's text: "\r\n" between lines.
+std::string linesToControl(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return toBytes(t);
+}
+
+QString linesFromControl(const std::string& text)
+{
+    QString t = fromBytes(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar('\r'), QChar('\n'));
+    return t;
+}
+
+} // namespace
+
+MultiTextWidget::MultiTextWidget(forms::Control& c, QWidget* parent) : Shown(c, parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!syncing_)
+            guarded([&] { c_.type(linesToControl(toPlainText())); });
+    });
+}
+
+void MultiTextWidget::syncText()
+{
+    const QString want = linesFromControl(c_.text());
+    if (toPlainText() == want)
+        return;
+    ++syncing_;
+    setPlainText(want);
+    --syncing_;
+}
+
+void MultiTextWidget::colours(QPalette& pal, const QPalette& base)
+{
+    if (const auto fore = c_.foreColour())
+        setFore(pal, QPalette::Text, colourFor(*fore, base));
+    if (const auto back = c_.backColour())
+        pal.setColor(QPalette::Base, colourFor(*back, base));
+}
+
+void MultiTextWidget::look()
+{
+    setReadOnly(c_.isLocked());
+    setFrameShape(c_.isBorderless() ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
+void MultiTextWidget::keyPressEvent(QKeyEvent* e)
+{
+    // Esc reaches the form (the Cancel button); the rest edits the text.
+    if (e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void MultiTextWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    QPlainTextEdit::mouseReleaseEvent(e);
     guarded([&] { c_.mouseUp(formsButton(e->button()), formsShift(e->modifiers())); });
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
@@ -251,6 +252,23 @@ protected:
     void colours(QPalette& pal, const QPalette& base) override;
     void look() override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+// A text box of several lines. Its text crosses to the control with "\r\n"
+// between the lines; Enter starts a line, Tab moves the focus on.
+class MultiTextWidget : public Shown<QPlainTextEdit> {
+public:
+    MultiTextWidget(forms::Control& c, QWidget* parent);
+    void syncText() override;
+
+protected:
+    void colours(QPalette& pal, const QPalette& base) override;
+    void look() override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    int syncing_ = 0;
 };
 
 class FrameWidget : public Shown<QGroupBox> {

@@ -517,6 +517,9 @@ bool FormWindow::preTranslate(const MSG& m)
     case VK_RETURN:
         if (ctrl || alt || shift)
             return false;
+        // A text box of several lines takes Enter as a line break.
+        if (focused && focused->kind() == Kind::TextBox && focused->isMultiLine() && !focused->isLocked())
+            return false;
         guarded([&] { forms::pressEnter(form_, focused); });
         return true;
     case VK_ESCAPE:

@@ -106,7 +106,8 @@ bool hasPicture(const std::string& name)
 {
     static const char* const kNames[] = {"edit-copy",      "edit-delete",          "document-edit",
                                          "edit-rename",    "media-playback-start", "applications-development",
-                                         "sorvane-ut2004", "sorvane-ut2003",       "sorvane-ut99"};
+                                         "sorvane-ut2004", "sorvane-ut2003",       "sorvane-ut99",
+                                         "go-down"};
     return std::find_if(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; }) !=
            std::end(kNames);
 }
@@ -147,6 +148,12 @@ void drawPicture(HDC dc, const RECT& r, const std::string& name, bool enabled)
                 grey(RGB(70, 40, 10), enabled));
         polygon(dc, r, {{4, 5}, {8, 1}, {11, 4}, {7, 8}}, grey(RGB(110, 120, 140), enabled),
                 grey(RGB(40, 40, 60), enabled));
+    } else if (name == "go-down") {
+        // An arrow down onto a tray.
+        polygon(dc, r, {{6, 1}, {10, 1}, {10, 6}, {13, 6}, {8, 11}, {3, 6}, {6, 6}}, grey(RGB(50, 110, 210), enabled),
+                grey(RGB(20, 50, 120), enabled));
+        const COLORREF tray = grey(RGB(70, 70, 80), enabled);
+        polygon(dc, r, {{1, 10}, {3, 10}, {3, 13}, {13, 13}, {13, 10}, {15, 10}, {15, 15}, {1, 15}}, tray, tray);
     } else if (name == "sorvane-ut2004") {
         badge(dc, r, RGB(0x7B, 0xC2, 0xF7), L"04", enabled);
     } else if (name == "sorvane-ut2003") {

@@ -8,6 +8,8 @@ namespace sorvw32 {
 WindowStyle TextBoxWindow::style() const
 {
     DWORD s = WS_TABSTOP | ES_AUTOHSCROLL;
+    if (c_.isMultiLine())
+        s |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
     if (c_.alignment() == forms::Align::Right)
         s |= ES_RIGHT;
     if (c_.alignment() == forms::Align::Center)

@@ -29,6 +29,7 @@ expected=(
   "$private/libVandrel.so"
   "$bindir/Sorvane2004"
   "$bindir/vandrel-info"
+  "$bindir/sorvane-uz2"
   "$includedir/Vandrel.h"
   "$libdir/pkgconfig/vandrel.pc"
   "$datadir/applications/$id.desktop"
@@ -39,6 +40,7 @@ expected=(
   "$mandir/man1/vandrel-info.1.gz"
   "$bindir/sorvane-deps"
   "$mandir/man1/sorvane-deps.1.gz"
+  "$mandir/man1/sorvane-uz2.1.gz"
   "$datadir/doc/sorvane/copyright"
 )
 for size in 16 22 24 32 48 64 128 256 512; do

@@ -99,12 +99,15 @@ TEST(Preferences, TheDialogDeclaresItsControlsInTheirGroups)
         {Kind::CheckBox, "chkDemo", 1, "TimeBased", "frmPref(2)"},
         {Kind::CheckBox, "chkDemo", 2, "3rdPerson", "frmPref(2)"},
         {Kind::CheckBox, "chkDemo", 3, "Loop", "frmPref(2)"},
+        {Kind::CheckBox, "chkDemo", 4, "Package list for UT2004 demos", "frmPref(2)"},
         {Kind::Label, "lblPref", 13, "Sorvane run mode", "frmPref(5)"},
         {Kind::TextBox, "txtPref", 1000, "", "frmPref(5)"},
         {Kind::Label, "lblPref", 12, "Path", "frmPref(5)"},
         {Kind::TextBox, "txtPref", 1001, "", "frmPref(5)"},
         {Kind::Label, "lblPref", 17, "Restore broken registry", "frmPref(5)"},
         {Kind::Button, "btnRegRestore", 0, "&Restore", "frmPref(5)"},
+        {Kind::Frame, "frmPref", 6, "Redirect servers", "frmMain(1)"},
+        {Kind::TextBox, "txtPref", 300, "", "frmPref(6)"},
         {Kind::Button, "btnGo", 2, "Cancel", ""},
         {Kind::Button, "btnGo", 0, "Ok", ""},
     };
@@ -185,7 +188,8 @@ TEST(Preferences, OkWithoutChangesRewritesEveryKeyAndTheFileShowsItAfterClose)
                                         "SorvPath=" + box.tool() + "\\", "UDemos=Demos\\"}));
     // Existing keys keep their places; missing ones follow in the dialog's order.
     EXPECT_EQ(sectionLines(file, "Sorv.Demo"),
-              (std::vector<std::string>{"DemoLoop=1", "DemoNoFrameCap=1", "DemoTimeDemo=0", "Demo3rdPerson=0"}));
+              (std::vector<std::string>{"DemoLoop=1", "DemoNoFrameCap=1", "DemoTimeDemo=0", "Demo3rdPerson=0",
+                                        "ShowPackages=0"}));
     EXPECT_EQ(sectionLines(file, "Sorv.Cache.Extensions"),
               (std::vector<std::string>{"u=System\\", "int=System\\", "ut2=Maps\\", "utx=Textures\\", "ogg=Music\\",
                                         "uax=Sounds\\", "usx=StaticMeshes\\", "ukx=Animations\\", "ka=KarmaData\\",
@@ -235,7 +239,8 @@ TEST(Preferences, TypedValuesAreStoredWithTheBackslashRuleOfFolderFields)
         EXPECT_EQ(s.getValue(c.section, c.key), c.stored) << c.key;
     EXPECT_EQ(s.getValue("Sorv.Default", "UGame"), "UT2004");
     EXPECT_EQ(sectionLines(s, "Sorv.Demo"),
-              (std::vector<std::string>{"DemoLoop=0", "DemoNoFrameCap=0", "DemoTimeDemo=0", "Demo3rdPerson=1"}));
+              (std::vector<std::string>{"DemoLoop=0", "DemoNoFrameCap=0", "DemoTimeDemo=0", "Demo3rdPerson=1",
+                                        "ShowPackages=0"}));
 }
 
 TEST(Preferences, CancelEscapeAndCloseBoxLeaveTheStoreAsItWas)
@@ -284,7 +289,8 @@ TEST(Preferences, StoredCheckBoxTextsOpenAsANumberReadsAndSaveAsZeroOrOne)
         f.ctl("btnGo", 0).click();
     });
     EXPECT_EQ(sectionLines(run->app->settings, "Sorv.Demo"),
-              (std::vector<std::string>{"DemoNoFrameCap=1", "DemoTimeDemo=0", "DemoLoop=1", "Demo3rdPerson=0"}));
+              (std::vector<std::string>{"DemoNoFrameCap=1", "DemoTimeDemo=0", "DemoLoop=1", "Demo3rdPerson=0",
+                                        "ShowPackages=0"}));
 }
 
 TEST(Preferences, CheckStateIsTheRoundedLeadingNumber)

@@ -516,6 +516,44 @@ def prefs_esc_cancels(sb, app):
     check("UParms=\r\n" in ini and "UParms=" in before, "UParms changed:\n" + ini)
 
 
+PREFS_UNREAL_TAB = (132, 58)  # client coordinates of the dialog
+PREFS_SERVERS = (150, 345)
+PREFS_OK = (343, 421)
+PREFS_CLIENT = (392, 442)  # the dialog's client size
+
+
+def in_client(app, w, point, client):
+    """A client point of `w` as a point of its X window, which holds the frame and caption
+    where the program draws its own (Wine without a window manager): centred sideways, the
+    caption above."""
+    out = app.xdo("getwindowgeometry", w)
+    size = [int(v) for v in out.split("Geometry:")[1].split()[0].split("x")]
+    dx = max(0, (size[0] - client[0]) // 2)
+    dy = max(0, size[1] - client[1] - dx)
+    return point[0] + dx, point[1] + dy
+
+
+@case
+def prefs_redirect_servers_lines(sb, app):
+    """The redirect servers field takes Enter as a line break; Ok saves one key a line, in order."""
+    dlg = open_prefs(app)
+    app.click(*in_client(app, dlg, PREFS_UNREAL_TAB, PREFS_CLIENT), w=dlg)
+    app.click(*in_client(app, dlg, PREFS_SERVERS, PREFS_CLIENT), w=dlg)
+    app.type("http://one.example/r")
+    app.key("Return")
+    app.type("https://two.example/")
+    app.key("Return", "Return")
+    app.type("http://three.example")
+    check(app.window("Sorvane Preferences") == dlg, "Enter in the servers field closed the dialog")
+    app.screenshot("prefs-redirect-servers")
+    app.click(*in_client(app, dlg, PREFS_OK, PREFS_CLIENT), w=dlg)
+    app.wait_gone(dlg)
+    ini = settings_after_close(sb, app)
+    want = "[Sorv.Redirect]\r\nServer0=http://one.example/r\r\nServer1=https://two.example/\r\n" \
+           "Server2=http://three.example\r\n"
+    check(want in ini, "the servers are not saved in order:\n" + ini)
+
+
 # ----------------------------------------------------------------- runner
 
 def write_packages(sb):
