@@ -10,8 +10,10 @@
 #include "settings/Schema.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <map>
 
 namespace sorv {
 
@@ -32,6 +34,8 @@ constexpr int kLaunchField = 1003;
 constexpr int kWinePrefixField = 1004;
 constexpr int kWineExecField = 1005;
 constexpr int kSteamAppIdField = 1006;
+// The redirect servers, one address a line.
+constexpr int kServersField = 300;
 
 // Geometry in twips. Controls inside a frame are placed relative to it.
 constexpr int kFormWidth = 5880; // client area
@@ -88,6 +92,24 @@ const Field kFields[] = {
     {"txtPref", kSteamAppIdField, kSecPaths, kKeySteamAppId, nullptr, Store::Optional},
 };
 
+// The controls the handlers work on, taken as they are declared.
+struct PrefControls {
+    std::array<Control*, 2> pages{};  // frmMain: General, Unreal
+    std::array<Control*, 2> tabs{};   // optTab
+    Control* ok = nullptr;            // btnGo(0)
+    Control* cancel = nullptr;        // btnGo(2)
+    Control* restore = nullptr;       // btnRegRestore(0)
+    std::array<Control*, 4> browse{}; // btnBrowse, by kBrowse's order; none on Windows
+    std::map<int, Control*> texts;    // txtPref by index
+    std::array<Control*, 5> checks{}; // chkDemo
+};
+
+// The dialog of one showing: its form and its controls.
+struct PrefDialog {
+    std::unique_ptr<forms::Form> form;
+    PrefControls c;
+};
+
 // A caption on the left of its field, on one row of a group.
 Control& rowLabel(forms::Form& f, Control& group, int index, const char* caption, int left, int rowTop, int width)
 {
@@ -97,12 +119,14 @@ Control& rowLabel(forms::Form& f, Control& group, int index, const char* caption
         .caption(caption);
 }
 
-Control& rowText(forms::Form& f, Control& group, int index, int left, int rowTop, int width)
+Control& rowText(forms::Form& f, PrefControls& c, Control& group, int index, int left, int rowTop, int width)
 {
-    return f.add(Kind::TextBox, "txtPref", index).in(group).at(left, rowTop, width, kRowHeight);
+    Control& text = f.add(Kind::TextBox, "txtPref", index).in(group).at(left, rowTop, width, kRowHeight);
+    c.texts[index] = &text;
+    return text;
 }
 
-void declareGeneralPage(forms::Form& f, Control& page)
+void declareGeneralPage(forms::Form& f, PrefControls& c, Control& page)
 {
     constexpr int kTextLeft = 1500;
     constexpr int kTextWidth = 3960;
@@ -112,9 +136,9 @@ void declareGeneralPage(forms::Form& f, Control& page)
                           .at(kGroupLeft, 0, kGroupWidth, 1035)
                           .caption("Command Line Parameters");
     rowLabel(f, params, 0, "Game executable", 120, kFirstRow, 1335);
-    rowText(f, params, 0, kTextLeft, kFirstRow, kTextWidth);
+    rowText(f, c, params, 0, kTextLeft, kFirstRow, kTextWidth);
     rowLabel(f, params, 1, "UnrealED", 120, kFirstRow + kRowStep, 1335);
-    rowText(f, params, 1, kTextLeft, kFirstRow + kRowStep, kTextWidth);
+    rowText(f, c, params, 1, kTextLeft, kFirstRow + kRowStep, kTextWidth);
 
     Control& cache = f.add(Kind::Frame, "frmPref", 3).in(page).at(kGroupLeft, 1110, kGroupWidth, 1830).caption("Cache");
     struct CacheRow {
@@ -127,12 +151,12 @@ void declareGeneralPage(forms::Form& f, Control& page)
         {{6, ".uax", 104}, {7, ".usx", 105}, {8, ".ukx", 106}, {9, ".ka", 107}},
     };
     static const int kColumnLeft[2] = {120, 2940};
-    for (int c = 0; c < 2; ++c)
+    for (int col = 0; col < 2; ++col)
         for (int r = 0; r < 4; ++r) {
-            const CacheRow& row = kColumns[c][r];
+            const CacheRow& row = kColumns[col][r];
             const int top = kFirstRow + 315 * r;
-            rowLabel(f, cache, row.label, row.caption, kColumnLeft[c], top, 615);
-            rowText(f, cache, row.text, kColumnLeft[c] + 660, top, 1920);
+            rowLabel(f, cache, row.label, row.caption, kColumnLeft[col], top, 615);
+            rowText(f, c, cache, row.text, kColumnLeft[col] + 660, top, 1920);
         }
     f.add(Kind::Label, "lblPref", 10)
         .in(cache)
@@ -143,7 +167,7 @@ void declareGeneralPage(forms::Form& f, Control& page)
 
     Control& demo = f.add(Kind::Frame, "frmPref", 2).in(page).at(kGroupLeft, 3015, kGroupWidth, 1335).caption("Demo");
     rowLabel(f, demo, 11, "Demo folder", 120, kFirstRow, 1335);
-    rowText(f, demo, 200, kTextLeft, kFirstRow, kTextWidth);
+    rowText(f, c, demo, 200, kTextLeft, kFirstRow, kTextWidth);
     struct Option {
         const char* caption;
         int left, width;
@@ -151,14 +175,14 @@ void declareGeneralPage(forms::Form& f, Control& page)
     static const Option kOptions[] = {
         {"NoFrameCap", 120, 1545}, {"TimeBased", 1740, 1395}, {"3rdPerson", 3240, 1395}, {"Loop", 4740, 780}};
     for (int i = 0; i < 4; ++i)
-        f.add(Kind::CheckBox, "chkDemo", i)
-            .in(demo)
-            .at(kOptions[i].left, kFirstRow + 360, kOptions[i].width, 255)
-            .caption(kOptions[i].caption);
-    f.add(Kind::CheckBox, "chkDemo", 4)
-        .in(demo)
-        .at(120, kFirstRow + 660, 3600, 255)
-        .caption("Package list for UT2004 demos");
+        c.checks[std::size_t(i)] = &f.add(Kind::CheckBox, "chkDemo", i)
+                                        .in(demo)
+                                        .at(kOptions[i].left, kFirstRow + 360, kOptions[i].width, 255)
+                                        .caption(kOptions[i].caption);
+    c.checks[4] = &f.add(Kind::CheckBox, "chkDemo", 4)
+                       .in(demo)
+                       .at(120, kFirstRow + 660, 3600, 255)
+                       .caption("Package list for UT2004 demos");
 }
 
 // The Browse buttons beside the Unreal page's paths, by index: the field
@@ -179,7 +203,7 @@ const Browse kBrowse[] = {
     {kWineExecField, "Choose the wine program of the Wine build", "All Files|*.*", Browse::File},
 };
 
-void declareUnrealPage(forms::Form& f, Control& page)
+void declareUnrealPage(forms::Form& f, PrefControls& c, Control& page)
 {
     constexpr int kFieldLeft = 1980;
     constexpr int kFieldWidth = 3480;
@@ -192,10 +216,10 @@ void declareUnrealPage(forms::Form& f, Control& page)
                         .at(kGroupLeft, 0, kGroupWidth, buttonRow + kButtonHeight + 120)
                         .caption("Unreal Tournament");
     rowLabel(f, game, 13, "Sorvane run mode", 120, kFirstRow, 1815);
-    rowText(f, game, 1000, kFieldLeft, kFirstRow, 1215).locked().back(Colour::sys(Sys::ButtonFace));
+    rowText(f, c, game, 1000, kFieldLeft, kFirstRow, 1215).locked().back(Colour::sys(Sys::ButtonFace));
     rowLabel(f, game, 12, "Path", 120, kFirstRow + kRowStep, 1815);
     const int pathWidth = linuxRows ? kFieldWidth - kBrowseWidth - 60 : kFieldWidth;
-    rowText(f, game, 1001, kFieldLeft, kFirstRow + kRowStep, pathWidth);
+    rowText(f, c, game, 1001, kFieldLeft, kFirstRow + kRowStep, pathWidth);
     if (linuxRows) {
         struct Row {
             int label;
@@ -209,28 +233,28 @@ void declareUnrealPage(forms::Form& f, Control& page)
             {22, "Steam app id", kSteamAppIdField, -1},
         };
         auto browse = [&](int index, int top) {
-            f.add(Kind::Button, "btnBrowse", index)
-                .in(game)
-                .at(kFieldLeft + pathWidth + 60, top, kBrowseWidth, kRowHeight)
-                .caption("Browse...")
-                .mnemonic(false);
+            c.browse[std::size_t(index)] = &f.add(Kind::Button, "btnBrowse", index)
+                                                .in(game)
+                                                .at(kFieldLeft + pathWidth + 60, top, kBrowseWidth, kRowHeight)
+                                                .caption("Browse...")
+                                                .mnemonic(false);
         };
         browse(0, kFirstRow + kRowStep);
         for (int i = 0; i < 5; ++i) {
             const Row& r = kRows[i];
             const int top = kFirstRow + (2 + i) * kRowStep;
             rowLabel(f, game, r.label, r.caption, 120, top, 1815);
-            rowText(f, game, r.field, kFieldLeft, top,
+            rowText(f, c, game, r.field, kFieldLeft, top,
                     r.browse < 0 ? (r.field == kSteamAppIdField ? 1215 : kFieldWidth) : pathWidth);
             if (r.browse >= 0)
                 browse(r.browse, top);
         }
     }
     rowLabel(f, game, 17, "Restore broken registry", 120, buttonRow + (kButtonHeight - kRowHeight) / 2, 1815);
-    f.add(Kind::Button, "btnRegRestore", 0)
-        .in(game)
-        .at(kFieldLeft, buttonRow, kButtonWidth, kButtonHeight)
-        .caption("&Restore");
+    c.restore = &f.add(Kind::Button, "btnRegRestore", 0)
+                     .in(game)
+                     .at(kFieldLeft, buttonRow, kButtonWidth, kButtonHeight)
+                     .caption("&Restore");
 
     // The redirect servers of "Download missing packages", one address a line.
     const int top = game.top() + game.height() + 75;
@@ -244,15 +268,26 @@ void declareUnrealPage(forms::Form& f, Control& page)
         .caption("One http or https address a line, tried in this order for a missing package of a demo: "
                  "<address>/<file>.uz2, then <address>/<file>.")
         .mnemonic(false);
-    f.add(Kind::TextBox, "txtPref", 300)
-        .in(redirect)
-        .at(120, kFirstRow + 405, kGroupWidth - 240, redirect.height() - kFirstRow - 405 - 120)
-        .multiLine();
+    c.texts[kServersField] = &f.add(Kind::TextBox, "txtPref", kServersField)
+                                  .in(redirect)
+                                  .at(120, kFirstRow + 405, kGroupWidth - 240,
+                                      redirect.height() - kFirstRow - 405 - 120)
+                                  .multiLine();
 }
 
-Control& field(forms::Form& pref, const Field& fd)
+// The control of a field; null for a field the dialog lacks (those of the
+// Linux ways of starting on Windows).
+Control* field(const PrefControls& c, const Field& fd)
 {
-    return pref.ctl(fd.control, fd.index);
+    if (fd.store == Store::Check)
+        return fd.index >= 0 && std::size_t(fd.index) < c.checks.size() ? c.checks[std::size_t(fd.index)] : nullptr;
+    const auto it = c.texts.find(fd.index);
+    return it == c.texts.end() ? nullptr : it->second;
+}
+
+Control& text(const PrefControls& c, int index)
+{
+    return *c.texts.at(index);
 }
 
 std::string trimBlanks(const std::string& s)
@@ -270,12 +305,11 @@ void closeDialog(forms::Form& pref)
     pref.unload();
 }
 
-} // namespace
-
-std::unique_ptr<forms::Form> makeFPref()
+PrefDialog declareFPref()
 {
-    auto form = std::make_unique<forms::Form>("FPref");
-    forms::Form& f = *form;
+    PrefDialog d{std::make_unique<forms::Form>("FPref"), {}};
+    forms::Form& f = *d.form;
+    PrefControls& c = d.c;
     f.setCaption(kPrefCaption);
     f.setSize(kFormWidth, kFormHeight);
     f.border = forms::BorderStyle::FixedToolWindow;
@@ -298,14 +332,16 @@ std::unique_ptr<forms::Form> makeFPref()
     static const char* const kPages[] = {"General", "Unreal"};
     Control& general = f.add(Kind::Frame, "frmMain", 0).at(0, kPageTop, kFormWidth, kPageHeight).borderless();
     Control& unreal = f.add(Kind::Frame, "frmMain", 1).at(0, kPageTop, kFormWidth, kPageHeight).borderless();
-    declareGeneralPage(f, general);
-    declareUnrealPage(f, unreal);
+    c.pages = {&general, &unreal};
+    declareGeneralPage(f, c, general);
+    declareUnrealPage(f, c, unreal);
 
     Control& firstTab =
         f.add(Kind::OptionButton, "optTab", 0).at(120, 735, kButtonWidth, kRowHeight).caption(kPages[0]);
-    f.add(Kind::OptionButton, "optTab", 1)
-        .at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight)
-        .caption(kPages[1]);
+    Control& secondTab = f.add(Kind::OptionButton, "optTab", 1)
+                             .at(120 + kButtonWidth + 45, 735, kButtonWidth, kRowHeight)
+                             .caption(kPages[1]);
+    c.tabs = {&firstTab, &secondTab};
     firstTab.setValue(1);
 
     const int buttonTop = kPageTop + kPageHeight + 60;
@@ -316,7 +352,16 @@ std::unique_ptr<forms::Form> makeFPref()
     Control& ok = f.add(Kind::Button, "btnGo", 0).at(okLeft, buttonTop, kButtonWidth, kButtonHeight).caption("Ok");
     f.setCancelButton(&cancel);
     f.setDefaultButton(&ok);
-    return form;
+    c.ok = &ok;
+    c.cancel = &cancel;
+    return d;
+}
+
+} // namespace
+
+std::unique_ptr<forms::Form> makeFPref()
+{
+    return declareFPref().form;
 }
 
 int checkStateOf(const std::string& stored)
@@ -326,21 +371,23 @@ int checkStateOf(const std::string& stored)
     return std::nearbyint(leadingNumber(stored, {.fraction = true, .exponent = true})) != 0 ? 1 : 0;
 }
 
-void loadPreferences(App& app, forms::Form& pref)
+namespace {
+
+// Shows every setting the dialog edits in its field; saves nothing.
+void loadPreferences(App& app, const PrefControls& c)
 {
     for (const Field& fd : kFields) {
-        if (!pref.find(fd.control, fd.index))
+        Control* ctl = field(c, fd);
+        if (!ctl)
             continue; // a field of the Linux ways of starting on Windows
         const std::string stored = app.settings.getValue(fd.section, fd.key);
         if (fd.store == Store::Check)
-            field(pref, fd).setValue(checkStateOf(stored));
+            ctl->setValue(checkStateOf(stored));
         else
-            field(pref, fd).setText(stored);
+            ctl->setText(stored);
     }
-    pref.ctl("txtPref", 300).setText(linesFromServers(redirectServers(app.settings)));
+    text(c, kServersField).setText(linesFromServers(redirectServers(app.settings)));
 }
-
-namespace {
 
 bool hasKey(const CCfgIO& store, const std::string& section, const std::string& key)
 {
@@ -369,9 +416,9 @@ std::string browsedValue(const Browse& b, const std::string& chosen)
     return folder.empty() ? folder : ensureTrailingBackslash(folder);
 }
 
-void browseFor(App& app, forms::Form& pref, const Browse& b)
+void browseFor(App& app, const PrefControls& c, const Browse& b)
 {
-    Control& target = pref.ctl("txtPref", b.field);
+    Control& target = text(c, b.field);
     forms::FileDialogSpec spec;
     spec.title = b.title;
     spec.filter = b.filter;
@@ -389,14 +436,14 @@ void browseFor(App& app, forms::Form& pref, const Browse& b)
     target.setText(browsedValue(b, chosen));
 }
 
-} // namespace
-
-void savePreferences(App& app, forms::Form& pref)
+// Writes every field to the settings store, in a fixed order.
+void savePreferences(App& app, const PrefControls& controls)
 {
     for (const Field& fd : kFields) {
-        if (!pref.find(fd.control, fd.index))
+        const Control* ctl = field(controls, fd);
+        if (!ctl)
             continue;
-        const Control& c = field(pref, fd);
+        const Control& c = *ctl;
         const bool optional = fd.store == Store::Optional || fd.store == Store::OptionalFolder;
         if (optional && c.text().empty() && !hasKey(app.settings, fd.section, fd.key))
             continue;
@@ -412,43 +459,52 @@ void savePreferences(App& app, forms::Form& pref)
         if (fd.secondKey)
             app.settings.setValue(fd.section, fd.secondKey, value);
     }
-    setRedirectServers(app.settings, serversFromLines(pref.ctl("txtPref", 300).text()));
+    setRedirectServers(app.settings, serversFromLines(text(controls, kServersField).text()));
 }
 
-void swapTabs(forms::Form& pref, int index)
+// 0 brings "General" to the front and focuses txtPref(0); 1 brings "Unreal"
+// to the front and focuses txtPref(1000); any other index shows "General".
+void swapTabs(const PrefControls& c, int index)
 {
     if (index == 1) {
-        pref.ctl("frmMain", 1).bringToFront();
-        pref.ctl("txtPref", 1000).setFocus();
+        c.pages[1]->bringToFront();
+        text(c, 1000).setFocus();
         return;
     }
-    pref.ctl("frmMain", 0).bringToFront();
+    c.pages[0]->bringToFront();
     if (index == 0)
-        pref.ctl("txtPref", 0).setFocus();
+        text(c, 0).setFocus();
 }
 
-void wireFPref(App& app, forms::Form& pref)
+void restoreRegistry(App& app, const PrefControls& c);
+
+// Wires the tab buttons, Ok, Cancel, Restore and the Browse buttons.
+void wireFPref(App& app, PrefDialog& d)
 {
+    forms::Form& pref = *d.form;
+    const PrefControls& c = d.c;
     for (int i = 0; i < 2; ++i)
-        pref.ctl("optTab", i).onClick = [&pref, i] { swapTabs(pref, i); };
-    pref.ctl("btnGo", 0).onClick = [&app, &pref] {
-        savePreferences(app, pref);
+        c.tabs[std::size_t(i)]->onClick = [&c, i] { swapTabs(c, i); };
+    c.ok->onClick = [&app, &pref, &c] {
+        savePreferences(app, c);
         closeDialog(pref);
     };
-    pref.ctl("btnGo", 2).onClick = [&pref] { closeDialog(pref); };
-    pref.ctl("btnRegRestore", 0).onClick = [&app, &pref] { restoreRegistry(app, pref); };
+    c.cancel->onClick = [&pref] { closeDialog(pref); };
+    c.restore->onClick = [&app, &c] { restoreRegistry(app, c); };
     for (std::size_t i = 0; i < std::size(kBrowse); ++i)
-        if (Control* b = pref.find("btnBrowse", int(i)))
-            b->onClick = [&app, &pref, i] { browseFor(app, pref, kBrowse[i]); };
+        if (Control* b = c.browse[i])
+            b->onClick = [&app, &c, i] { browseFor(app, c, kBrowse[i]); };
 }
+
+} // namespace
 
 void openPreferences(App& app)
 {
-    auto pref = makeFPref();
-    wireFPref(app, *pref);
-    loadPreferences(app, *pref);
-    swapTabs(*pref, 0);
-    app.dialogs.showModal(*pref, app.main.get());
+    PrefDialog d = declareFPref();
+    wireFPref(app, d);
+    loadPreferences(app, d.c);
+    swapTabs(d.c, 0);
+    app.dialogs.showModal(*d.form, app.main.get());
 }
 
 // ------------------------------------------------------------------ registry
@@ -485,10 +541,10 @@ namespace {
 
 // The value of the Unreal page's field `index` when the dialog has it, else
 // the stored setting `key`.
-std::string fieldOrSetting(App& app, forms::Form& pref, int index, const char* key)
+std::string fieldOrSetting(App& app, const PrefControls& c, int index, const char* key)
 {
-    if (pref.find("txtPref", index))
-        return trimBlanks(pref.ctl("txtPref", index).text());
+    if (const auto it = c.texts.find(index); it != c.texts.end())
+        return trimBlanks(it->second->text());
     return app.settings.getValue(kSecPaths, key);
 }
 
@@ -530,11 +586,10 @@ std::string writeInPrefix(const RegistryEntry& entry, const std::string& prefix,
     return {};
 }
 
-} // namespace
-
-void restoreRegistry(App& app, forms::Form& pref)
+// Click of btnRegRestore(0): asks, then rewrites the game's registry entry.
+void restoreRegistry(App& app, const PrefControls& c)
 {
-    const std::string launch = plat::lowerAscii(fieldOrSetting(app, pref, kLaunchField, kKeyLaunch));
+    const std::string launch = plat::lowerAscii(fieldOrSetting(app, c, kLaunchField, kKeyLaunch));
     if (!plat::isWindows() && launch == "native") {
         app.msg("This " + (app.id.gameCaption.empty() ? std::string("game") : app.id.gameCaption) +
                     " is a native port: it keeps no registry entries, so there is nothing to restore.\r\n"
@@ -542,7 +597,7 @@ void restoreRegistry(App& app, forms::Form& pref)
                 forms::mb::OkOnly | forms::mb::Information, kRegRestoreTitle);
         return;
     }
-    auto entry = registryEntryFor(app.id.gameKey, pref.ctl("txtPref", 1001).text());
+    auto entry = registryEntryFor(app.id.gameKey, text(c, 1001).text());
     if (!entry) {
         // Without a known game there is no key to write.
         app.msg("The game '" + app.id.gameKey +
@@ -556,8 +611,8 @@ void restoreRegistry(App& app, forms::Form& pref)
     const bool inPrefix = !plat::isWindows() && (launch == "wine" || launch == "lutris");
     std::string prefix, wine;
     if (inPrefix) {
-        prefix = nativeFolder(fieldOrSetting(app, pref, kWinePrefixField, kKeyWinePrefix));
-        wine = nativeFolder(fieldOrSetting(app, pref, kWineExecField, kKeyWineExec));
+        prefix = nativeFolder(fieldOrSetting(app, c, kWinePrefixField, kKeyWinePrefix));
+        wine = nativeFolder(fieldOrSetting(app, c, kWineExecField, kKeyWineExec));
         std::string missing;
         if (prefix.empty() || !plat::nativeFolderExists(prefix))
             missing = prefix.empty() ? "The game's Wine prefix is not set."
@@ -617,5 +672,7 @@ void restoreRegistry(App& app, forms::Form& pref)
     }
     app.msg("Operation completed.", forms::mb::OkOnly | forms::mb::Information, kRegRestoreTitle);
 }
+
+} // namespace
 
 } // namespace sorv

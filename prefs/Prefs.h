@@ -13,19 +13,6 @@ namespace sorv {
 // The declared dialog, with no handlers and no values loaded.
 std::unique_ptr<forms::Form> makeFPref();
 
-// Wires the tab buttons, Ok, Cancel and Restore of a dialog made by makeFPref.
-void wireFPref(App& app, forms::Form& pref);
-
-// Shows every setting the dialog edits in its field; saves nothing.
-void loadPreferences(App& app, forms::Form& pref);
-
-// Writes every field to the settings store, in a fixed order.
-void savePreferences(App& app, forms::Form& pref);
-
-// 0 brings "General" to the front and focuses txtPref(0); 1 brings "Unreal"
-// to the front and focuses txtPref(1000); any other index shows "General".
-void swapTabs(forms::Form& pref, int index);
-
 // Opens FPref modally over the main window.
 void openPreferences(App& app);
 
@@ -45,9 +32,6 @@ struct RegistryEntry {
 // both ends removed; the game's default folder when nothing is left).
 // Nothing for a game key other than "UT2004", "UT2003" and "UT".
 std::optional<RegistryEntry> registryEntryFor(const std::string& gameKey, const std::string& pathField);
-
-// Click of btnRegRestore(0): asks, then rewrites the game's registry entry.
-void restoreRegistry(App& app, forms::Form& pref);
 
 inline constexpr const char* kPrefCaption = "Sorvane Preferences";
 inline constexpr const char* kRegRestoreTitle = "Sorvane Registry Restore";

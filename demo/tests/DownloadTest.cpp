@@ -377,10 +377,6 @@ TEST(DownloadWithoutServers, SaysWhereToSetThem)
     EXPECT_FALSE(scene.box.exists("game/Cache/" + std::string(kAlpha) + "-1.uxx"));
 }
 
-#endif
-
-} // namespace
-
 // An index that cannot be written keeps the package out of the cache: the
 // fetched file goes again, and the message says why.
 TEST_F(DownloadUT2004, AnIndexThatCannotBeWrittenStoresNothing)
@@ -400,3 +396,7 @@ TEST_F(DownloadUT2004, AnIndexThatCannotBeWrittenStoresNothing)
     EXPECT_NE(text.find("Cache.ini' cannot be written"), std::string::npos) << text;
     EXPECT_EQ(scene->packs(), (std::vector<std::string>{"Alpha (2 Kb)"}));
 }
+
+#endif
+
+} // namespace

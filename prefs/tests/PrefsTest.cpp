@@ -341,8 +341,6 @@ TEST(Preferences, TabButtonsBringTheirPageToTheFrontWithItsFocus)
         {[](forms::Form& f) { f.ctl("optTab", 1).click(); }, 1, 1000},
         {[](forms::Form& f) { f.ctl("optTab", 0).click(); }, 0, 0},
         {[](forms::Form& f) { f.ctl("optTab", 1).click(); }, 1, 1000},
-        {[](forms::Form& f) { swapTabs(f, 5); }, 0, 1000},
-        {[](forms::Form& f) { swapTabs(f, -1); }, 0, 1000},
         {[](forms::Form& f) { f.ctl("optTab", 0).click(); }, 0, 0},
     };
     Sandbox box;
