@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo/Download.h"
 
+#include "pkgfile/Package.h"
+
 #include "demo/Demo.h"
 #include "demo/PackageVersion.h"
 #include "platform/Http.h"
@@ -286,17 +288,10 @@ std::string serverFileUrl(const std::string& server, std::string_view fileName)
 
 std::optional<std::string> packageGuidIn(std::string_view bytes)
 {
-    const std::optional<PackageHeader> h = parsePackageHeader(bytes);
-    if (!h)
+    std::optional<pkg::Package> p = pkg::parsePackage(bytes, "", nullptr, pkg::Parts::Header);
+    if (!p || p->guid.empty())
         return std::nullopt;
-    if (h->fileVersion >= kGuidInHeaderVersion)
-        return h->guid;
-    if (h->heritageCount == 0)
-        return std::nullopt;
-    const std::uint64_t at = std::uint64_t(h->heritageOffset) + std::uint64_t(h->heritageCount - 1) * 16;
-    if (at + 16 > bytes.size())
-        return std::nullopt;
-    return guidText(bytes.substr(std::size_t(at), 16));
+    return std::move(p->guid);
 }
 
 std::uint64_t downloadLimit(std::int32_t recordSize)

@@ -16,29 +16,6 @@
 
 namespace sorv {
 
-inline constexpr std::uint32_t kPackageTag = 0x9E2A83C1;
-// From this file version on the GUID follows the table offsets directly;
-// before it, the GUID is the last entry of the heritage table.
-inline constexpr std::uint16_t kGuidInHeaderVersion = 68;
-
-struct PackageHeader {
-    std::uint16_t fileVersion = 0;
-    std::uint16_t licenseeVersion = 0;
-    std::uint32_t flags = 0;
-    std::uint32_t nameCount = 0, nameOffset = 0;
-    std::uint32_t exportCount = 0, exportOffset = 0;
-    std::uint32_t importCount = 0, importOffset = 0;
-    std::uint32_t heritageCount = 0, heritageOffset = 0; // before version 68
-    std::string guid;                                    // from version 68 on: the GUID text; before, ""
-};
-
-// Bytes the header takes: 44 before version 68, 52 from it on.
-inline constexpr std::size_t kPackageHeaderBytes = 52;
-
-// The header at the start of `bytes`; nothing when the tag is wrong or the
-// bytes end before the header does.
-std::optional<PackageHeader> parsePackageHeader(std::string_view bytes);
-
 // The text form of a GUID of 16 bytes (four little-endian DWORDs): each
 // DWORD as %08X, 32 upper-case hex digits. "" when `bytes` is shorter.
 std::string guidText(std::string_view bytes);

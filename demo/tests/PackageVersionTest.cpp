@@ -3,6 +3,7 @@
 // GUID in Cache.ini.
 #include "demo/PackageVersion.h"
 #include "demo/tests/PackageWriter.h"
+#include "pkgfile/Package.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,13 @@ TEST_F(PackageFiles, GuidOnBothSidesOfVersion68)
         const std::optional<std::string> guid = readPackageGuid(path);
         ASSERT_TRUE(guid);
         EXPECT_EQ(*guid, kGuidText);
-        const auto header = parsePackageHeader(packageBytes(c.version, kGuid, c.older));
+        const auto header = pkg::parsePackage(packageBytes(c.version, kGuid, c.older), "P.u", nullptr,
+                                              pkg::Parts::Header);
         ASSERT_TRUE(header);
         EXPECT_EQ(header->fileVersion, c.version);
         EXPECT_EQ(header->licenseeVersion, 29);
-        EXPECT_EQ(header->importCount, 5u);
-        EXPECT_EQ(header->importOffset, 600u);
+        EXPECT_EQ(header->importCount, 5);
+        EXPECT_EQ(header->importOffset, 600);
     }
 }
 

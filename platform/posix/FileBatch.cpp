@@ -204,7 +204,7 @@ struct FileBatch::Impl {
         nextKnown ^= 1;
         bool link = false;
         k.native = resolve(path, &link);
-        k.landing = link ? landing(k.native) : k.native;
+        k.landing = link ? writeTarget(k.native) : k.native;
         k.path = path;
         return k;
     }
@@ -247,20 +247,6 @@ struct FileBatch::Impl {
         if (link)
             *link = false;
         return exact;
-    }
-
-    // The file a placement onto `native` lands in: the target of a link.
-    static std::string landing(const std::string& native)
-    {
-        struct stat st {};
-        if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            if (char* real = ::realpath(native.c_str(), nullptr)) {
-                std::string out = real;
-                std::free(real);
-                return out;
-            }
-        }
-        return native;
     }
 
     // 0 when `target` may be replaced.

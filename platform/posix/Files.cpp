@@ -122,21 +122,6 @@ void syncFolder(const std::string& native)
     }
 }
 
-// The file a write to `native` lands in: the target of a symbolic link, so
-// that replacing the file keeps the link.
-std::string writeTarget(const std::string& native)
-{
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(native.c_str(), nullptr)) {
-            std::string out = real;
-            std::free(real);
-            return out;
-        }
-    }
-    return native;
-}
-
 // Fills the temporary file through `fill`, then renames it over `target`.
 // A target without any write permission bit is read-only, for every user:
 // it is not replaced (kReadOnly).
@@ -169,6 +154,19 @@ template <class Fill> int replaceAtomically(const std::string& target, const str
 }
 
 } // namespace
+
+std::string writeTarget(const std::string& native)
+{
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(native.c_str(), nullptr)) {
+            std::string out = real;
+            std::free(real);
+            return out;
+        }
+    }
+    return native;
+}
 
 std::string errorText(int err)
 {

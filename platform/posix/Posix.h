@@ -40,6 +40,10 @@ constexpr int kReadOnly = -1000;
 // kNotOrdinary.
 std::string errorText(int err);
 
+// The file a write to `native` lands in: the target of a symbolic link, so
+// that replacing the file keeps the link.
+std::string writeTarget(const std::string& native);
+
 // The folder part of a native path ("." when it has none) and the last name.
 std::string parentOf(const std::string& native);
 std::string lastNameOf(const std::string& native);
