@@ -11,7 +11,6 @@ user would, results checked on disk.
 Exit 0 pass, 1 fail, 77 when Xvfb or xdotool is missing. Screenshots of
 the key states: DIR/CASE/shots/.
 """
-import argparse
 import os
 import sys
 import traceback
@@ -606,25 +605,7 @@ def run_case(name, work):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("case", nargs="?")
-    ap.add_argument("--list", action="store_true")
-    ap.add_argument("--work", default=os.path.join(os.getcwd(), "window-work"))
-    a = ap.parse_args()
-    if a.list:
-        print("\n".join(CASES))
-        return 0
-    if not xwin.have_tools():
-        print("SKIP: Xvfb, xdotool or ImageMagick's import is missing")
-        return 77
-    names = list(CASES) if a.case in (None, "all") else [a.case]
-    unknown = [n for n in names if n not in CASES]
-    if unknown:
-        print("unknown case %s" % unknown)
-        return 2
-    ok = [run_case(n, os.path.abspath(a.work)) for n in names]
-    return 0 if all(ok) else 1
-
+    return xwin.run_cases(CASES, run_case)
 
 if __name__ == "__main__":
     sys.exit(main())

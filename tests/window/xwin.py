@@ -9,6 +9,7 @@ folder. Its PATH holds only stand-ins (xdg-open, wine) and the few tools the
 sample game's stand-in script needs, so the run is the same with or without
 Wine installed.
 """
+import argparse
 import ctypes
 import ctypes.util
 import os
@@ -427,3 +428,27 @@ def wait_for(pred, timeout=10, what="condition"):
 
 def have_tools():
     return all(shutil.which(t) for t in ("Xvfb", "xdotool", "import"))
+
+
+def run_cases(cases, run_case):
+    """The command line of a suite of named cases: the case to run (all
+    without one), --list, --work; 77 when the tools are missing, 2 for an
+    unknown case."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("case", nargs="?")
+    ap.add_argument("--list", action="store_true")
+    ap.add_argument("--work", default=os.path.join(os.getcwd(), "window-work"))
+    a = ap.parse_args()
+    if a.list:
+        print("\n".join(cases))
+        return 0
+    if not have_tools():
+        print("SKIP: Xvfb, xdotool or ImageMagick's import is missing")
+        return 77
+    names = list(cases) if a.case in (None, "all") else [a.case]
+    unknown = [n for n in names if n not in cases]
+    if unknown:
+        print("unknown case %s" % unknown)
+        return 2
+    ok = [run_case(n, os.path.abspath(a.work)) for n in names]
+    return 0 if all(ok) else 1
