@@ -11,7 +11,6 @@ arguments; the stored keys are checked in Sorv2004.ini on disk.
 
 Exit 0 pass, 1 fail, 77 when Xvfb or xdotool is missing.
 """
-import argparse
 import os
 import shutil
 import sys
@@ -132,6 +131,62 @@ def steam_ut2004(sb, dpy):
         check(line + "\r\n" in ini, "%r is not in Sorv2004.ini:\n%s" % (line, ini))
 
 
+def prefix_with_game(prefix):
+    """A Wine prefix holding UT2004 in C:\\UT2004, its drive letters linked."""
+    system = os.path.join(prefix, "drive_c", "UT2004", "System")
+    write(os.path.join(system, "UT2004.exe"), "MZ")
+    write(os.path.join(system, "UT2004.ini"), "[Engine.Engine]\r\n")
+    write(os.path.join(system, "User.ini"), "[DefaultPlayer]\r\nName=Wine\r\n")
+    os.makedirs(os.path.join(prefix, "dosdevices"), exist_ok=True)
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+    os.symlink("/", os.path.join(prefix, "dosdevices", "z:"))
+    return system
+
+
+def check_wine_start(lines, system, prefix):
+    check(lines[0] == system, "working folder %r" % lines[0])
+    check(lines[1].rstrip("/") == prefix, "WINEPREFIX %r" % lines[1])
+    check(lines[2:] == ["C:\\UT2004\\System\\UT2004.exe", "-ini=C:\\UT2004\\System\\UT2004.ini",
+                        "-userini=C:\\UT2004\\System\\User.ini"], "arguments %r" % lines[2:])
+
+
+@case
+def wine_prefix_ut2004(sb, dpy):
+    """UT2004 in the Wine prefix of $WINEPREFIX, started by the wine on the PATH."""
+    prefix = sb.path("wine")
+    system = prefix_with_game(prefix)
+    record = sb.path("wine.record")
+    recorder(sb, sb.path("bin", "wine"), record)
+    app = first_run_and_play(sb, dpy, "wine")
+    check_wine_start(recorded(record), system, prefix)
+    rc = app.close()
+    check(rc == 0, "the program ended with status %s" % rc)
+    ini = stored(sb)
+    for line in ("UPath=" + os.path.dirname(system) + "\\", "ULaunch=wine"):
+        check(line + "\r\n" in ini, "%r is not in Sorv2004.ini:\n%s" % (line, ini))
+    check("UWinePrefix=" + prefix in ini, "the prefix is not in Sorv2004.ini:\n%s" % ini)
+
+
+@case
+def lutris_ut2004(sb, dpy):
+    """UT2004 that Lutris installed in its own prefix, started by its runner's Wine build."""
+    prefix = sb.path("Games", "ut2004")
+    system = prefix_with_game(prefix)
+    write(sb.path("config", "lutris", "games", "ut2004.yml"),
+          "game:\n  exe: drive_c/UT2004/System/UT2004.exe\n  prefix: %s\nwine:\n  version: lutris-7.2\n" % prefix)
+    wine = sb.path("data", "lutris", "runners", "wine", "lutris-7.2", "bin", "wine")
+    record = sb.path("wine.record")
+    recorder(sb, wine, record)
+    app = first_run_and_play(sb, dpy, "lutris")
+    check_wine_start(recorded(record), system, prefix)
+    rc = app.close()
+    check(rc == 0, "the program ended with status %s" % rc)
+    ini = stored(sb)
+    for line in ("ULaunch=lutris", "UWineExec=" + wine):
+        check(line + "\r\n" in ini, "%r is not in Sorv2004.ini:\n%s" % (line, ini))
+    check("UWinePrefix=" + prefix in ini, "the prefix is not in Sorv2004.ini:\n%s" % ini)
+
+
 def run_case(name, work):
     sb = xwin.Sandbox(os.path.join(work, name), fresh_tool=True)
     dpy = xwin.Display(open(sb.path("xvfb.log"), "wb"))
@@ -156,21 +211,7 @@ def run_case(name, work):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("case", nargs="?")
-    ap.add_argument("--list", action="store_true")
-    ap.add_argument("--work", default=os.path.join(os.getcwd(), "window-work"))
-    a = ap.parse_args()
-    if a.list:
-        print("\n".join(CASES))
-        return 0
-    if not xwin.have_tools():
-        print("SKIP: Xvfb, xdotool or ImageMagick's import is missing")
-        return 77
-    names = list(CASES) if a.case in (None, "all") else [a.case]
-    ok = [run_case(n, os.path.abspath(a.work)) for n in names if n in CASES]
-    return 0 if ok and all(ok) else 1
-
+    return xwin.run_cases(CASES, run_case)
 
 if __name__ == "__main__":
     sys.exit(main())
